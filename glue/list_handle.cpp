@@ -1,0 +1,59 @@
+#include "glue/list_handle.h"
+
+#include "bridge/host_services.h"
+#include "glue/value_handle.h"
+
+namespace ludra {
+
+std::unique_ptr<ListHandle> ListHandle::fromReference(HostListRef list) {
+    // The memory first, then the host handle: if the allocation fails, no
+    // host handle is left open.
+    std::unique_ptr<ListHandle> handle(new ListHandle(nullptr));
+    handle->list_ = host::newList(list);
+    return handle;
+}
+
+std::unique_ptr<ListHandle> ListHandle::newCleared() {
+    std::unique_ptr<ListHandle> handle = fromReference(nullptr);
+    if (handle->list_ != nullptr) handle->ClearList();
+    return handle;
+}
+
+ListHandle::~ListHandle() {
+    if (list_ != nullptr) host::freeList(list_);
+}
+
+std::int32_t ListHandle::ClearList() {
+    return list_ != nullptr ? host::clearList(list_) : 1;
+}
+
+bool ListHandle::DefineColumn(std::int32_t column, std::int32_t type, std::int32_t length,
+                              const HostText& name) {
+    if (list_ == nullptr) return false;
+    return host::defineColumn(list_, column, type, length, name) != 0;
+}
+
+std::int32_t ListHandle::AddRow() { return list_ != nullptr ? host::addRow(list_) : -1; }
+
+std::int32_t ListHandle::ColumnCount() const {
+    return list_ != nullptr ? host::columnCount(list_) : 0;
+}
+
+std::int32_t ListHandle::RowCount() const { return list_ != nullptr ? host::rowCount(list_) : 0; }
+
+HostListRef ListHandle::ListReference() const {
+    return list_ != nullptr ? host::listReference(list_) : nullptr;
+}
+
+bool ListHandle::GetCell(std::int32_t row, std::int32_t column, ValueHandle& cell,
+                         bool writable) {
+    if (list_ == nullptr) return false;
+    HostValue reference = nullptr;
+    host::getCell(list_, row, column, reference, writable);
+    if (reference == nullptr) return false;
+    cell.Rebind(reference);
+    cell.setReadOnly(!writable);
+    return true;
+}
+
+}  // namespace ludra

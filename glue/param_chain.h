@@ -1,0 +1,40 @@
+// The chain of ParamRecords hanging off a CallInfo: the host's parameter
+// records and the result records the library appends. Host records (state
+// without 0x40) are read and may get bit 0x04, but are never freed, moved or
+// unlinked; library records are freed with their values on release.
+#pragma once
+
+#include <cstdint>
+
+#include "bridge/host_records.h"
+
+namespace ludra {
+
+class ValueHandle;
+
+// The first record numbered `number`, or null (numbers outside 0..255 find nothing).
+ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number);
+
+// How many of the numbers 1, 2, 3, ... are present without a gap.
+std::uint16_t countParams(const CallInfo& callInfo);
+
+// Appends a zero-filled 46-byte library record (state 0x40) at the end of the
+// chain. A given handle hands its value over to the record, which then owns it.
+ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle* value, std::int32_t id,
+                          std::uint32_t flags, std::uint8_t number, std::uint32_t extra);
+
+// Sets bit 0x04 in the first record numbered `number`; nothing when there is none.
+void markChanged(CallInfo& callInfo, std::int16_t number);
+
+// Unlinks and frees every library record, and the value each carries.
+void releaseLibraryRecords(CallInfo& callInfo);
+
+// Where the chain ended when a message began, so that a message that fails
+// part way can undo the records it appended and no others.
+struct ChainMark {
+    ParamRecord* last;  // null for a chain that was empty
+};
+ChainMark markChainEnd(const CallInfo& callInfo);
+void releaseLibraryRecordsAfter(CallInfo& callInfo, ChainMark mark);
+
+}  // namespace ludra

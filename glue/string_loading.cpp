@@ -1,0 +1,49 @@
+#include "glue/string_loading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "bridge/host_services.h"
+#include "glue/utf_buffers.h"
+#include "platform/win_api.h"
+
+namespace ludra {
+namespace {
+constexpr std::int32_t kStackUnits = 256;
+}
+
+std::int32_t loadStringChars(void* module, std::uint32_t number, char32_t* destination,
+                             std::int32_t capacity) {
+    if (module == nullptr || capacity < 1) return 0;  // a size of 0 asks Windows for a pointer
+
+    char16_t stackUnits[kStackUnits];
+    std::unique_ptr<char16_t[]> heapUnits;
+    char16_t* units = stackUnits;
+    if (capacity > kStackUnits) {
+        heapUnits.reset(new char16_t[std::size_t(capacity)]);
+        units = heapUnits.get();
+    }
+
+    const int delivered =
+        LoadStringW(static_cast<HINSTANCE>(module), number, win::wide(units), capacity);
+    const std::int32_t unitCount = std::clamp<std::int32_t>(delivered, 0, capacity - 1);
+    const std::int32_t count = utf16ToUtf32(units, unitCount, destination, capacity);
+    if (count == 0) return 0;
+
+    // The host may rewrite the characters in place; an answer outside the
+    // array would make later reads run past it, so it is bounded here.
+    return std::clamp<std::int32_t>(host::adjustText(destination, capacity, count), 0, capacity);
+}
+
+std::int32_t loadStringText(void* module, std::uint32_t number, HostText& text) {
+    // The record's characters are unaligned: load into an aligned array the
+    // host may adjust in place, then copy the result into the record.
+    char32_t characters[256];
+    const std::int32_t count = loadStringChars(module, number, characters, text.capacity);
+    std::memcpy(characterBytes(text), characters, 4 * std::size_t(count));
+    text.length = count;
+    return count;
+}
+
+}  // namespace ludra

@@ -1,0 +1,60 @@
+// Conversion between Windows UTF-16 and the host's 32-bit code points, and the
+// two buffers the conversions work in. Each buffer keeps 1024 units or code
+// points inside itself and uses the heap only beyond that, so ordinary texts
+// convert without allocating. The conversions never fail: a malformed
+// surrogate cuts the text before it, and a code point above U+10FFFF becomes
+// the single unit 0x0001.
+#pragma once
+
+#include <cstdint>
+
+#include "bridge/host_records.h"
+
+namespace ludra {
+
+constexpr std::int32_t kInlineUnits = 1024;
+
+// Converts up to `count` units into at most `room` code points; returns the
+// number written. Stops at a lone or reversed surrogate, dropping it and
+// everything after it.
+std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
+                          std::int32_t room);
+
+struct Utf16Buffer;
+
+// Converts `count` code points into the buffer, whose units hold `room`
+// units to begin with; grows the buffer by 1024 units at a time. Returns the
+// units written, also left in the buffer's count.
+std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count, Utf16Buffer& buffer,
+                          std::int32_t room);
+
+// The UTF-16 form of a HostText, zero-terminated, for Windows calls.
+struct Utf16Buffer {
+    char16_t* units;
+    std::int32_t count;  // units, not counting the terminating zero
+    char16_t inlineUnits[kInlineUnits];
+    bool onHeap;
+
+    // An empty buffer on its inline room, for utf32ToUtf16.
+    Utf16Buffer();
+    // Terminates the text (writes its reserved character) and converts it.
+    explicit Utf16Buffer(HostText& text);
+    ~Utf16Buffer();
+    Utf16Buffer(const Utf16Buffer&) = delete;
+    Utf16Buffer& operator=(const Utf16Buffer&) = delete;
+};
+
+// The code points of a UTF-16 text.
+struct Utf32Buffer {
+    char32_t* codePoints;  // inline room, a heap block, or null when empty
+    std::int32_t count;
+    char32_t inlineCodePoints[kInlineUnits];
+    bool onHeap;
+
+    Utf32Buffer(const char16_t* units, std::int32_t unitCount);
+    ~Utf32Buffer();
+    Utf32Buffer(const Utf32Buffer&) = delete;
+    Utf32Buffer& operator=(const Utf32Buffer&) = delete;
+};
+
+}  // namespace ludra

@@ -1,0 +1,2 @@
+// placeholder translation unit until the reference host lands
+namespace ludra::refhost {}
