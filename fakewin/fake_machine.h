@@ -74,6 +74,7 @@ struct OpenProcessCall {
 struct SnapshotCall {
     DWORD flags;
     DWORD processId;
+    bool succeeded;
 };
 
 struct FormatMessageCall {

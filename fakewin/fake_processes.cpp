@@ -1,0 +1,86 @@
+// Fake process handles: OpenProcess grants what each described process
+// allows, GetPriorityClass answers through a handle with query rights, and
+// CloseHandle validates every handle it is given.
+#include <memory>
+
+#include "fakewin/fake_machine.h"
+
+namespace fakewin {
+namespace {
+
+constexpr DWORD kQueryRights = PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
+
+// What a process handle holds: the rights granted and the process's answers
+// as they were when it was opened.
+struct ProcessObject {
+    DWORD access;
+    DWORD priorityClass;
+    DWORD priorityClassError;
+};
+
+HANDLE openProcess(DWORD access, DWORD processId) {
+    std::uint32_t error = 0;
+    if (shouldFail(Call::OpenProcess, error)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    // The idle process (id 0) cannot be opened, nor can an id nobody has.
+    const FakeProcess* process = processId == 0 ? nullptr : findProcess(processId);
+    if (process == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (process->openError != 0) {
+        SetLastError(process->openError);
+        return nullptr;
+    }
+    if ((access & ~process->grantableAccess) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return openHandle(HandleKind::Process,
+                      std::make_shared<ProcessObject>(ProcessObject{
+                          access, process->priorityClass, process->priorityClassError}));
+}
+
+}  // namespace
+}  // namespace fakewin
+
+extern "C" {
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
+    fakewin::machine().openProcessCalls.push_back({desiredAccess, inheritHandle, processId});
+    return fakewin::openProcess(desiredAccess, processId);
+}
+
+DWORD GetPriorityClass(HANDLE process) {
+    std::uint32_t error = 0;
+    if (fakewin::shouldFail(fakewin::Call::GetPriorityClass, error)) {
+        SetLastError(error);
+        return 0;
+    }
+    const auto* object =
+        fakewin::handlePayload<fakewin::ProcessObject>(process, fakewin::HandleKind::Process);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if ((object->access & fakewin::kQueryRights) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (object->priorityClass == 0) SetLastError(object->priorityClassError);
+    return object->priorityClass;
+}
+
+BOOL CloseHandle(HANDLE object) {
+    using fakewin::HandleKind;
+    for (HandleKind kind : {HandleKind::Snapshot, HandleKind::Process, HandleKind::Other}) {
+        if (fakewin::isOpenHandle(object, kind)) return fakewin::closeHandle(object, kind);
+    }
+    fakewin::closeHandle(object, HandleKind::Snapshot);  // counts the invalid close
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+}  // extern "C"
