@@ -1,0 +1,169 @@
+// The fake service control manager: OpenSCManagerW, EnumServicesStatusW and
+// CloseServiceHandle over the services a test describes.
+#include <cstring>
+#include <memory>
+
+#include "fakewin/fake_machine.h"
+#include "fakewin/fake_services.h"
+#include "fakewin/fault_points.h"
+
+namespace fakewin {
+namespace {
+
+constexpr DWORD kErrorInvalidHandle = 6;
+constexpr DWORD kEntrySize = sizeof(ENUM_SERVICE_STATUSW);
+
+// What the fake keeps per open manager handle.
+struct ManagerHandleState {
+    DWORD access = 0;
+    int enumerations = 0;  // the first one is the probe
+};
+
+DWORD nameBytes(const std::u16string& name) {
+    return static_cast<DWORD>((name.size() + 1) * sizeof(char16_t));
+}
+
+bool typeMatches(const FakeService& service, DWORD serviceType) {
+    return (service.type & serviceType) != 0;
+}
+
+bool stateMatches(const FakeService& service, DWORD serviceState) {
+    const bool stopped = service.state == kServiceStopped;
+    return stopped ? (serviceState & 2) != 0 : (serviceState & 1) != 0;
+}
+
+// Writes `count` services from `first` into the buffer: the entry array at
+// its start, then each entry's service name and display name behind it.
+void writeEntries(const std::vector<const FakeService*>& listed, std::size_t first,
+                  std::size_t count, unsigned char* buffer) {
+    unsigned char* names = buffer + count * kEntrySize;
+    for (std::size_t i = 0; i < count; ++i) {
+        const FakeService& service = *listed[first + i];
+        ENUM_SERVICE_STATUSW entry{};
+        entry.lpServiceName = reinterpret_cast<LPWSTR>(names);
+        std::memcpy(names, service.name.c_str(), nameBytes(service.name));
+        names += nameBytes(service.name);
+        entry.lpDisplayName = reinterpret_cast<LPWSTR>(names);
+        std::memcpy(names, service.displayName.c_str(), nameBytes(service.displayName));
+        names += nameBytes(service.displayName);
+        entry.ServiceStatus.dwServiceType = service.type;
+        entry.ServiceStatus.dwCurrentState = service.state;
+        std::memcpy(buffer + i * kEntrySize, &entry, kEntrySize);
+    }
+}
+
+BOOL failWith(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+SC_HANDLE refuseWith(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
+
+}  // namespace
+
+DWORD serviceEntryBytes(const FakeService& service) {
+    return kEntrySize + nameBytes(service.name) + nameBytes(service.displayName);
+}
+
+ServiceManager& serviceManager() {
+    static ServiceManager manager;
+    return manager;
+}
+
+}  // namespace fakewin
+
+using namespace fakewin;
+
+extern "C" {
+
+SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD desiredAccess) {
+    ServiceManager& manager = serviceManager();
+    ++manager.openCalls;
+    std::uint32_t error = 0;
+    if (shouldFail(Call::OpenSCManager, error)) return refuseWith(error);
+    if (manager.openError != 0) return refuseWith(manager.openError);
+    // Only the local machine's active database is described.
+    if ((machineName != nullptr && *machineName != 0) ||
+        (databaseName != nullptr && *databaseName != 0)) {
+        return refuseWith(ERROR_INVALID_PARAMETER);
+    }
+    auto state = std::make_shared<ManagerHandleState>();
+    state->access = desiredAccess;
+    return static_cast<SC_HANDLE>(openHandle(HandleKind::ServiceManager, state));
+}
+
+BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState,
+                         LPENUM_SERVICE_STATUSW services, DWORD bufferSize, LPDWORD bytesNeeded,
+                         LPDWORD servicesReturned, LPDWORD resumeHandle) {
+    ServiceManager& manager = serviceManager();
+    auto* state = handlePayload<ManagerHandleState>(handle, HandleKind::ServiceManager);
+    const bool probe = state != nullptr && state->enumerations == 0;
+    if (state != nullptr) ++state->enumerations;
+    manager.enumCalls.push_back({serviceType, serviceState, bufferSize,
+                                 resumeHandle != nullptr ? *resumeHandle : 0, probe});
+
+    // Services that appear once the probe is answered, whatever its answer.
+    struct AfterProbe {
+        bool probe;
+        ~AfterProbe() {
+            if (!probe) return;
+            ServiceManager& m = serviceManager();
+            m.services.insert(m.services.end(), m.appearAfterProbe.begin(),
+                              m.appearAfterProbe.end());
+            m.appearAfterProbe.clear();
+        }
+    } afterProbe{probe};
+
+    std::uint32_t error = 0;
+    if (shouldFail(probe ? Call::EnumServicesProbe : Call::EnumServicesFetch, error)) {
+        return failWith(error);
+    }
+    if (state == nullptr) return failWith(kErrorInvalidHandle);
+    if ((state->access & SC_MANAGER_ENUMERATE_SERVICE) == 0) return failWith(ERROR_ACCESS_DENIED);
+    if (bytesNeeded == nullptr || servicesReturned == nullptr) {
+        return failWith(ERROR_INVALID_PARAMETER);
+    }
+    if (serviceType == 0 || (serviceType & ~DWORD{0x3F}) != 0 || serviceState == 0 ||
+        serviceState > SERVICE_STATE_ALL) {
+        return failWith(ERROR_INVALID_PARAMETER);
+    }
+    if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
+
+    std::vector<const FakeService*> listed;
+    for (const FakeService& service : manager.services) {
+        if (typeMatches(service, serviceType) && stateMatches(service, serviceState)) {
+            listed.push_back(&service);
+        }
+    }
+    std::size_t first = resumeHandle != nullptr ? *resumeHandle : 0;
+    if (first > listed.size()) first = listed.size();
+
+    std::size_t count = 0;
+    DWORD used = 0;
+    while (first + count < listed.size() &&
+           std::uint64_t{used} + serviceEntryBytes(*listed[first + count]) <= bufferSize) {
+        used += serviceEntryBytes(*listed[first + count]);
+        ++count;
+    }
+    DWORD remaining = 0;
+    for (std::size_t i = first + count; i < listed.size(); ++i) {
+        remaining += serviceEntryBytes(*listed[i]);
+    }
+
+    writeEntries(listed, first, count, reinterpret_cast<unsigned char*>(services));
+    *servicesReturned = static_cast<DWORD>(count);
+    *bytesNeeded = remaining;
+    const bool complete = first + count == listed.size();
+    if (resumeHandle != nullptr) *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
+    return complete ? TRUE : failWith(ERROR_MORE_DATA);
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle) {
+    if (!closeHandle(handle, HandleKind::ServiceManager)) return failWith(kErrorInvalidHandle);
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,89 @@
+// Native tests only: the scriptable service control manager and workstation
+// information behind the fake OpenSCManagerW, EnumServicesStatusW,
+// CloseServiceHandle, NetWkstaGetInfo and NetApiBufferFree.
+//
+// EnumServicesStatusW behaves as Windows does: it lists the services whose
+// type and state match, from the resume handle on; it writes as many entries
+// as fit at the start of the caller's buffer, with their names stored in the
+// same buffer behind the entry array; it reports the bytes the remaining
+// entries need, and fails with ERROR_MORE_DATA (services returned counting
+// only the entries written, the resume handle moved past them) when not all
+// fit. Manager handles live in the shared registry of fake_machine.h, so that
+// openHandleCount() tells whether one was left open. Every call asks
+// fakewin::shouldFail first (OpenSCManager, EnumServicesProbe for a handle's
+// first enumeration, EnumServicesFetch for its later ones, NetWkstaGetInfo);
+// an injected enumeration failure leaves the caller's counts untouched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/native_windows.h"
+
+namespace fakewin {
+
+// Service types and states as Windows numbers them.
+constexpr DWORD kServiceKernelDriver = 0x01;
+constexpr DWORD kServiceWin32OwnProcess = 0x10;
+constexpr DWORD kServiceWin32ShareProcess = 0x20;
+constexpr DWORD kServiceStopped = 1;
+constexpr DWORD kServiceRunning = 4;
+constexpr DWORD kServicePaused = 7;
+
+struct FakeService {
+    std::u16string displayName;
+    std::u16string name;
+    DWORD state = kServiceRunning;
+    DWORD type = kServiceWin32OwnProcess;
+};
+
+// The bytes EnumServicesStatusW needs for one entry: the entry and both
+// names with their terminating zeros.
+DWORD serviceEntryBytes(const FakeService& service);
+
+struct ServiceManager {
+    std::vector<FakeService> services;  // in the order enumerations list them
+    // Not 0: OpenSCManagerW fails with this error (as for a user without the
+    // right to enumerate services).
+    DWORD openError = 0;
+    // Added to `services` right after the next probe (a handle's first
+    // enumeration call) returns: services that appear between the probe and
+    // the call that fetches the entries.
+    std::vector<FakeService> appearAfterProbe;
+
+    // What the library passed, per enumeration call.
+    struct EnumCall {
+        DWORD serviceType;
+        DWORD serviceState;
+        DWORD bufferSize;
+        DWORD resumeHandle;  // as passed in
+        bool probe;          // the handle's first call
+    };
+    std::vector<EnumCall> enumCalls;
+    int openCalls = 0;
+};
+
+ServiceManager& serviceManager();
+
+struct Workstation {
+    // NetWkstaGetInfo's answer: NERR_Success with a WKSTA_INFO_100 holding
+    // these numbers, or this status (and no buffer) when not 0.
+    NET_API_STATUS status = NERR_Success;
+    DWORD majorVersion = 6;
+    DWORD minorVersion = 1;
+    int getInfoCalls = 0;
+    int invalidFrees = 0;  // NetApiBufferFree of a buffer not handed out
+};
+
+Workstation& workstation();
+
+// Buffers NetWkstaGetInfo handed out and NetApiBufferFree has not freed.
+int unfreedNetBuffers();
+
+// Back to a manager that opens, with no services, and a workstation
+// reporting 6.1; frees any buffer still handed out. Handles and injected
+// faults are reset by resetMachine().
+void resetServiceMachine();
+
+}  // namespace fakewin

@@ -1,0 +1,170 @@
+// $getservicelist(list) -> integer: fills `list` with the Win32 services of
+// the local machine, one row each, in the order Windows gives them:
+//
+//   column 1 "Display Name"  text (255)  the service's display name
+//   column 2 "Name"          text (255)  its service name
+//   column 3 "Status"        integer     its current state: 1 stopped,
+//                                        2 start pending, 3 stop pending,
+//                                        4 running, 5 continue pending,
+//                                        6 pause pending, 7 paused
+//
+// A list that holds rows is cleared first. Returns -1 for a wrong number of
+// parameters, else 0: also when parameter 1 holds no list (nothing happens)
+// and when the service control manager cannot be opened (the list is left as
+// it was). No failure is reported to the host.
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "glue/host_text.h"
+#include "glue/list_handle.h"
+#include "glue/param_chain.h"
+#include "glue/value_handle.h"
+#include "platform/win_api.h"
+#include "sysinfo/functions.h"
+#include "sysinfo/win_resources.h"
+
+namespace ludra {
+namespace {
+
+constexpr std::int32_t kNameLength = 255;
+constexpr DWORD kEntrySize = sizeof(ENUM_SERVICE_STATUSW);
+
+void defineServiceColumns(ListHandle& list) {
+    struct Column {
+        std::int32_t type;
+        std::int32_t length;
+        const char16_t* name;
+    };
+    static constexpr Column kColumns[] = {
+        {kTypeCharacter, kNameLength, u"Display Name"},
+        {kTypeCharacter, kNameLength, u"Name"},
+        {kTypeInteger, 0, u"Status"},
+    };
+    std::int32_t number = 1;
+    for (const Column& column : kColumns) {
+        HostTextBuffer<31> name;
+        list.DefineColumn(number++, column.type, column.length, assignUtf16(name, column.name));
+    }
+}
+
+// Where one enumeration call delivered its entries. Windows writes the entry
+// array at the start of the block and the names behind it in the same block.
+struct DeliveredEntries {
+    const unsigned char* block = nullptr;
+    std::size_t blockSize = 0;
+    DWORD count = 0;
+};
+
+// A name of an entry, or an empty text when the pointer does not lead to a
+// zero-terminated name inside the block (Windows may also give no display
+// name at all): nothing outside the block is ever read.
+const char16_t* nameInBlock(const DeliveredEntries& entries, const WCHAR* name) {
+    static constexpr char16_t kNoName[] = u"";
+    const auto address = reinterpret_cast<std::uintptr_t>(name);
+    const auto start = reinterpret_cast<std::uintptr_t>(entries.block);
+    const std::uintptr_t end = start + entries.blockSize;
+    if (name == nullptr || address < start || address >= end || address % 2 != 0) return kNoName;
+    const char16_t* units = win::utf16(name);
+    for (std::uintptr_t at = address; at + 2 <= end; at += 2, ++units) {
+        if (*units == 0) return win::utf16(name);
+    }
+    return kNoName;
+}
+
+void writeTextCell(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
+                   const char16_t* units) {
+    if (!list.GetCell(row, column, cell, true)) return;
+    HostTextBuffer<255> text;
+    cell.SetText(assignUtf16(text, units), kNameLength);
+}
+
+void addServiceRows(ListHandle& list, const DeliveredEntries& entries) {
+    for (DWORD i = 0; i < entries.count; ++i) {
+        ENUM_SERVICE_STATUSW entry;
+        std::memcpy(&entry, entries.block + std::size_t{i} * kEntrySize, kEntrySize);
+        ValueHandle cell;
+        const std::int32_t row = list.AddRow();
+        writeTextCell(list, row, 1, cell, nameInBlock(entries, entry.lpDisplayName));
+        writeTextCell(list, row, 2, cell, nameInBlock(entries, entry.lpServiceName));
+        if (list.GetCell(row, 3, cell, true)) {
+            cell.SetLong(static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));
+        }
+    }
+}
+
+// Services returned as Windows left it, but never more entries than the block
+// can hold: a count beyond that would make the rows read past its end.
+DWORD boundedCount(DWORD servicesReturned, std::size_t blockSize) {
+    const std::size_t fit = blockSize / kEntrySize;
+    return servicesReturned < fit ? servicesReturned : static_cast<DWORD>(fit);
+}
+
+struct BlockDeleter {
+    void operator()(unsigned char* block) const noexcept { delete[] block; }
+};
+using EntryBlock = std::unique_ptr<unsigned char[], BlockDeleter>;
+
+// Clears and fills the list; leaves it untouched when the service control
+// manager does not open.
+void fillServiceList(ListHandle& list) {
+    const ServiceManagerHandle manager(
+        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    if (!manager) return;
+
+    if (list.RowCount() > 0) list.ClearList();
+    defineServiceColumns(list);
+
+    // The probe learns the size; one entry of room is too small for any entry
+    // with its names, so on a machine with services it reports more data.
+    alignas(ENUM_SERVICE_STATUSW) unsigned char probe[kEntrySize] = {};
+    DWORD bytesNeeded = 0;
+    DWORD servicesReturned = 0;
+    DWORD resumeHandle = 0;
+    const BOOL probed = EnumServicesStatusW(
+        manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
+        reinterpret_cast<LPENUM_SERVICE_STATUSW>(probe), kEntrySize, &bytesNeeded,
+        &servicesReturned, &resumeHandle);
+    const DWORD probeError = GetLastError();
+
+    DeliveredEntries entries{probe, kEntrySize, 0};
+    EntryBlock block;
+    if (!probed || probeError == ERROR_MORE_DATA) {
+        // One entry of slack over what Windows asked for. A size that does
+        // not fit in 32 bits is no size Windows could deliver: no second call.
+        if (bytesNeeded > 0xFFFFFFFFu - kEntrySize) return;
+        const DWORD size = bytesNeeded + kEntrySize;
+        // Zero-filled, so that entries a failing call left unwritten read as
+        // entries without names rather than as stray bytes.
+        block.reset(new (std::nothrow) unsigned char[size]());
+        if (!block) return;
+        // The count is the second call's alone: a call that fails without
+        // setting it must not list the probe's count from this block.
+        servicesReturned = 0;
+        EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
+                            reinterpret_cast<LPENUM_SERVICE_STATUSW>(block.get()), size,
+                            &bytesNeeded, &servicesReturned, &resumeHandle);
+        entries = {block.get(), size, 0};
+    }
+    entries.count = boundedCount(servicesReturned, entries.blockSize);
+    addServiceRows(list, entries);
+}
+
+}  // namespace
+
+std::int32_t getServiceList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo) {
+    if (paramCount != 1) return kParamError;
+    const ValueHandle listValue(params[0]->value);
+    std::int32_t type = 0;
+    listValue.GetType(type);
+    if (type != kTypeList) return 0;
+    const std::unique_ptr<ListHandle> list = listValue.GetList();
+    if (list == nullptr) return 0;
+
+    fillServiceList(*list);
+    markChanged(callInfo, 1);
+    return 0;  // the list handle is released on the way out
+}
+
+}  // namespace ludra
