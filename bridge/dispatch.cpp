@@ -3,6 +3,7 @@
 // as a result record (number 0) that the host frees with MSG_RELEASE_RECORDS.
 #include <cstdint>
 
+#include "bridge/dispatch.h"
 #include "bridge/handlers.h"
 #include "glue/host_text.h"
 #include "glue/param_chain.h"
@@ -40,14 +41,21 @@ const StaticFunction* findFunction(std::int32_t id) {
 
 }  // namespace
 
+StaticCallArguments gatherArguments(const CallInfo& callInfo) {
+    StaticCallArguments arguments{};
+    for (int k = 0; k < kParamSlots; ++k) arguments.params[k] = findParam(callInfo, k + 1);
+    arguments.count = countParams(callInfo);
+    return arguments;
+}
+
 std::int64_t handleCallFunction(CallInfo& callInfo) {
     const std::int32_t id = callInfo.chainHead != nullptr ? callInfo.chainHead->id : 0;
     const StaticFunction* function = findFunction(id);
     if (function == nullptr) return 0;
 
-    ParamRecord* params[kParamSlots];
-    for (int k = 0; k < kParamSlots; ++k) params[k] = findParam(callInfo, k + 1);
-    const std::uint16_t count = countParams(callInfo);
+    const StaticCallArguments arguments = gatherArguments(callInfo);
+    const auto& params = arguments.params;
+    const std::uint16_t count = arguments.count;
 
     HostTextBuffer<80> resultText;
     initText(resultText);

@@ -1,0 +1,58 @@
+#include "failing_allocator.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::int64_t> allocations{0};
+std::atomic<std::int64_t> failAt{0};  // allocation number that fails; 0 = none
+std::atomic<bool> failed{false};
+
+void* allocate(std::size_t size) {
+    const std::int64_t number = allocations.fetch_add(1) + 1;
+    const std::int64_t target = failAt.load();
+    if (target != 0 && number == target) {
+        failed = true;
+        failAt = 0;
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+namespace ludra::testing {
+
+void failAllocation(std::int64_t n) {
+    failed = false;
+    failAt = n == 0 ? 0 : allocations.load() + n;
+}
+void disarmAllocationFailure() { failAt = 0; }
+bool allocationFailureHappened() { return failed.load(); }
+std::int64_t allocationCount() { return allocations.load(); }
+
+}  // namespace ludra::testing
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
