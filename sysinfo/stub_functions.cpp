@@ -4,6 +4,5 @@
 
 namespace ludra {
 
-std::int32_t getProcessList(std::uint16_t, ParamArray, CallInfo&) { return kParamError; }
 
 }  // namespace ludra

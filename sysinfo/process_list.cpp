@@ -1,0 +1,265 @@
+// $getprocesslist(list, [bool bListModules, bool bListThreads])
+//
+// Fills `list` with one row per running process and returns 0. With
+// bListModules true, each process row is followed by one row per module the
+// process has loaded; with bListThreads true, then by one row per thread it
+// owns. Columns, in order (the module and thread columns only when asked for):
+//
+//   szExeFile, ProcessID, CntThreads, ParentProcessID, PriClassbase,
+//   PriorityClass, [ModuleName, ImagePath, ModuleProcID], [ThreadID, BasePriority]
+//
+// A process row fills columns 1 to 6 (PriorityClass only when it could be
+// read); a module row ProcessID (of the process above), ModuleName, ImagePath
+// and ModuleProcID; a thread row ThreadID and BasePriority. Texts are cut at
+// 255 characters. A flag counts only as a boolean that is true.
+//
+//   $getprocesslist(lProcs)                  -> 6 columns, process rows
+//   $getprocesslist(lProcs, kTrue, kTrue)    -> 11 columns, with modules and threads
+//
+// Results: -1 without parameters, -2 when the process snapshot cannot be
+// taken or read (the list then has its columns and no rows), else 0 (also
+// when the first parameter holds no list; nothing is done then). Every
+// Windows failure on the way is reported to the host with the failing call's
+// name and the system message, and the listing goes on.
+#include <optional>
+
+#include "glue/host_text.h"
+#include "glue/list_handle.h"
+#include "glue/param_chain.h"
+#include "glue/value_handle.h"
+#include "sysinfo/functions.h"
+#include "sysinfo/system_error.h"
+#include "sysinfo/thread_table.h"
+#include "sysinfo/win_resources.h"
+
+namespace ludra {
+namespace {
+
+// Reading the priority class needs no more than this; asking for more would
+// be refused for most processes a normal user runs beside others.
+constexpr DWORD kProcessAccess = PROCESS_QUERY_LIMITED_INFORMATION;
+
+// Both flags, so that a 32-bit process lists the modules it runs, not only
+// its 64-bit ntdll and WOW64 layer.
+constexpr DWORD kModuleSnapshotFlags = TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32;
+
+// A module snapshot fails with ERROR_BAD_LENGTH while the target's loader
+// data is changing and may succeed when asked again; a few tries, never an
+// endless loop.
+constexpr int kModuleSnapshotTries = 5;
+
+constexpr std::int32_t kTextLength = 260;
+constexpr std::int32_t kMostCharacters = 255;
+
+struct ColumnSpec {
+    const char16_t* name;
+    std::int32_t type;
+    std::int32_t length;
+};
+
+constexpr ColumnSpec kProcessColumns[] = {
+    {u"szExeFile", kTypeCharacter, kTextLength}, {u"ProcessID", kTypeInteger, 0},
+    {u"CntThreads", kTypeInteger, 0},           {u"ParentProcessID", kTypeInteger, 0},
+    {u"PriClassbase", kTypeInteger, 0},         {u"PriorityClass", kTypeInteger, 0},
+};
+constexpr ColumnSpec kModuleColumns[] = {
+    {u"ModuleName", kTypeCharacter, kTextLength},
+    {u"ImagePath", kTypeCharacter, kTextLength},
+    {u"ModuleProcID", kTypeInteger, 0},
+};
+constexpr ColumnSpec kThreadColumns[] = {
+    {u"ThreadID", kTypeInteger, 0},
+    {u"BasePriority", kTypeInteger, 0},
+};
+
+enum ProcessColumn : std::int32_t {
+    kExeFile = 1,
+    kProcessId,
+    kThreadCount,
+    kParentId,
+    kPriClassBase,
+    kPriorityClass,
+    kModuleName,
+    kImagePath,
+    kModuleProcessId,
+};
+
+// Where the thread cells go: the columns this fill defined for them, whatever
+// else the host's list may still carry.
+struct ThreadColumns {
+    std::int32_t id;
+    std::int32_t basePriority;
+};
+
+std::int32_t defineColumns(ListHandle& list, std::int32_t column, const ColumnSpec* specs,
+                           std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, ++column) {
+        HostTextBuffer<31> name;
+        assignUtf16(name, specs[i].name);
+        list.DefineColumn(column, specs[i].type, specs[i].length, *name);
+    }
+    return column;
+}
+
+template <std::size_t N>
+std::int32_t defineColumns(ListHandle& list, std::int32_t column, const ColumnSpec (&specs)[N]) {
+    return defineColumns(list, column, specs, N);
+}
+
+ThreadColumns defineListColumns(ListHandle& list, bool modules, bool threads) {
+    std::int32_t next = defineColumns(list, 1, kProcessColumns);
+    if (modules) next = defineColumns(list, next, kModuleColumns);
+    if (threads) defineColumns(list, next, kThreadColumns);
+    return {next, next + 1};
+}
+
+// A cell the host gives no value for stays unwritten: the handle is still
+// bound to the previous cell, which must not be overwritten.
+void writeLong(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
+               std::int32_t number) {
+    if (list.GetCell(row, column, cell, true)) cell.SetLong(number);
+}
+
+// `text` is a fixed array of a Tool Help entry; its last unit is made a
+// terminator so that an unterminated entry cannot be read past its end.
+template <std::size_t N>
+void writeText(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
+               WCHAR (&text)[N]) {
+    if (!list.GetCell(row, column, cell, true)) return;
+    text[N - 1] = 0;
+    HostTextBuffer<255> buffer;
+    assignUtf16(buffer, win::utf16(text));
+    cell.SetText(*buffer, kMostCharacters);
+}
+
+std::int32_t asLong(DWORD value) { return static_cast<std::int32_t>(value); }
+
+// The process's priority class, or 0 when it cannot be read (reported).
+DWORD readPriorityClass(DWORD processId) {
+    const ProcessHandle process(OpenProcess(kProcessAccess, FALSE, processId));
+    if (!process) {
+        reportSystemError(u"OpenProcess");
+        return 0;
+    }
+    const DWORD priorityClass = GetPriorityClass(process.get());
+    if (priorityClass == 0) reportSystemError(u"GetPriorityClass");
+    return priorityClass;
+}
+
+void addProcessRow(ListHandle& list, PROCESSENTRY32W& entry) {
+    ValueHandle cell;
+    const std::int32_t row = list.AddRow();
+    writeText(list, row, kExeFile, cell, entry.szExeFile);
+    const DWORD priorityClass = readPriorityClass(entry.th32ProcessID);
+    writeLong(list, row, kProcessId, cell, asLong(entry.th32ProcessID));
+    writeLong(list, row, kThreadCount, cell, asLong(entry.cntThreads));
+    writeLong(list, row, kParentId, cell, asLong(entry.th32ParentProcessID));
+    writeLong(list, row, kPriClassBase, cell, entry.pcPriClassBase);
+    if (priorityClass != 0) writeLong(list, row, kPriorityClass, cell, asLong(priorityClass));
+}
+
+// The module snapshot of `processId` (0: the calling process), tried again
+// while Windows answers ERROR_BAD_LENGTH. The last error is left as the last
+// try set it.
+ToolhelpSnapshot takeModuleSnapshot(DWORD processId) {
+    for (int tries = 1;; ++tries) {
+        ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(kModuleSnapshotFlags, processId));
+        if (snapshot || GetLastError() != ERROR_BAD_LENGTH || tries == kModuleSnapshotTries) {
+            return snapshot;
+        }
+    }
+}
+
+void addModuleRows(DWORD processId, ListHandle& list) {
+    const ToolhelpSnapshot snapshot = takeModuleSnapshot(processId);
+    if (!snapshot) {
+        reportSystemError(u"CreateToolhelp32Snapshot (of modules)");
+        return;
+    }
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (!Module32FirstW(snapshot.get(), &entry)) {
+        reportSystemError(u"Module32First");
+        return;
+    }
+    do {
+        ValueHandle cell;
+        const std::int32_t row = list.AddRow();
+        writeLong(list, row, kProcessId, cell, asLong(processId));
+        writeText(list, row, kModuleName, cell, entry.szModule);
+        writeText(list, row, kImagePath, cell, entry.szExePath);
+        writeLong(list, row, kModuleProcessId, cell, asLong(entry.th32ProcessID));
+    } while (Module32NextW(snapshot.get(), &entry));
+}
+
+void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns,
+                   ThreadTable& threads) {
+    for (const ThreadInfo& thread : threads.threadsOf(processId)) {
+        ValueHandle cell;
+        const std::int32_t row = list.AddRow();
+        writeLong(list, row, columns.id, cell, asLong(thread.id));
+        writeLong(list, row, columns.basePriority, cell, thread.basePriority);
+    }
+}
+
+// Clears and fills the list; false only when the process snapshot cannot be
+// taken or its first entry read.
+bool fillProcessList(ListHandle& list, bool modules, bool threads) {
+    if (list.RowCount() > 0) list.ClearList();
+    const ThreadColumns threadColumns = defineListColumns(list, modules, threads);
+
+    const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        reportSystemError(u"CreateToolhelp32Snapshot (of processes)");
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (!Process32FirstW(snapshot.get(), &entry)) {
+        reportSystemError(u"Process32First");
+        return false;
+    }
+    ThreadTable threadTable;
+    do {
+        addProcessRow(list, entry);
+        if (modules) addModuleRows(entry.th32ProcessID, list);
+        if (threads) addThreadRows(entry.th32ProcessID, list, threadColumns, threadTable);
+    } while (Process32NextW(snapshot.get(), &entry));
+    return true;
+}
+
+// True only for a boolean parameter the host reads as true.
+bool flagIsTrue(const std::optional<ValueHandle>& param) {
+    if (!param) return false;
+    std::int32_t type = 0;
+    param->GetType(type);
+    return type == kTypeBoolean && param->GetBool() == kHostTrue;
+}
+
+}  // namespace
+
+std::int32_t getProcessList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo) {
+    if (paramCount < 1 || params[0] == nullptr) return kParamError;
+
+    const ValueHandle listParam(params[0]->value);
+    std::int32_t type = 0;
+    listParam.GetType(type);
+    if (type != kTypeList) return 0;
+
+    // The flags' handles live as long as the call, as the list's does.
+    std::optional<ValueHandle> modulesParam;
+    if (params[1] != nullptr) modulesParam.emplace(params[1]->value);
+    const bool modules = flagIsTrue(modulesParam);
+    std::optional<ValueHandle> threadsParam;
+    if (params[2] != nullptr) threadsParam.emplace(params[2]->value);
+    const bool threads = flagIsTrue(threadsParam);
+
+    std::unique_ptr<ListHandle> list = listParam.GetList();
+    if (!list) return 0;
+    const bool filled = fillProcessList(*list, modules, threads);
+    markChanged(callInfo, 1);
+    list.reset();
+    return filled ? 0 : kErrorGettingProcList;
+}
+
+}  // namespace ludra
