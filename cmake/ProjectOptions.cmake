@@ -15,3 +15,11 @@ if(WIN32)
   target_link_options(ludra_options INTERFACE -static -static-libgcc -static-libstdc++)
   target_compile_definitions(ludra_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
+
+if(LUDRA_FUZZ)
+  # Coverage for the fuzzer in every target; the fuzz executables add the
+  # fuzzer's main when they link.
+  target_compile_options(ludra_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(ludra_options INTERFACE -fsanitize=address,undefined)
+endif()
