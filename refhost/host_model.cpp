@@ -1,0 +1,230 @@
+// The reference host's bookkeeping: making values, lists and handles, keeping
+// lists alive while something refers to them, and naming references.
+#include <cstdio>
+
+#include "refhost/host_state.h"
+
+namespace ludra::refhost {
+
+ValueObject* ReferenceHost::State::newValueObject(ValueOrigin origin) {
+    int serial = 0;
+    switch (origin) {
+        case ValueOrigin::Host: serial = ++hostSerial; break;
+        case ValueOrigin::Library: serial = ++librarySerial; break;
+        case ValueOrigin::ListCell: serial = ++cellSerial; break;
+    }
+    values.push_back(std::make_unique<ValueObject>());
+    ValueObject* made = values.back().get();
+    made->origin = origin;
+    made->serial = serial;
+    made->madeDuring = message;
+    valueIndex[made] = made;
+    return made;
+}
+
+ListObject* ReferenceHost::State::newListObject() {
+    lists.push_back(std::make_unique<ListObject>());
+    ListObject* made = lists.back().get();
+    made->serial = static_cast<int>(lists.size());
+    listIndex[made] = made;
+    return made;
+}
+
+HandleObject* ReferenceHost::State::newHandleObject(ListObject* list) {
+    handles.push_back(std::make_unique<HandleObject>());
+    HandleObject* made = handles.back().get();
+    made->serial = static_cast<int>(handles.size());
+    made->list = list;
+    made->madeDuring = message;
+    holdList(list);
+    handleIndex[made] = made;
+    return made;
+}
+
+void ReferenceHost::State::holdList(ListObject* list) {
+    if (list != nullptr) ++list->references;
+}
+
+// A list nobody refers to any more dies, and its cells with it.
+void ReferenceHost::State::releaseList(ListObject* list) {
+    if (list == nullptr || list->dead) return;
+    if (--list->references > 0) return;
+    list->dead = true;
+    for (auto& row : list->rows) {
+        for (ValueObject* cell : row) dropCell(cell);
+    }
+}
+
+void ReferenceHost::State::dropCell(ValueObject* cell) {
+    if (cell == nullptr || cell->life != Life::Live) return;
+    cell->life = Life::Dropped;
+    ListObject* held = cell->list;
+    cell->list = nullptr;
+    releaseList(held);
+}
+
+void ReferenceHost::State::setContent(ValueObject& value, const Cell& content) {
+    ListObject* previous = value.list;
+    value.list = nullptr;
+    value.text.clear();
+    value.boolean = false;
+    value.integer = 0;
+    switch (content.index()) {
+        case 1:
+            value.type = kTypeCharacter;
+            value.text = std::get<std::u32string>(content);
+            break;
+        case 2:
+            value.type = kTypeBoolean;
+            value.boolean = std::get<bool>(content);
+            break;
+        case 3:
+            value.type = kTypeInteger;
+            value.integer = std::get<std::int32_t>(content);
+            break;
+        case 4: {
+            value.type = kTypeList;
+            const auto& nested = std::get<NestedList>(content).list;
+            if (nested != nullptr) {
+                ListObject* list = newListObject();
+                fillList(*list, *nested);
+                holdList(list);
+                value.list = list;
+            }
+            break;
+        }
+        default: value.type = kTypeEmpty; break;
+    }
+    releaseList(previous);
+}
+
+void ReferenceHost::State::fillList(ListObject& list, const ListSnapshot& content) {
+    list.columns = content.columns;
+    for (const auto& row : content.rows) {
+        ensureColumns(list, row.size());
+        list.rows.emplace_back(list.columns.size(), nullptr);
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            ValueObject* cell = cellAt(list, list.rows.size(), column + 1);
+            setContent(*cell, row[column]);
+        }
+    }
+}
+
+Cell ReferenceHost::State::contentOf(const ValueObject& value) const {
+    if (value.life != Life::Live) return {};
+    switch (value.type) {
+        case kTypeCharacter: return value.text;
+        case kTypeBoolean: return value.boolean;
+        case kTypeInteger: return value.integer;
+        case kTypeList:
+            if (value.list == nullptr) return NestedList{};
+            return NestedList{std::make_shared<ListSnapshot>(snapshotOf(*value.list))};
+        default: return {};
+    }
+}
+
+ListSnapshot ReferenceHost::State::snapshotOf(const ListObject& list) const {
+    ListSnapshot out;
+    out.columns = list.columns;
+    for (const auto& row : list.rows) {
+        std::vector<Cell> cells(list.columns.size());
+        for (std::size_t column = 0; column < row.size() && column < cells.size(); ++column) {
+            if (row[column] != nullptr) cells[column] = contentOf(*row[column]);
+        }
+        out.rows.push_back(std::move(cells));
+    }
+    return out;
+}
+
+ValueObject* ReferenceHost::State::findValue(const void* reference) const {
+    auto found = valueIndex.find(reference);
+    return found == valueIndex.end() ? nullptr : found->second;
+}
+
+ListObject* ReferenceHost::State::findList(const void* reference) const {
+    auto found = listIndex.find(reference);
+    return found == listIndex.end() ? nullptr : found->second;
+}
+
+HandleObject* ReferenceHost::State::findHandle(const void* reference) const {
+    auto found = handleIndex.find(reference);
+    return found == handleIndex.end() ? nullptr : found->second;
+}
+
+void ReferenceHost::State::ensureColumns(ListObject& list, std::size_t count) {
+    if (list.columns.size() < count) list.columns.resize(count);
+}
+
+// The cell's value, made when first asked for. Rows are widened lazily when
+// columns are added after them.
+ValueObject* ReferenceHost::State::cellAt(ListObject& list, std::size_t row, std::size_t column) {
+    auto& cells = list.rows[row - 1];
+    if (cells.size() < column) cells.resize(list.columns.size() < column ? column : list.columns.size());
+    ValueObject*& cell = cells[column - 1];
+    if (cell == nullptr) cell = newValueObject(ValueOrigin::ListCell);
+    return cell;
+}
+
+std::string ReferenceHost::State::nameOf(const void* reference) const {
+    if (reference == nullptr) return "null";
+    const ValueObject* value = findValue(reference);
+    if (value == nullptr) return "?";
+    const char prefix = value->origin == ValueOrigin::Host      ? 'h'
+                        : value->origin == ValueOrigin::Library ? 'v'
+                                                                : 'c';
+    return prefix + std::to_string(value->serial);
+}
+
+std::string ReferenceHost::State::listName(const void* reference) const {
+    if (reference == nullptr) return "null";
+    const ListObject* list = findList(reference);
+    return list == nullptr ? "?" : "L" + std::to_string(list->serial);
+}
+
+std::string ReferenceHost::State::handleName(const void* reference) const {
+    if (reference == nullptr) return "null";
+    const HandleObject* handle = findHandle(reference);
+    return handle == nullptr ? "?" : "H" + std::to_string(handle->serial);
+}
+
+std::string ReferenceHost::State::describeValue(const ValueObject& value) const {
+    std::string name = nameOf(&value);
+    switch (value.origin) {
+        case ValueOrigin::Host: {
+            for (const auto& record : hostRecords) {
+                if (static_cast<const void*>(record->value) == &value) {
+                    return name + " (the value of host parameter " +
+                           std::to_string(record->number) + ")";
+                }
+            }
+            return name + " (a value the host made)";
+        }
+        case ValueOrigin::Library: return name + " (made by NewValue)";
+        case ValueOrigin::ListCell: return name + " (a list cell's value)";
+    }
+    return name;
+}
+
+void ReferenceHost::State::breach(std::string description) {
+    breaches.push_back(Breach{message, std::move(description)});
+}
+
+void ReferenceHost::State::log(const char* service, std::vector<std::string> args,
+                               std::string result) {
+    ++callCounts[service];
+    calls.push_back(ServiceCall{service, std::move(args), std::move(result)});
+}
+
+bool ReferenceHost::State::faultHits(Fault fault) {
+    FaultSetting& setting = faults[static_cast<std::size_t>(fault)];
+    if (!setting.on) return false;
+    const std::int64_t call = ++setting.calls;
+    if (call < setting.when.firstCall) return false;
+    if (setting.when.callCount >= 0 && call >= setting.when.firstCall + setting.when.callCount) {
+        return false;
+    }
+    ++setting.hits;
+    return true;
+}
+
+}  // namespace ludra::refhost
