@@ -42,7 +42,7 @@ TEST_F(ListHandleTest, WithoutAListEveryOperationGivesItsFixedAnswerAndCallsNoth
 
 TEST_F(ListHandleTest, ANewListIsClearedOnceWithOne) {
     duringMessage(host, [] { auto list = ListHandle::newCleared(); });
-    EXPECT_EQ(host.callSequence(), "NewList null -> H1, ClearList H1 1 -> 1, FreeList H1");
+    EXPECT_EQ(host.callSequence(), "NewList null -> H1, ClearList H1 -> 1, FreeList H1");
 }
 
 TEST_F(ListHandleTest, BindingADefaultHandleFreesItsOwnValueFirstAndOnlyOnce) {

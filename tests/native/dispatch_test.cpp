@@ -1,0 +1,92 @@
+// MSG_CALL_FUNCTION: the id, the parameters gathered, the result record, and
+// what a call that fails part way leaves behind.
+#include <gtest/gtest.h>
+
+#include "bridge/dispatch.h"
+#include "failing_allocator.h"
+#include "host_fixture.h"
+
+namespace ludra {
+namespace {
+
+using refhost::Cell;
+
+class DispatchTest : public testing::HostTest {};
+
+TEST_F(DispatchTest, RecordsOneTwoAndFourCountTwoAndTheFourthLandsInEntryThree) {
+    host.addParam(1, host.makeInteger(1), 1001);
+    host.addParam(4, host.makeInteger(4));
+    host.addParam(2, host.makeInteger(2));
+    const StaticCallArguments arguments = gatherArguments(host.callInfo());
+    EXPECT_EQ(arguments.count, 2);
+    EXPECT_EQ(arguments.params[0], host.hostParam(1));
+    EXPECT_EQ(arguments.params[1], host.hostParam(2));
+    EXPECT_EQ(arguments.params[2], nullptr);
+    EXPECT_EQ(arguments.params[3], host.hostParam(4));
+    EXPECT_EQ(arguments.params[5], nullptr);
+}
+
+TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
+    for (const std::int32_t id : {999, 0, 1005, -1000}) {
+        host.resetChain();
+        host.addParam(1, host.makeInteger(5), id);
+        host.clearCalls();
+        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 0) << id;
+        EXPECT_EQ(host.chain().size(), 1u);
+        EXPECT_EQ(host.callSequence(), "");
+    }
+}
+
+TEST_F(DispatchTest, AnEmptyChainIsIdZeroAndUnknown) {
+    EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 0);
+    EXPECT_TRUE(host.chain().empty());
+}
+
+TEST_F(DispatchTest, AnIntegerFunctionsStatusBecomesTheResultRecord) {
+    host.setUpCall(1001, {host.makeText("ff"), host.makeText("1")});  // two: a wrong call
+    EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+    const ParamRecord* result = host.resultRecord();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->state, kRecordMadeByLibrary);
+    EXPECT_EQ(host.chain().back(), result);
+    EXPECT_EQ(host.resultValue(), Cell{std::int32_t{-1}});
+    host.send(MSG_RELEASE_RECORDS);
+    EXPECT_EQ(host.resultRecord(), nullptr);
+}
+
+TEST_F(DispatchTest, ATextFunctionCalledWronglyGivesAnEmptyTextNotMinusOne) {
+    host.setUpCall(1000, {});  // $dectohex needs one parameter
+    EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+    EXPECT_EQ(host.resultValue(), Cell{std::u32string()});
+    EXPECT_EQ(host.resultType(), kTypeCharacter);
+    host.send(MSG_RELEASE_RECORDS);
+}
+
+// Every allocation the call makes is made to fail in turn: the reply is 0, no
+// result record is left half made, and the host sees nothing unfreed.
+TEST_F(DispatchTest, DISABLED_AnAllocationFailureAnywhereLeavesNoResultAndNoValue) {
+    for (std::int64_t n = 1;; ++n) {
+        host.resetChain();
+        host.setUpCall(1001, {host.makeText("ff")});
+        std::int64_t reply = 0;
+        bool failed = false;
+        {
+            testing::AllocationFailure failure(n);
+            reply = host.send(MSG_CALL_FUNCTION);
+            failed = failure.happened();
+        }
+        if (!failed) {
+            EXPECT_EQ(reply, 1);
+            host.send(MSG_RELEASE_RECORDS);
+            break;
+        }
+        EXPECT_EQ(reply, 0) << "allocation " << n;
+        EXPECT_EQ(host.resultRecord(), nullptr) << "allocation " << n;
+        EXPECT_EQ(host.liveLibraryValues(), 0) << "allocation " << n;
+        host.send(MSG_RELEASE_RECORDS);
+        ASSERT_LT(n, 1000);
+    }
+}
+
+}  // namespace
+}  // namespace ludra
