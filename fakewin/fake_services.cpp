@@ -43,8 +43,10 @@ void writeEntries(const std::vector<const FakeService*>& listed, std::size_t fir
         entry.lpServiceName = reinterpret_cast<LPWSTR>(names);
         std::memcpy(names, service.name.c_str(), nameBytes(service.name));
         names += nameBytes(service.name);
-        entry.lpDisplayName = reinterpret_cast<LPWSTR>(names);
-        std::memcpy(names, service.displayName.c_str(), nameBytes(service.displayName));
+        if (!service.noDisplayName) {
+            entry.lpDisplayName = reinterpret_cast<LPWSTR>(names);
+            std::memcpy(names, service.displayName.c_str(), nameBytes(service.displayName));
+        }
         names += nameBytes(service.displayName);
         entry.ServiceStatus.dwServiceType = service.type;
         entry.ServiceStatus.dwCurrentState = service.state;
@@ -154,7 +156,7 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     }
 
     writeEntries(listed, first, count, reinterpret_cast<unsigned char*>(services));
-    *servicesReturned = static_cast<DWORD>(count);
+    *servicesReturned = static_cast<DWORD>(count) + manager.servicesReturnedOverstatement;
     *bytesNeeded = remaining;
     const bool complete = first + count == listed.size();
     if (resumeHandle != nullptr) *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);

@@ -36,6 +36,7 @@ struct FakeService {
     std::u16string name;
     DWORD state = kServiceRunning;
     DWORD type = kServiceWin32OwnProcess;
+    bool noDisplayName = false;  // the entry's lpDisplayName is null
 };
 
 // The bytes EnumServicesStatusW needs for one entry: the entry and both
@@ -51,6 +52,9 @@ struct ServiceManager {
     // enumeration call) returns: services that appear between the probe and
     // the call that fetches the entries.
     std::vector<FakeService> appearAfterProbe;
+    // Added to every services-returned answer, as a misbehaving Windows
+    // might: the entries written stay the true ones.
+    DWORD servicesReturnedOverstatement = 0;
 
     // What the library passed, per enumeration call.
     struct EnumCall {

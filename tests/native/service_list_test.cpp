@@ -1,0 +1,285 @@
+// $getservicelist through the reference host over the fake service manager.
+#include <gtest/gtest.h>
+
+#include "fakewin/fake_machine.h"
+#include "fakewin/fake_services.h"
+#include "host_fixture.h"
+
+namespace ludra {
+namespace {
+
+using fakewin::FakeService;
+using refhost::Cell;
+using refhost::ColumnInfo;
+using refhost::ListSnapshot;
+
+constexpr std::int32_t kGetServiceList = 1003;
+constexpr DWORD kEntrySize = 48;
+
+const std::vector<ColumnInfo> kServiceColumns = {
+    {kTypeCharacter, 255, U"Display Name"},
+    {kTypeCharacter, 255, U"Name"},
+    {kTypeInteger, 0, U"Status"},
+};
+
+std::u32string wide32(const std::u16string& text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
+            out += char32_t(0x10000 + ((unit & 0x3FF) << 10) + (text[++i] & 0x3FF));
+        } else {
+            out += unit;
+        }
+    }
+    return out;
+}
+
+std::vector<Cell> rowOf(const FakeService& service) {
+    return {Cell{wide32(service.displayName)}, Cell{wide32(service.name)},
+            Cell{static_cast<std::int32_t>(service.state)}};
+}
+
+std::vector<std::vector<Cell>> rowsOf(const std::vector<FakeService>& services) {
+    std::vector<std::vector<Cell>> rows;
+    for (const FakeService& service : services) rows.push_back(rowOf(service));
+    return rows;
+}
+
+// A list a script already used: one column and two rows of its own.
+const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
+                               {{Cell{std::u32string(U"a")}}, {Cell{std::u32string(U"b")}}}};
+
+class ServiceListTest : public testing::HostTest {
+protected:
+    ServiceListTest() {
+        fakewin::resetMachine();
+        fakewin::resetServiceMachine();
+        manager().services = kServices;
+    }
+    void TearDown() override {
+        EXPECT_EQ(fakewin::openHandleCount(), 0);
+        EXPECT_EQ(fakewin::invalidCloseCount(), 0);
+        EXPECT_TRUE(host.errorReports().empty());
+        HostTest::TearDown();
+    }
+
+    static fakewin::ServiceManager& manager() { return fakewin::serviceManager(); }
+
+    std::int32_t listServices(const std::vector<HostValue>& params) {
+        host.resetChain();
+        host.setUpCall(kGetServiceList, params);
+        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+        const Cell result = host.resultValue();
+        changed_ = params.empty() ? false : host.paramChanged(1);
+        host.send(MSG_RELEASE_RECORDS);
+        EXPECT_TRUE(std::holds_alternative<std::int32_t>(result));
+        return std::holds_alternative<std::int32_t>(result) ? std::get<std::int32_t>(result) : 99;
+    }
+    // Lists into `list` and returns what the list then holds.
+    ListSnapshot listInto(HostValue list) {
+        EXPECT_EQ(listServices({list}), 0);
+        return host.readListOf(list);
+    }
+
+    const std::vector<FakeService> kServices = {
+        {u"Windows Event Log", u"eventlog", fakewin::kServiceRunning},
+        {u"Print Spooler", u"Spooler", fakewin::kServiceStopped,
+         fakewin::kServiceWin32ShareProcess},
+        {u"Remote Procedure Call", u"RpcSs", fakewin::kServicePaused},
+    };
+    bool changed_ = false;
+};
+
+TEST_F(ServiceListTest, AWrongParameterCountGivesMinusOneAndTouchesNothing) {
+    EXPECT_EQ(listServices({}), -1);
+    EXPECT_EQ(listServices({host.makeList(kOldList), host.makeList(kOldList)}), -1);
+    for (const char* service : {"GetType", "GetList", "NewList", "ClearList", "DefineColumn"}) {
+        EXPECT_EQ(host.callCount(service), 0) << service;
+    }
+    EXPECT_EQ(manager().openCalls, 0);
+}
+
+TEST_F(ServiceListTest, AParameterWithoutAListGivesZeroAndIsNotMarked) {
+    EXPECT_EQ(listServices({host.makeInteger(7)}), 0);
+    EXPECT_FALSE(changed_);
+    EXPECT_EQ(host.callCount("NewList"), 0);
+
+    host.setFault(refhost::Fault::GetListGivesNull);
+    const HostValue list = host.makeList(kOldList);
+    EXPECT_EQ(listServices({list}), 0);
+    EXPECT_FALSE(changed_);
+    EXPECT_EQ(host.callCount("NewList"), 0);
+    host.clearFaults();
+    EXPECT_EQ(host.readListOf(list), kOldList);
+    EXPECT_EQ(manager().openCalls, 0);
+}
+
+TEST_F(ServiceListTest, AListWithRowsIsClearedAndGetsOneRowPerWin32Service) {
+    manager().services.push_back({u"Disk Driver", u"disk", fakewin::kServiceRunning,
+                                  fakewin::kServiceKernelDriver});
+    const ListSnapshot list = listInto(host.makeList(kOldList));
+    EXPECT_TRUE(changed_);
+    EXPECT_EQ(list.columns, kServiceColumns);
+    EXPECT_EQ(list.rows, rowsOf(kServices));  // in Windows' order, drivers left out
+    EXPECT_EQ(host.callCount("ClearList"), 1);  // the host checks its constant argument
+}
+
+TEST_F(ServiceListTest, AListWithColumnsButNoRowsIsNotCleared) {
+    const ListSnapshot list = listInto(host.makeList({kOldList.columns, {}}));
+    EXPECT_EQ(host.callCount("ClearList"), 0);
+    EXPECT_EQ(list.columns, kServiceColumns);
+    EXPECT_EQ(list.rows, rowsOf(kServices));
+}
+
+TEST_F(ServiceListTest, AllOfManyServicesAreListedInOrder) {
+    std::vector<FakeService> many;
+    for (int i = 0; i < 600; ++i) {
+        const std::u16string n(u"svc" + std::u16string(std::size_t(i % 40), u'x'));
+        many.push_back({n + u" display", n, DWORD(1 + i % 7)});
+    }
+    manager().services = many;
+    EXPECT_EQ(listInto(host.makeList()).rows, rowsOf(many));
+}
+
+TEST_F(ServiceListTest, NamesAreCutAt255Characters) {
+    const std::u16string smile = u"\U0001F600";
+    const std::vector<std::u16string> names = {
+        std::u16string(254, u'a'), std::u16string(255, u'b'), std::u16string(256, u'c'),
+        std::u16string(300, u'd'),
+        std::u16string(254, u'e') + smile,       // 256 units, 255 characters: all kept
+        std::u16string(255, u'f') + smile,       // the pair is the 256th character
+    };
+    std::vector<FakeService> services;
+    for (const std::u16string& name : names) services.push_back({name, name + u"!"});
+    manager().services = services;
+
+    const ListSnapshot list = listInto(host.makeList());
+    ASSERT_EQ(list.rows.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::u32string full = wide32(names[i]);
+        EXPECT_EQ(list.rows[i][0], Cell{full.substr(0, 255)}) << i;
+        EXPECT_EQ(list.rows[i][1], Cell{(full + U"!").substr(0, 255)}) << i;
+    }
+    for (const refhost::ServiceCall& call : host.callsTo("SetText")) {
+        if (call.args.size() == 3 && call.args[0].front() == 'c') EXPECT_EQ(call.args[2], "255");
+    }
+}
+
+TEST_F(ServiceListTest, AServiceWithoutDisplayNameGetsAnEmptyCell) {
+    manager().services[1].noDisplayName = true;
+    const ListSnapshot list = listInto(host.makeList());
+    ASSERT_EQ(list.rows.size(), 3u);
+    EXPECT_EQ(list.rows[1][0], Cell{std::u32string()});
+    EXPECT_EQ(list.rows[1][1], Cell{std::u32string(U"Spooler")});
+    EXPECT_EQ(list.rows[2], rowOf(kServices[2]));
+}
+
+TEST_F(ServiceListTest, AManagerThatDoesNotOpenLeavesTheListAsItWasButMarked) {
+    const struct {
+        const char* how;
+        void (*refuse)();
+    } cases[] = {
+        {"access denied", [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; }},
+        {"injected", [] { fakewin::failCall(fakewin::Call::OpenSCManager, 1722, 1); }},
+    };
+    for (const auto& c : cases) {
+        manager().openError = 0;
+        c.refuse();
+        host.clearCalls();
+        const HostValue list = host.makeList(kOldList);
+        EXPECT_EQ(listInto(list), kOldList) << c.how;
+        EXPECT_TRUE(changed_) << c.how;
+        EXPECT_EQ(host.callCount("ClearList") + host.callCount("DefineColumn") +
+                      host.callCount("AddRow"),
+                  0)
+            << c.how;
+        EXPECT_TRUE(manager().enumCalls.empty()) << c.how;
+    }
+}
+
+TEST_F(ServiceListTest, AMachineWithoutWin32ServicesGetsTheColumnsAndNoRows) {
+    manager().services = {{u"Disk Driver", u"disk", fakewin::kServiceRunning,
+                           fakewin::kServiceKernelDriver}};
+    const ListSnapshot list = listInto(host.makeList(kOldList));
+    EXPECT_EQ(host.callCount("ClearList"), 1);
+    EXPECT_EQ(list, (ListSnapshot{kServiceColumns, {}}));
+    EXPECT_EQ(manager().enumCalls.size(), 1u);  // the probe sufficed
+}
+
+TEST_F(ServiceListTest, TheProbeLearnsTheSizeAndTheFetchHasOneEntryOfSlack) {
+    listInto(host.makeList());
+    DWORD needed = 0;
+    for (const FakeService& service : kServices) needed += fakewin::serviceEntryBytes(service);
+    ASSERT_EQ(manager().enumCalls.size(), 2u);
+    const auto& probe = manager().enumCalls[0];
+    const auto& fetch = manager().enumCalls[1];
+    EXPECT_TRUE(probe.probe);
+    EXPECT_EQ(probe.serviceType, SERVICE_WIN32);
+    EXPECT_EQ(probe.serviceState, SERVICE_STATE_ALL);
+    EXPECT_EQ(probe.bufferSize, kEntrySize);
+    EXPECT_EQ(probe.resumeHandle, 0u);
+    EXPECT_EQ(fetch.serviceType, SERVICE_WIN32);
+    EXPECT_EQ(fetch.serviceState, SERVICE_STATE_ALL);
+    EXPECT_EQ(fetch.bufferSize, needed + kEntrySize);
+    EXPECT_EQ(fetch.resumeHandle, 0u);
+    EXPECT_EQ(manager().openCalls, 1);
+}
+
+// Windows failing part way: the columns are there, the rows are what the
+// last call delivered, nothing is reported, and nothing stays open.
+TEST_F(ServiceListTest, EnumerationFailuresListWhatTheLastCallDelivered) {
+    const struct {
+        const char* what;
+        void (*script)();
+        std::size_t rows;      // of kServices, from the first
+        std::size_t calls;     // enumeration calls made
+        DWORD fetchSize;       // 0: not checked
+    } cases[] = {
+        {"probe fails with access denied: the fetch is sized from 0 bytes needed",
+         [] { fakewin::failCall(fakewin::Call::EnumServicesProbe, ERROR_ACCESS_DENIED, 1); }, 0,
+         2, kEntrySize},
+        {"fetch fails without delivering",
+         [] { fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_NOT_ENOUGH_MEMORY, 1); },
+         0, 2, 0},
+        {"a service appears after the probe: the fetch reports more data, no third call",
+         [] {
+             fakewin::serviceManager().appearAfterProbe = {{u"New Service", u"NewSvc"}};
+         },
+         3, 2, 0},
+    };
+    for (const auto& c : cases) {
+        fakewin::resetFaults();
+        manager().services = kServices;
+        manager().enumCalls.clear();
+        c.script();
+        const ListSnapshot list = listInto(host.makeList(kOldList));
+        EXPECT_EQ(list.columns, kServiceColumns) << c.what;
+        EXPECT_EQ(list.rows, rowsOf({kServices.begin(), kServices.begin() + long(c.rows)}))
+            << c.what;
+        EXPECT_TRUE(changed_) << c.what;
+        ASSERT_EQ(manager().enumCalls.size(), c.calls) << c.what;
+        if (c.fetchSize != 0) EXPECT_EQ(manager().enumCalls[1].bufferSize, c.fetchSize) << c.what;
+        EXPECT_EQ(fakewin::openHandleCount(), 0) << c.what;
+    }
+}
+
+TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
+    manager().servicesReturnedOverstatement = 1000;
+    DWORD needed = 0;
+    for (const FakeService& service : kServices) needed += fakewin::serviceEntryBytes(service);
+    const ListSnapshot list = listInto(host.makeList());
+    ASSERT_EQ(list.rows.size(), (needed + kEntrySize) / kEntrySize);
+    for (std::size_t i = 0; i < kServices.size(); ++i) EXPECT_EQ(list.rows[i], rowOf(kServices[i]));
+}
+
+TEST_F(ServiceListTest, CellsTheHostGivesNoValueForAreLeftUnwritten) {
+    host.setFault(refhost::Fault::GetCellGivesNone);
+    const ListSnapshot list = listInto(host.makeList());
+    EXPECT_EQ(list.rows.size(), kServices.size());
+    EXPECT_EQ(host.callCount("SetText") + host.callCount("SetLong"), 1);  // the status only
+    EXPECT_EQ(host.liveLibraryValues(), 0);
+}
+
+}  // namespace
+}  // namespace ludra
