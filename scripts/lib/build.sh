@@ -1,0 +1,31 @@
+# Configuring, building and testing one CMake preset. Sourced, never run.
+
+# build_preset NAME: configures (first time, or when CMake asks) and builds.
+build_preset() {
+    local preset=$1
+    say "Building the $preset preset"
+    (cd "$LUDRA_ROOT" &&
+        cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$preset" --parallel "$(job_count)")
+}
+
+# test_preset NAME [CTEST-ARG...]: runs the preset's ctest suite. A test that
+# hangs is ended after 5 minutes instead of stalling the whole run.
+test_preset() {
+    local preset=$1
+    shift
+    say "Running the $preset tests"
+    (cd "$LUDRA_ROOT" &&
+        ctest --preset "$preset" --parallel "$(job_count)" --timeout 300 "$@")
+}
+
+# preset_binary_dir NAME: the build folder of a preset (as CMakePresets.json
+# names it).
+preset_binary_dir() {
+    printf '%s/build/%s\n' "$LUDRA_ROOT" "$1"
+}
+
+# cache_value DIR VARIABLE: a variable of the CMake cache in DIR, or nothing.
+cache_value() {
+    sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt" 2>/dev/null
+}
