@@ -97,10 +97,10 @@ void ReferenceHost::State::endMessage() {
         const auto& before = recordSnapshots[i];
         for (std::size_t b = 0; b < now.size(); ++b) {
             if (b >= kNextOffset && b < kNextOffset + 8) continue;
-            const bool changed = b == kStateOffset
-                                     ? (now[b] & ~kRecordChanged) != (before[b] & ~kRecordChanged) ||
-                                           ((before[b] & kRecordChanged) && !(now[b] & kRecordChanged))
-                                     : now[b] != before[b];
+            const bool changed =
+                b == kStateOffset ? (now[b] & ~kRecordChanged) != (before[b] & ~kRecordChanged) ||
+                                        ((before[b] & kRecordChanged) && !(now[b] & kRecordChanged))
+                                  : now[b] != before[b];
             if (changed) {
                 breach(recordName(i, *hostRecords[i]) + " changed at byte " + std::to_string(b));
                 break;

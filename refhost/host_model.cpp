@@ -9,9 +9,15 @@ namespace ludra::refhost {
 ValueObject* ReferenceHost::State::newValueObject(ValueOrigin origin) {
     int serial = 0;
     switch (origin) {
-        case ValueOrigin::Host: serial = ++hostSerial; break;
-        case ValueOrigin::Library: serial = ++librarySerial; break;
-        case ValueOrigin::ListCell: serial = ++cellSerial; break;
+        case ValueOrigin::Host:
+            serial = ++hostSerial;
+            break;
+        case ValueOrigin::Library:
+            serial = ++librarySerial;
+            break;
+        case ValueOrigin::ListCell:
+            serial = ++cellSerial;
+            break;
     }
     values.push_back(std::make_unique<ValueObject>());
     ValueObject* made = values.back().get();
@@ -93,7 +99,9 @@ void ReferenceHost::State::setContent(ValueObject& value, const Cell& content) {
             }
             break;
         }
-        default: value.type = kTypeEmpty; break;
+        default:
+            value.type = kTypeEmpty;
+            break;
     }
     releaseList(previous);
 }
@@ -113,13 +121,17 @@ void ReferenceHost::State::fillList(ListObject& list, const ListSnapshot& conten
 Cell ReferenceHost::State::contentOf(const ValueObject& value) const {
     if (value.life != Life::Live) return {};
     switch (value.type) {
-        case kTypeCharacter: return value.text;
-        case kTypeBoolean: return value.boolean;
-        case kTypeInteger: return value.integer;
+        case kTypeCharacter:
+            return value.text;
+        case kTypeBoolean:
+            return value.boolean;
+        case kTypeInteger:
+            return value.integer;
         case kTypeList:
             if (value.list == nullptr) return NestedList{};
             return NestedList{std::make_shared<ListSnapshot>(snapshotOf(*value.list))};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -159,7 +171,8 @@ void ReferenceHost::State::ensureColumns(ListObject& list, std::size_t count) {
 // columns are added after them.
 ValueObject* ReferenceHost::State::cellAt(ListObject& list, std::size_t row, std::size_t column) {
     auto& cells = list.rows[row - 1];
-    if (cells.size() < column) cells.resize(list.columns.size() < column ? column : list.columns.size());
+    if (cells.size() < column)
+        cells.resize(list.columns.size() < column ? column : list.columns.size());
     ValueObject*& cell = cells[column - 1];
     if (cell == nullptr) cell = newValueObject(ValueOrigin::ListCell);
     return cell;
@@ -199,8 +212,10 @@ std::string ReferenceHost::State::describeValue(const ValueObject& value) const 
             }
             return name + " (a value the host made)";
         }
-        case ValueOrigin::Library: return name + " (made by NewValue)";
-        case ValueOrigin::ListCell: return name + " (a list cell's value)";
+        case ValueOrigin::Library:
+            return name + " (made by NewValue)";
+        case ValueOrigin::ListCell:
+            return name + " (a list cell's value)";
     }
     return name;
 }

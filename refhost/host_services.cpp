@@ -13,9 +13,15 @@ constexpr std::int32_t kMostColumns = 4096;
 // The character arrays the library loads strings into hold 256 characters.
 constexpr std::int32_t kMostSetChars = 256;
 
-HostValue asValue(ValueObject* value) { return reinterpret_cast<HostValue>(value); }
-HostListRef asListRef(ListObject* list) { return reinterpret_cast<HostListRef>(list); }
-HostListHandle asHandle(HandleObject* handle) { return reinterpret_cast<HostListHandle>(handle); }
+HostValue asValue(ValueObject* value) {
+    return reinterpret_cast<HostValue>(value);
+}
+HostListRef asListRef(ListObject* list) {
+    return reinterpret_cast<HostListRef>(list);
+}
+HostListHandle asHandle(HandleObject* handle) {
+    return reinterpret_cast<HostListHandle>(handle);
+}
 
 HostText headOf(const HostText* text) {
     HostText head;
@@ -156,7 +162,8 @@ std::int32_t ReferenceHost::State::AdjustText(char32_t* characters, std::int32_t
     std::int32_t answer = count;
     if (usable && adjustText) answer = adjustText(characters, capacity, count);
     if (faultHits(Fault::AdjustTextAnswer)) {
-        answer = static_cast<std::int32_t>(faults[static_cast<int>(Fault::AdjustTextAnswer)].answer);
+        answer =
+            static_cast<std::int32_t>(faults[static_cast<int>(Fault::AdjustTextAnswer)].answer);
     }
     log("AdjustText", {shown, std::to_string(capacity), std::to_string(count)},
         std::to_string(answer));
@@ -222,8 +229,8 @@ void ReferenceHost::State::GetText(HostValue value, HostText* text, std::int32_t
     HostText head = headOf(text);
     const std::u32string content =
         found != nullptr && found->type == kTypeCharacter ? found->text : std::u32string{};
-    std::int32_t length = static_cast<std::int32_t>(
-        std::min<std::size_t>(content.size(), head.capacity));
+    std::int32_t length =
+        static_cast<std::int32_t>(std::min<std::size_t>(content.size(), head.capacity));
     std::int32_t written = length;
     if (faultHits(Fault::GetTextLength)) {
         length = static_cast<std::int32_t>(faults[static_cast<int>(Fault::GetTextLength)].answer);
@@ -320,7 +327,7 @@ void ReferenceHost::State::SetList(HostValue value, HostListRef list, std::uint8
                                    std::int32_t zero) {
     checkConstant(flag, 1, "SetList", "its flag");
     checkConstant(zero, 0, "SetList", "its fourth argument");
-    log("SetList", {nameOf(value), listName(list)});
+    log("SetList", {nameOf(value), listName(list), std::to_string(flag)});
     ValueObject* found = useValue(value, "SetList");
     ListObject* target = list == nullptr ? nullptr : useListRef(list, "SetList");
     if (found == nullptr || (list != nullptr && target == nullptr)) return;
@@ -349,7 +356,8 @@ void ReferenceHost::State::NoteTextRead(HostValue value) {
                               !calls.back().args.empty() && calls.back().args[0] == nameOf(value);
     log("NoteTextRead", {nameOf(value)});
     useValue(value, "NoteTextRead");
-    if (!afterGetText) breach("NoteTextRead on " + nameOf(value) + " not directly after its GetText");
+    if (!afterGetText)
+        breach("NoteTextRead on " + nameOf(value) + " not directly after its GetText");
 }
 
 // ---------------------------------------------------------------------------
@@ -420,7 +428,8 @@ void ReferenceHost::State::GetCell(HostListHandle handle, std::int32_t row, std:
     }
     ListObject& list = *found->list;
     ensureColumns(list, static_cast<std::size_t>(column));
-    ValueObject* value = cellAt(list, static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+    ValueObject* value =
+        cellAt(list, static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     value->readOnlyCell = writable == 0;
     const HostValue reference = asValue(value);
     std::memcpy(cell, &reference, sizeof reference);
@@ -446,7 +455,8 @@ std::int32_t ReferenceHost::State::ColumnCount(HostListHandle handle) {
     HandleObject* found = useHandle(handle, "ColumnCount");
     auto answer = found != nullptr ? static_cast<std::int32_t>(found->list->columns.size()) : 0;
     if (faultHits(Fault::ColumnCountAnswer)) {
-        answer = static_cast<std::int32_t>(faults[static_cast<int>(Fault::ColumnCountAnswer)].answer);
+        answer =
+            static_cast<std::int32_t>(faults[static_cast<int>(Fault::ColumnCountAnswer)].answer);
     }
     log("ColumnCount", {handleName(handle)}, std::to_string(answer));
     return answer;

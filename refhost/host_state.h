@@ -35,7 +35,7 @@ enum class Life {
 
 struct ValueObject {
     ValueOrigin origin = ValueOrigin::Host;
-    int serial = 0;                 // the number in its name (h3, v3, c3)
+    int serial = 0;                // the number in its name (h3, v3, c3)
     std::uint32_t madeDuring = 0;  // message during which it was made
     Life life = Life::Live;
     bool leakReported = false;
@@ -113,6 +113,7 @@ struct ReferenceHost::State {
     std::function<std::int32_t(char32_t*, std::int32_t, std::int32_t)> adjustText;
     std::array<FaultSetting, kFaultCount> faults{};
     bool nullValueGiven = false;  // NewValue has answered null at least once
+    int hostFailures = 0;         // services that failed inside the host (out of memory)
 
     // --- bookkeeping (host_model.cpp) -----------------------------------
     ValueObject* newValueObject(ValueOrigin origin);

@@ -29,18 +29,34 @@ std::string messageName(std::uint32_t message) {
     if (message == kNoMessage) return "outside any message";
     const char* name = nullptr;
     switch (message) {
-        case MSG_LIBRARY_NAME: name = "MSG_LIBRARY_NAME"; break;
-        case MSG_CONSTANT_PREFIX: name = "MSG_CONSTANT_PREFIX"; break;
-        case MSG_CONSTANTS: name = "MSG_CONSTANTS"; break;
-        case MSG_CALL_FUNCTION: name = "MSG_CALL_FUNCTION"; break;
-        case MSG_RELEASE_RECORDS: name = "MSG_RELEASE_RECORDS"; break;
-        case MSG_FUNCTIONS: name = "MSG_FUNCTIONS"; break;
-        case MSG_OFFER_STRINGS: name = "MSG_OFFER_STRINGS"; break;
-        default: break;
+        case MSG_LIBRARY_NAME:
+            name = "MSG_LIBRARY_NAME";
+            break;
+        case MSG_CONSTANT_PREFIX:
+            name = "MSG_CONSTANT_PREFIX";
+            break;
+        case MSG_CONSTANTS:
+            name = "MSG_CONSTANTS";
+            break;
+        case MSG_CALL_FUNCTION:
+            name = "MSG_CALL_FUNCTION";
+            break;
+        case MSG_RELEASE_RECORDS:
+            name = "MSG_RELEASE_RECORDS";
+            break;
+        case MSG_FUNCTIONS:
+            name = "MSG_FUNCTIONS";
+            break;
+        case MSG_OFFER_STRINGS:
+            name = "MSG_OFFER_STRINGS";
+            break;
+        default:
+            break;
     }
     char number[16];
     std::snprintf(number, sizeof number, "0x%x", message);
-    return name != nullptr ? std::string(name) + " (" + number + ")" : std::string("message ") + number;
+    return name != nullptr ? std::string(name) + " (" + number + ")"
+                           : std::string("message ") + number;
 }
 
 }  // namespace
@@ -68,7 +84,9 @@ ReferenceHost::~ReferenceHost() {
     }
 }
 
-ReferenceHost* ReferenceHost::active() { return activeHosts().host; }
+ReferenceHost* ReferenceHost::active() {
+    return activeHosts().host;
+}
 
 // --- Messages ---------------------------------------------------------------
 
@@ -89,19 +107,37 @@ std::int64_t ReferenceHost::sendWith(CallInfo& callInfo, std::uint32_t message,
     } else {
         reply = s.entry(hwnd, message, wParam, lParam, &callInfo);
     }
-    s.endMessage();
+    try {
+        s.endMessage();
+    } catch (...) {
+        // The checks could not run to their end (the host ran out of memory).
+        ++s.hostFailures;
+        s.inMessage = false;
+        s.message = kNoMessage;
+        s.messageInfo = nullptr;
+    }
     // The host follows the chain the library saw.
     if (!own) s.info.chainHead = callInfo.chainHead;
     return reply;
 }
 
-void ReferenceHost::beginMessage(std::uint32_t message) { state_->beginMessage(message, &state_->info); }
-void ReferenceHost::endMessage() { state_->endMessage(); }
-std::uint32_t ReferenceHost::currentMessage() const { return state_->message; }
+void ReferenceHost::beginMessage(std::uint32_t message) {
+    state_->beginMessage(message, &state_->info);
+}
+void ReferenceHost::endMessage() {
+    state_->endMessage();
+}
+std::uint32_t ReferenceHost::currentMessage() const {
+    return state_->message;
+}
 
-void ReferenceHost::primeLibrary() { send(MSG_VERSION_QUERY); }
+void ReferenceHost::primeLibrary() {
+    send(MSG_VERSION_QUERY);
+}
 
-CallInfo& ReferenceHost::callInfo() { return state_->info; }
+CallInfo& ReferenceHost::callInfo() {
+    return state_->info;
+}
 
 CallInfo ReferenceHost::decoyCallInfo() {
     CallInfo decoy = state_->info;
@@ -112,10 +148,18 @@ CallInfo ReferenceHost::decoyCallInfo() {
     return decoy;
 }
 
-const void* ReferenceHost::generalServices() { return generalTable(false); }
-const void* ReferenceHost::valueServices() { return valueTable(false); }
-const void* ReferenceHost::listServices() { return listTable(false); }
-const void* ReferenceHost::defaultProcCell() { return defaultProcCellOf(false); }
+const void* ReferenceHost::generalServices() {
+    return generalTable(false);
+}
+const void* ReferenceHost::valueServices() {
+    return valueTable(false);
+}
+const void* ReferenceHost::listServices() {
+    return listTable(false);
+}
+const void* ReferenceHost::defaultProcCell() {
+    return defaultProcCellOf(false);
+}
 
 // --- Values and lists the host makes --------------------------------------
 
@@ -125,11 +169,21 @@ HostValue ReferenceHost::makeValue(const Cell& content) {
     return reinterpret_cast<HostValue>(made);
 }
 
-HostValue ReferenceHost::makeEmpty() { return makeValue(Cell{}); }
-HostValue ReferenceHost::makeText(std::u32string_view text) { return makeValue(Cell{std::u32string(text)}); }
-HostValue ReferenceHost::makeText(std::string_view utf8) { return makeValue(Cell{fromUtf8(utf8)}); }
-HostValue ReferenceHost::makeBool(bool value) { return makeValue(Cell{value}); }
-HostValue ReferenceHost::makeInteger(std::int32_t value) { return makeValue(Cell{value}); }
+HostValue ReferenceHost::makeEmpty() {
+    return makeValue(Cell{});
+}
+HostValue ReferenceHost::makeText(std::u32string_view text) {
+    return makeValue(Cell{std::u32string(text)});
+}
+HostValue ReferenceHost::makeText(std::string_view utf8) {
+    return makeValue(Cell{fromUtf8(utf8)});
+}
+HostValue ReferenceHost::makeBool(bool value) {
+    return makeValue(Cell{value});
+}
+HostValue ReferenceHost::makeInteger(std::int32_t value) {
+    return makeValue(Cell{value});
+}
 
 HostValue ReferenceHost::makeList(const ListSnapshot& content) {
     return makeValue(Cell{NestedList{std::make_shared<ListSnapshot>(content)}});
@@ -168,7 +222,9 @@ ListSnapshot ReferenceHost::readList(HostListRef list) const {
     return found != nullptr ? state_->snapshotOf(*found) : ListSnapshot{};
 }
 
-ListSnapshot ReferenceHost::readListOf(HostValue value) const { return readList(listOf(value)); }
+ListSnapshot ReferenceHost::readListOf(HostValue value) const {
+    return readList(listOf(value));
+}
 
 HostListRef ReferenceHost::listOf(HostValue value) const {
     const ValueObject* found = state_->findValue(value);
@@ -186,13 +242,19 @@ bool ReferenceHost::isFreed(HostValue value) const {
     return found != nullptr && found->life == Life::Freed;
 }
 
-std::string ReferenceHost::nameOf(HostValue value) const { return state_->nameOf(value); }
-std::string ReferenceHost::nameOf(HostListRef list) const { return state_->listName(list); }
-std::string ReferenceHost::nameOf(HostListHandle handle) const { return state_->handleName(handle); }
+std::string ReferenceHost::nameOf(HostValue value) const {
+    return state_->nameOf(value);
+}
+std::string ReferenceHost::nameOf(HostListRef list) const {
+    return state_->listName(list);
+}
+std::string ReferenceHost::nameOf(HostListHandle handle) const {
+    return state_->handleName(handle);
+}
 
 int ReferenceHost::liveLibraryValues() const {
-    return static_cast<int>(std::count_if(
-        state_->values.begin(), state_->values.end(), [](const auto& value) {
+    return static_cast<int>(
+        std::count_if(state_->values.begin(), state_->values.end(), [](const auto& value) {
             return value->origin == ValueOrigin::Library && value->life == Life::Live;
         }));
 }
@@ -288,7 +350,9 @@ bool ReferenceHost::paramChanged(std::uint8_t number) const {
 
 // --- What the host saw ------------------------------------------------------
 
-const std::vector<Breach>& ReferenceHost::breaches() const { return state_->breaches; }
+const std::vector<Breach>& ReferenceHost::breaches() const {
+    return state_->breaches;
+}
 
 std::string ReferenceHost::describeBreaches() const {
     std::string out;
@@ -298,9 +362,13 @@ std::string ReferenceHost::describeBreaches() const {
     return out;
 }
 
-void ReferenceHost::clearBreaches() { state_->breaches.clear(); }
+void ReferenceHost::clearBreaches() {
+    state_->breaches.clear();
+}
 
-const std::vector<ServiceCall>& ReferenceHost::calls() const { return state_->calls; }
+const std::vector<ServiceCall>& ReferenceHost::calls() const {
+    return state_->calls;
+}
 
 std::vector<std::string> ReferenceHost::callTexts() const {
     std::vector<std::string> out;
@@ -330,9 +398,13 @@ std::int64_t ReferenceHost::callCount(std::string_view service) const {
     return found == state_->callCounts.end() ? 0 : found->second;
 }
 
-void ReferenceHost::clearCalls() { state_->calls.clear(); }
+void ReferenceHost::clearCalls() {
+    state_->calls.clear();
+}
 
-const std::vector<ErrorReport>& ReferenceHost::errorReports() const { return state_->errorReports; }
+const std::vector<ErrorReport>& ReferenceHost::errorReports() const {
+    return state_->errorReports;
+}
 const std::vector<OfferedString>& ReferenceHost::offeredStrings() const {
     return state_->offeredStrings;
 }
@@ -348,7 +420,9 @@ void ReferenceHost::clearReports() {
 
 // --- Behaviour --------------------------------------------------------------
 
-void ReferenceHost::setDefaultProcResult(std::int64_t result) { state_->defaultProcResult = result; }
+void ReferenceHost::setDefaultProcResult(std::int64_t result) {
+    state_->defaultProcResult = result;
+}
 
 void ReferenceHost::setAdjustText(
     std::function<std::int32_t(char32_t*, std::int32_t, std::int32_t)> adjust) {
@@ -371,6 +445,12 @@ std::int64_t ReferenceHost::faultHits(Fault fault) const {
     return state_->faults[static_cast<std::size_t>(fault)].hits;
 }
 
-void ReferenceHost::recordBreach(std::string description) { state_->breach(std::move(description)); }
+int ReferenceHost::hostFailures() const {
+    return state_->hostFailures;
+}
+
+void ReferenceHost::recordBreach(std::string description) {
+    state_->breach(std::move(description));
+}
 
 }  // namespace ludra::refhost

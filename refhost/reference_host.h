@@ -78,8 +78,8 @@ struct ColumnInfo {
 };
 
 struct ListSnapshot {
-    std::vector<ColumnInfo> columns;       // column k at index k - 1
-    std::vector<std::vector<Cell>> rows;   // row r at index r - 1; each row has one cell per column
+    std::vector<ColumnInfo> columns;      // column k at index k - 1
+    std::vector<std::vector<Cell>> rows;  // row r at index r - 1; each row has one cell per column
     bool operator==(const ListSnapshot&) const = default;
 };
 
@@ -92,19 +92,35 @@ std::string toUtf8(std::u32string_view text);
 std::string printCell(const Cell& cell);
 
 // A cell from UTF-8 text (convenience for expectations and list specs).
-inline Cell textCell(std::string_view utf8) { return Cell{fromUtf8(utf8)}; }
+inline Cell textCell(std::string_view utf8) {
+    return Cell{fromUtf8(utf8)};
+}
 
 // ---------------------------------------------------------------------------
 // What the host saw.
 
 struct Breach {
-    std::uint32_t message;    // the message during which it happened, or kNoMessage
+    std::uint32_t message;  // the message during which it happened, or kNoMessage
     std::string description;
 };
 
 // One service call as the library made it. `args` and `result` are printable
 // forms ("v1", "\"abc\"", "255"); text() joins them as
-// "SetText v1 \"ff\" 80" or "NewValue -> v1".
+// "SetText v1 \"ff\" 80" or "NewValue -> v1". Arguments that are always the
+// same constant (the zeros, ClearList's 1) are checked, not logged. The forms:
+//   NewValue -> v1            FreeValue v1             GetType h1 -> 26
+//   GetText h1 80 -> "ff"     SetText v1 "ff" 80       SetChars v1 "Ludra" 5
+//   GetLong h1 -> 255         SetLong v1 0             GetBool h2 -> 2
+//   GetList h1 -> L1          SetList v1 L2 1          NoteTextRead h1
+//   NewList null -> H1        NewList L1 -> H2         FreeList H1
+//   ListReference H1 -> L1    ClearList H1 -> 1        AddRow H1 -> 1
+//   GetCell H1 1 2 1 -> c1    (row, column, writable; "none" when no cell)
+//   ColumnCount H1 -> 6       RowCount H1 -> 0
+//   DefineColumn H1 1 21 255 "szExeFile" -> 1      (column, type, length, name)
+//   ReportError 5 "OpenProcess/ Access denied.\r\n"
+//   AdjustText "Ludra" 255 5 -> 5                   (characters, capacity, count)
+//   OfferString 7 "Ludra" 9                         (wParam, text, lParam)
+//   DefaultProc 0x9000 1 2 -> 0                     (message, wParam, lParam)
 struct ServiceCall {
     std::string service;
     std::vector<std::string> args;
@@ -159,7 +175,7 @@ struct FaultWhen {
 // ---------------------------------------------------------------------------
 
 class ReferenceHost {
-public:
+  public:
     // Makes this host the active one. `entry` may be null for tests that
     // drive the services directly and never send a message.
     explicit ReferenceHost(EntryProcedure entry = nullptr);
@@ -227,7 +243,7 @@ public:
     ListSnapshot readList(HostListRef list) const;
     ListSnapshot readListOf(HostValue value) const;  // the list the value holds
     HostListRef listOf(HostValue value) const;
-    bool isLive(HostValue value) const;               // made by the host, not freed
+    bool isLive(HostValue value) const;  // made by the host, not freed
     bool isFreed(HostValue value) const;
     std::string nameOf(HostValue value) const;        // "v1", "h2", "c3", "null", "?"
     std::string nameOf(HostListRef list) const;       // "L1"
@@ -269,7 +285,7 @@ public:
     void clearBreaches();
 
     const std::vector<ServiceCall>& calls() const;
-    std::vector<std::string> callTexts() const;            // ServiceCall::text() each
+    std::vector<std::string> callTexts() const;  // ServiceCall::text() each
     std::string callSequence(std::string_view separator = ", ") const;
     std::vector<ServiceCall> callsTo(std::string_view service) const;
     std::int64_t callCount(std::string_view service) const;  // since construction
@@ -286,8 +302,7 @@ public:
     // Replaces AdjustText's behaviour (the characters may be changed in
     // place); the fault mode AdjustTextAnswer still wins when it hits.
     void setAdjustText(
-        std::function<std::int32_t(char32_t* characters, std::int32_t capacity,
-                                   std::int32_t count)>
+        std::function<std::int32_t(char32_t* characters, std::int32_t capacity, std::int32_t count)>
             adjust);
 
     void setFault(Fault fault, std::int64_t answer = 0, FaultWhen when = FaultWhen::always());
@@ -296,13 +311,19 @@ public:
     // How many times the fault has hit since it was set.
     std::int64_t faultHits(Fault fault) const;
 
+    // Services (and end-of-message checks) that failed inside the host itself,
+    // which happens only when the host runs out of memory: a failing service
+    // gives its fallback answer (NewValue null, GetCell none, ...) and never
+    // throws into the library.
+    int hostFailures() const;
+
     // Records a breach during the current message (used by the checks; open
     // to callers that check more).
     void recordBreach(std::string description);
 
     struct State;  // the host's model, defined in the implementation
 
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 

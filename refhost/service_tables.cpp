@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "refhost/host_state.h"
@@ -21,141 +22,160 @@ namespace {
 
 using State = ReferenceHost::State;
 
-template <bool Decoy>
-State* enter(const char* service) {
+void noHost(const char* service) {
+    std::fprintf(stderr, "reference host: %s called while no host is active\n", service);
+}
+
+void decoyBreach(State& state, const char* service) {
+    state.breach(std::string(service) +
+                 " called through the tables of a later CallInfo, not the first one");
+}
+
+// Runs one service for the active host. A host never throws into its
+// plug-in: should the host itself fail (it runs out of memory while the tests
+// make allocations fail), the service gives its fallback answer and the host
+// counts the failure.
+template <bool Decoy, typename Work>
+void serve(const char* service, Work&& work) {
+    State* state = activeHostState();
+    if (state == nullptr) return noHost(service);
+    try {
+        if (Decoy) decoyBreach(*state, service);
+        work(*state);
+    } catch (...) {
+        ++state->hostFailures;
+    }
+}
+
+template <bool Decoy, typename Work, typename R = std::invoke_result_t<Work&, State&>>
+R serve(const char* service, std::type_identity_t<R> fallback, Work&& work) {
     State* state = activeHostState();
     if (state == nullptr) {
-        std::fprintf(stderr, "reference host: %s called while no host is active\n", service);
-        return nullptr;
+        noHost(service);
+        return fallback;
     }
-    if (Decoy) {
-        state->breach(std::string(service) +
-                      " called through the tables of a later CallInfo, not the first one");
+    try {
+        if (Decoy) decoyBreach(*state, service);
+        return work(*state);
+    } catch (...) {
+        ++state->hostFailures;
+        return fallback;
     }
-    return state;
 }
 
 // General services.
 template <bool D>
 void reportErrorSlot(std::uint32_t code, const HostText* text) {
-    if (State* s = enter<D>("ReportError")) s->ReportError(code, text);
+    serve<D>("ReportError", [&](State& s) { s.ReportError(code, text); });
 }
 template <bool D>
 std::int32_t adjustTextSlot(char32_t* characters, std::int32_t capacity, std::int32_t count) {
-    State* s = enter<D>("AdjustText");
-    return s != nullptr ? s->AdjustText(characters, capacity, count) : count;
+    return serve<D>("AdjustText", count,
+                    [&](State& s) { return s.AdjustText(characters, capacity, count); });
 }
 template <bool D>
 void offerStringSlot(std::uint64_t wParam, const HostText* text, std::int64_t lParam) {
-    if (State* s = enter<D>("OfferString")) s->OfferString(wParam, text, lParam);
+    serve<D>("OfferString", [&](State& s) { s.OfferString(wParam, text, lParam); });
 }
 template <bool D>
 std::int64_t defaultProcSlot(void* hwnd, std::uint32_t message, std::uint64_t wParam,
                              std::int64_t lParam, CallInfo* callInfo) {
-    State* s = enter<D>("DefaultProc");
-    return s != nullptr ? s->DefaultProc(hwnd, message, wParam, lParam, callInfo) : 0;
+    return serve<D>("DefaultProc", 0, [&](State& s) {
+        return s.DefaultProc(hwnd, message, wParam, lParam, callInfo);
+    });
 }
 
 // Value services.
 template <bool D>
 HostValue newValueSlot() {
-    State* s = enter<D>("NewValue");
-    return s != nullptr ? s->NewValue() : nullptr;
+    return serve<D>("NewValue", nullptr, [&](State& s) { return s.NewValue(); });
 }
 template <bool D>
 void freeValueSlot(HostValue value) {
-    if (State* s = enter<D>("FreeValue")) s->FreeValue(value);
+    serve<D>("FreeValue", [&](State& s) { s.FreeValue(value); });
 }
 template <bool D>
 void getTextSlot(HostValue value, HostText* text, std::int32_t zero) {
-    if (State* s = enter<D>("GetText")) s->GetText(value, text, zero);
+    serve<D>("GetText", [&](State& s) { s.GetText(value, text, zero); });
 }
 template <bool D>
 void setTextSlot(HostValue value, const HostText* text, std::int32_t most) {
-    if (State* s = enter<D>("SetText")) s->SetText(value, text, most);
+    serve<D>("SetText", [&](State& s) { s.SetText(value, text, most); });
 }
 template <bool D>
 void setCharsSlot(HostValue value, const char32_t* characters, std::int32_t count) {
-    if (State* s = enter<D>("SetChars")) s->SetChars(value, characters, count);
+    serve<D>("SetChars", [&](State& s) { s.SetChars(value, characters, count); });
 }
 template <bool D>
 std::int32_t getLongSlot(HostValue value) {
-    State* s = enter<D>("GetLong");
-    return s != nullptr ? s->GetLong(value) : 0;
+    return serve<D>("GetLong", 0, [&](State& s) { return s.GetLong(value); });
 }
 template <bool D>
 void setLongSlot(HostValue value, std::int32_t number) {
-    if (State* s = enter<D>("SetLong")) s->SetLong(value, number);
+    serve<D>("SetLong", [&](State& s) { s.SetLong(value, number); });
 }
 template <bool D>
 std::uint16_t getBoolSlot(HostValue value, std::int32_t zero) {
-    State* s = enter<D>("GetBool");
-    return s != nullptr ? s->GetBool(value, zero) : 0;
+    return serve<D>("GetBool", 0, [&](State& s) { return s.GetBool(value, zero); });
 }
 template <bool D>
 HostListRef getListSlot(HostValue value, std::int32_t a, std::int32_t b, std::int32_t c) {
-    State* s = enter<D>("GetList");
-    return s != nullptr ? s->GetList(value, a, b, c) : nullptr;
+    return serve<D>("GetList", nullptr, [&](State& s) { return s.GetList(value, a, b, c); });
 }
 template <bool D>
 void setListSlot(HostValue value, HostListRef list, std::uint8_t flag, std::int32_t zero) {
-    if (State* s = enter<D>("SetList")) s->SetList(value, list, flag, zero);
+    serve<D>("SetList", [&](State& s) { s.SetList(value, list, flag, zero); });
 }
 template <bool D>
 void getTypeSlot(HostValue value, std::int32_t* type, std::int32_t zero) {
-    if (State* s = enter<D>("GetType")) s->GetType(value, type, zero);
+    serve<D>("GetType", [&](State& s) { s.GetType(value, type, zero); });
 }
 template <bool D>
 void noteTextReadSlot(HostValue value) {
-    if (State* s = enter<D>("NoteTextRead")) s->NoteTextRead(value);
+    serve<D>("NoteTextRead", [&](State& s) { s.NoteTextRead(value); });
 }
 
 // List services.
 template <bool D>
 HostListHandle newListSlot(HostListRef list) {
-    State* s = enter<D>("NewList");
-    return s != nullptr ? s->NewList(list) : nullptr;
+    return serve<D>("NewList", nullptr, [&](State& s) { return s.NewList(list); });
 }
 template <bool D>
 void freeListSlot(HostListHandle handle) {
-    if (State* s = enter<D>("FreeList")) s->FreeList(handle);
+    serve<D>("FreeList", [&](State& s) { s.FreeList(handle); });
 }
 template <bool D>
 HostListRef listReferenceSlot(HostListHandle handle) {
-    State* s = enter<D>("ListReference");
-    return s != nullptr ? s->ListReference(handle) : nullptr;
+    return serve<D>("ListReference", nullptr, [&](State& s) { return s.ListReference(handle); });
 }
 template <bool D>
 std::int32_t clearListSlot(HostListHandle handle, std::int32_t one) {
-    State* s = enter<D>("ClearList");
-    return s != nullptr ? s->ClearList(handle, one) : 0;
+    return serve<D>("ClearList", 0, [&](State& s) { return s.ClearList(handle, one); });
 }
 template <bool D>
 void getCellSlot(HostListHandle handle, std::int32_t row, std::int32_t column, HostValue* cell,
                  std::uint8_t writable) {
-    if (State* s = enter<D>("GetCell")) s->GetCell(handle, row, column, cell, writable);
+    serve<D>("GetCell", [&](State& s) { s.GetCell(handle, row, column, cell, writable); });
 }
 template <bool D>
 std::int32_t addRowSlot(HostListHandle handle, std::int32_t a, std::int32_t b, std::int32_t c) {
-    State* s = enter<D>("AddRow");
-    return s != nullptr ? s->AddRow(handle, a, b, c) : -1;
+    return serve<D>("AddRow", -1, [&](State& s) { return s.AddRow(handle, a, b, c); });
 }
 template <bool D>
 std::int32_t columnCountSlot(HostListHandle handle) {
-    State* s = enter<D>("ColumnCount");
-    return s != nullptr ? s->ColumnCount(handle) : 0;
+    return serve<D>("ColumnCount", 0, [&](State& s) { return s.ColumnCount(handle); });
 }
 template <bool D>
 std::int32_t rowCountSlot(HostListHandle handle) {
-    State* s = enter<D>("RowCount");
-    return s != nullptr ? s->RowCount(handle) : 0;
+    return serve<D>("RowCount", 0, [&](State& s) { return s.RowCount(handle); });
 }
 template <bool D>
 std::uint8_t defineColumnSlot(HostListHandle handle, std::int32_t column, std::int32_t type,
                               std::int32_t zero1, std::int32_t length, std::int32_t zero2,
                               const HostText* name) {
-    State* s = enter<D>("DefineColumn");
-    return s != nullptr ? s->DefineColumn(handle, column, type, zero1, length, zero2, name) : 0;
+    return serve<D>("DefineColumn", 0, [&](State& s) {
+        return s.DefineColumn(handle, column, type, zero1, length, zero2, name);
+    });
 }
 
 // Slots the library has no business calling: each records which one it was.
@@ -163,11 +183,11 @@ constexpr const char* kTableNames[] = {"general", "value", "list"};
 
 template <int Table, int Slot, bool D>
 std::int64_t unusedSlot() {
-    if (State* s = enter<D>("an unused slot")) {
-        s->breach("call into unused slot " + std::to_string(Slot) + " of the " +
-                  kTableNames[Table] + " services table");
-    }
-    return 0;
+    return serve<D>("an unused slot", std::int64_t{0}, [](State& s) {
+        s.breach("call into unused slot " + std::to_string(Slot) + " of the " + kTableNames[Table] +
+                 " services table");
+        return std::int64_t{0};
+    });
 }
 
 template <int Table, bool D, int... Slots>
@@ -238,9 +258,15 @@ DefaultProcedure decoyDefaultProcCell = &defaultProcSlot<true>;
 
 }  // namespace
 
-const void* generalTable(bool decoy) { return decoy ? buildGeneral<true>() : buildGeneral<false>(); }
-const void* valueTable(bool decoy) { return decoy ? buildValue<true>() : buildValue<false>(); }
-const void* listTable(bool decoy) { return decoy ? buildList<true>() : buildList<false>(); }
+const void* generalTable(bool decoy) {
+    return decoy ? buildGeneral<true>() : buildGeneral<false>();
+}
+const void* valueTable(bool decoy) {
+    return decoy ? buildValue<true>() : buildValue<false>();
+}
+const void* listTable(bool decoy) {
+    return decoy ? buildList<true>() : buildList<false>();
+}
 const void* defaultProcCellOf(bool decoy) {
     return decoy ? static_cast<const void*>(&decoyDefaultProcCell)
                  : static_cast<const void*>(&defaultProcCell);
