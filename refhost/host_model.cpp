@@ -185,19 +185,19 @@ std::string ReferenceHost::State::nameOf(const void* reference) const {
     const char prefix = value->origin == ValueOrigin::Host      ? 'h'
                         : value->origin == ValueOrigin::Library ? 'v'
                                                                 : 'c';
-    return prefix + std::to_string(value->serial);
+    return std::string(1, prefix).append(std::to_string(value->serial));
 }
 
 std::string ReferenceHost::State::listName(const void* reference) const {
     if (reference == nullptr) return "null";
     const ListObject* list = findList(reference);
-    return list == nullptr ? "?" : "L" + std::to_string(list->serial);
+    return list == nullptr ? "?" : std::string("L").append(std::to_string(list->serial));
 }
 
 std::string ReferenceHost::State::handleName(const void* reference) const {
     if (reference == nullptr) return "null";
     const HandleObject* handle = findHandle(reference);
-    return handle == nullptr ? "?" : "H" + std::to_string(handle->serial);
+    return handle == nullptr ? "?" : std::string("H").append(std::to_string(handle->serial));
 }
 
 std::string ReferenceHost::State::describeValue(const ValueObject& value) const {
