@@ -1,0 +1,149 @@
+// Cases of the entry procedure and its message tables, compiled into the
+// native tests (LudraProc linked in) and into the Windows tests (the real
+// LUDRA.dll under Wine). The file that includes this defines
+// ludra::testing::entryProcedure().
+//
+// The library keeps the tables of the first CallInfo it sees for the whole
+// process; the reference host's tables are process-wide, so whichever test
+// runs first, every test here talks to the tables captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "bridge/messages.h"
+#include "refhost/reference_host.h"
+
+namespace ludra::testing {
+
+refhost::EntryProcedure entryProcedure();
+
+namespace entry_cases {
+
+using refhost::Cell;
+using refhost::ReferenceHost;
+
+struct MessageReply {
+    std::uint32_t message;
+    std::int64_t reply;
+    bool touchesHost;  // false: answered without a single service call
+};
+
+// Every message of both tables, and some that are in neither, with the reply
+// each gets when the chain is empty.
+const std::vector<MessageReply> kRepliesWithEmptyChain = {
+    {MSG_LIBRARY_NAME, 0, true},
+    {MSG_CONSTANT_PREFIX, 1, true},
+    {MSG_CONSTANTS, 1, true},
+    {0x90000, 525, false},
+    {0xA0000, 1, false},
+    {MSG_CALL_FUNCTION, 0, false},  // an empty chain carries no known function id
+    {0x2E0000, 65536, false},
+    {MSG_FUNCTIONS, 1, true},
+    {MSG_RELEASE_RECORDS, 1, false},
+    {0x310000, 1, false},
+    {MSG_OFFER_STRINGS, 0, true},
+    {0x10001, 0, false},
+    {0x123456, 0, false},
+    {0xFFFFFFFF, 0, false},
+};
+
+class EntryProcedure : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(entryProcedure(), nullptr); }
+    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
+
+    ReferenceHost host{entryProcedure()};
+};
+
+TEST_F(EntryProcedure, EveryMessageGetsTheReplyOfItsTable) {
+    for (const MessageReply& c : kRepliesWithEmptyChain) {
+        SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << c.message);
+        host.clearCalls();
+        EXPECT_EQ(host.send(c.message), c.reply);
+        if (!c.touchesHost) {
+            EXPECT_EQ(host.callSequence(), "");
+        }
+        EXPECT_TRUE(host.defaultProcCalls().empty());
+        host.send(MSG_RELEASE_RECORDS);
+        EXPECT_EQ(host.liveLibraryValues(), 0);
+        EXPECT_EQ(host.openListHandles(), 0);
+        host.resetChain();
+    }
+}
+
+// A call waiting in the chain must not be run by a message that only answers.
+TEST_F(EntryProcedure, FixedRepliesIgnoreAPendingCall) {
+    const std::uint32_t fixed[] = {0x90000, 0xA0000, 0x2E0000, 0x310000, 0x123456};
+    for (const std::uint32_t message : fixed) {
+        SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << message);
+        host.setUpCall(1001, {host.makeText("ff")});
+        const auto chainBefore = host.chain();
+        host.clearCalls();
+        host.send(message);
+        EXPECT_EQ(host.callSequence(), "");
+        EXPECT_EQ(host.chain(), chainBefore);
+        host.resetChain();
+    }
+}
+
+TEST_F(EntryProcedure, WindowMessagesReachDefaultProcUnchanged) {
+    void* const hwnd = reinterpret_cast<void*>(std::uintptr_t{0x00007FF612345678});
+    const std::uint64_t wParam = 0xFEDCBA9876543210;
+    const std::int64_t lParam = std::numeric_limits<std::int64_t>::min() + 5;
+    const std::int64_t results[] = {std::int64_t{0x7123456789ABCDEF}, -2, 0};
+    const std::uint32_t messages[] = {0x0000, 0x9000, 0xFFFF};  // 0x10000 is the library's
+
+    for (const std::uint32_t message : messages) {
+        for (const std::int64_t result : results) {
+            SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << message
+                                              << ", result " << std::dec << result);
+            host.clearReports();
+            host.setDefaultProcResult(result);
+            EXPECT_EQ(host.send(message, wParam, lParam, hwnd), result);
+            ASSERT_EQ(host.defaultProcCalls().size(), 1u);
+            const refhost::DefaultProcCall& call = host.defaultProcCalls()[0];
+            EXPECT_EQ(call.hwnd, hwnd);
+            EXPECT_EQ(call.message, message);
+            EXPECT_EQ(call.wParam, wParam);
+            EXPECT_EQ(call.lParam, lParam);
+            EXPECT_EQ(call.callInfo, &host.callInfo());
+        }
+    }
+}
+
+// The reference host records a breach whenever a decoy table or cell is
+// called, which TearDown reports.
+TEST_F(EntryProcedure, LaterCallInfoWithOtherTablesChangesNothing) {
+    host.primeLibrary();
+    host.setDefaultProcResult(77);
+
+    CallInfo decoy = host.decoyCallInfo();
+    EXPECT_EQ(host.sendWith(decoy, 0x9000, 1, 2), 77);
+    ASSERT_EQ(host.defaultProcCalls().size(), 1u);
+    EXPECT_EQ(host.defaultProcCalls()[0].callInfo, &decoy);
+
+    // $hextodec with two parameters: its result is made through the tables
+    // captured first and appended to the chain the decoy shares with the host.
+    host.setUpCall(1001, {host.makeText("ff"), host.makeText("1")});
+    decoy = host.decoyCallInfo();
+    EXPECT_EQ(host.sendWith(decoy, MSG_CALL_FUNCTION), 1);
+    EXPECT_EQ(host.resultValue(), Cell{std::int32_t{-1}});
+    EXPECT_EQ(host.sendWith(decoy, MSG_RELEASE_RECORDS), 1);
+    EXPECT_EQ(host.liveLibraryValues(), 0);
+}
+
+TEST_F(EntryProcedure, NullCallInfoIsAnsweredWithZero) {
+    const refhost::EntryProcedure entry = entryProcedure();
+    for (const std::uint32_t message : {0x9000u, 0x90000u, 0xC0000u, 0xD0000u, 0x540000u}) {
+        EXPECT_EQ(entry(nullptr, message, 1, 2, nullptr), 0) << std::hex << message;
+    }
+    EXPECT_TRUE(host.defaultProcCalls().empty());
+    EXPECT_EQ(host.callSequence(), "");
+}
+
+}  // namespace entry_cases
+}  // namespace ludra::testing
