@@ -76,7 +76,7 @@ TEST(Utf16Buffer, SurrogateCodePointsPassUnchanged) {
 
 TEST(Utf16Buffer, ALengthTheHostCorruptedIsBoundedBeforeTheTextIsRead) {
     HostTextBuffer<15> text;
-    fill(text, U"abc");
+    fill(text, std::u32string(15, U'a'));
     text->length = 5000;
     const Utf16Buffer buffer(*text);
     EXPECT_EQ(buffer.count, 15);
