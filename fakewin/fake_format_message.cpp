@@ -9,8 +9,8 @@
 
 extern "C" DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
                                 LPWSTR buffer, DWORD size, va_list* arguments) {
-    fakewin::machine().formatMessageCalls.push_back(
-        {flags, source, messageId, languageId, size, arguments != nullptr});
+    fakewin::logCall(fakewin::machine().formatMessageCalls,
+                     {flags, source, messageId, languageId, size, arguments != nullptr});
     std::uint32_t error = 0;
     if (fakewin::shouldFail(fakewin::Call::FormatMessage, error)) {
         SetLastError(error);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +100,11 @@ struct Machine {
     std::vector<OpenProcessCall> openProcessCalls;
     std::vector<SnapshotCall> snapshotCalls;
     std::vector<FormatMessageCall> formatMessageCalls;
+
+    // Hooks a test may set to act at a given moment, e.g. to make
+    // allocations fail only while a snapshot is open.
+    std::function<void(const SnapshotCall&, HANDLE)> snapshotTaken;
+    std::function<void(HANDLE)> handleClosed;
 };
 
 Machine& machine();
@@ -148,6 +154,29 @@ int invalidCloseCount();
 // ---------------------------------------------------------------------------
 
 std::shared_ptr<void> payloadOf(HANDLE handle, HandleKind kind);
+
+// For the fakes' entry points: runs `call`, and when the fake itself runs out
+// of memory (tests make allocations fail on purpose) fails the call with
+// ERROR_NOT_ENOUGH_MEMORY, as Windows would, instead of throwing into the
+// library through a C interface.
+template <typename Result, typename Call>
+Result failingOnNoMemory(Result failed, Call&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return failed;
+    }
+}
+
+// Appends to one of the machine's call logs; a log that cannot grow loses the entry.
+template <typename Entry>
+void logCall(std::vector<Entry>& log, const Entry& entry) noexcept {
+    try {
+        log.push_back(entry);
+    } catch (...) {
+    }
+}
 
 template <typename T>
 T* handlePayload(HANDLE handle, HandleKind kind) {

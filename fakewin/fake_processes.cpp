@@ -49,8 +49,11 @@ HANDLE openProcess(DWORD access, DWORD processId) {
 extern "C" {
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
-    fakewin::machine().openProcessCalls.push_back({desiredAccess, inheritHandle, processId});
-    return fakewin::openProcess(desiredAccess, processId);
+    fakewin::logCall(fakewin::machine().openProcessCalls,
+                     {desiredAccess, inheritHandle, processId});
+    return fakewin::failingOnNoMemory(HANDLE{nullptr}, [&] {
+        return fakewin::openProcess(desiredAccess, processId);
+    });
 }
 
 DWORD GetPriorityClass(HANDLE process) {
@@ -76,7 +79,10 @@ DWORD GetPriorityClass(HANDLE process) {
 BOOL CloseHandle(HANDLE object) {
     using fakewin::HandleKind;
     for (HandleKind kind : {HandleKind::Snapshot, HandleKind::Process, HandleKind::Other}) {
-        if (fakewin::isOpenHandle(object, kind)) return fakewin::closeHandle(object, kind);
+        if (!fakewin::isOpenHandle(object, kind)) continue;
+        fakewin::closeHandle(object, kind);
+        if (fakewin::machine().handleClosed) fakewin::machine().handleClosed(object);
+        return TRUE;
     }
     fakewin::closeHandle(object, HandleKind::Snapshot);  // counts the invalid close
     SetLastError(ERROR_INVALID_HANDLE);

@@ -167,9 +167,13 @@ using fakewin::Snapshot;
 extern "C" {
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
-    const HANDLE snapshot = fakewin::takeSnapshot(flags, processId);
-    fakewin::machine().snapshotCalls.push_back(
-        {flags, processId, snapshot != INVALID_HANDLE_VALUE});
+    const HANDLE snapshot = fakewin::failingOnNoMemory(
+        INVALID_HANDLE_VALUE, [&] { return fakewin::takeSnapshot(flags, processId); });
+    const fakewin::SnapshotCall call{flags, processId, snapshot != INVALID_HANDLE_VALUE};
+    fakewin::logCall(fakewin::machine().snapshotCalls, call);
+    if (call.succeeded && fakewin::machine().snapshotTaken) {
+        fakewin::machine().snapshotTaken(call, snapshot);
+    }
     return snapshot;
 }
 
