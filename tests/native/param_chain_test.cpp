@@ -10,6 +10,9 @@ namespace {
 
 using testing::duringMessage;
 
+// gtest binds references to its arguments: the unaligned next field is copied out first.
+ParamRecord* nextOf(const ParamRecord* record) { return record->next; }
+
 class ParamChainTest : public testing::HostTest {
 protected:
     CallInfo& info() { return host.callInfo(); }
@@ -67,11 +70,11 @@ TEST_F(ParamChainTest, AResultRecordIsZeroFilledAndOwnsItsValue) {
         EXPECT_EQ(record->extra, 0u);
         EXPECT_EQ(record->number, 0);
         EXPECT_EQ(record->state, kRecordMadeByLibrary);
-        EXPECT_EQ(record->next, nullptr);
+        EXPECT_EQ(nextOf(record), nullptr);
         for (const std::uint8_t byte : record->reserved) EXPECT_EQ(byte, 0);
         EXPECT_TRUE(host.isLive(record->value));
         ParamRecord* second = appendResult();
-        EXPECT_EQ(record->next, second);
+        EXPECT_EQ(nextOf(record), second);
     });
 }
 
@@ -97,7 +100,7 @@ TEST_F(ParamChainTest, LibraryRecordsBeforeAHostRecordAreUnlinkedFromTheHead) {
     host.send(MSG_RELEASE_RECORDS);
     ASSERT_EQ(host.chain().size(), 1u);
     EXPECT_EQ(info().chainHead, host.hostParam(1));
-    EXPECT_EQ(info().chainHead->next, nullptr);
+    EXPECT_EQ(nextOf(info().chainHead), nullptr);
     EXPECT_EQ(host.callCount("FreeValue"), 2);
 }
 
@@ -124,7 +127,7 @@ TEST_F(ParamChainTest, MarkChangedSetsBitFourOnTheFirstMatchOnly) {
 TEST_F(ParamChainTest, UndoingAMessageFreesOnlyTheRecordsItAppended) {
     host.addParam(1, host.makeInteger(1));
     duringMessage(host, [&] { appendResult(); });
-    ParamRecord* earlier = info().chainHead->next;
+    ParamRecord* earlier = nextOf(info().chainHead);
     duringMessage(host, [&] {
         const ChainMark mark = markChainEnd(info());
         appendResult();
@@ -132,8 +135,8 @@ TEST_F(ParamChainTest, UndoingAMessageFreesOnlyTheRecordsItAppended) {
         releaseLibraryRecordsAfter(info(), mark);
     });
     ASSERT_EQ(host.chain().size(), 2u);
-    EXPECT_EQ(info().chainHead->next, earlier);
-    EXPECT_EQ(earlier->next, nullptr);
+    EXPECT_EQ(nextOf(info().chainHead), earlier);
+    EXPECT_EQ(nextOf(earlier), nullptr);
 }
 
 }  // namespace
