@@ -55,6 +55,9 @@ struct ServiceManager {
     // Added to every services-returned answer, as a misbehaving Windows
     // might: the entries written stay the true ones.
     DWORD servicesReturnedOverstatement = 0;
+    // Not 0: reported as bytes needed by every call that does not deliver
+    // every entry, instead of the true figure.
+    DWORD reportedBytesNeeded = 0;
 
     // What the library passed, per enumeration call.
     struct EnumCall {

@@ -13,9 +13,9 @@
 // and when the service control manager cannot be opened (the list is left as
 // it was). No failure is reported to the host.
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
@@ -101,10 +101,10 @@ DWORD boundedCount(DWORD servicesReturned, std::size_t blockSize) {
     return servicesReturned < fit ? servicesReturned : static_cast<DWORD>(fit);
 }
 
-struct BlockDeleter {
-    void operator()(unsigned char* block) const noexcept { delete[] block; }
+struct BlockFreer {
+    void operator()(unsigned char* block) const noexcept { std::free(block); }
 };
-using EntryBlock = std::unique_ptr<unsigned char[], BlockDeleter>;
+using EntryBlock = std::unique_ptr<unsigned char, BlockFreer>;
 
 // Clears and fills the list; leaves it untouched when the service control
 // manager does not open.
@@ -136,8 +136,10 @@ void fillServiceList(ListHandle& list) {
         if (bytesNeeded > 0xFFFFFFFFu - kEntrySize) return;
         const DWORD size = bytesNeeded + kEntrySize;
         // Zero-filled, so that entries a failing call left unwritten read as
-        // entries without names rather than as stray bytes.
-        block.reset(new (std::nothrow) unsigned char[size]());
+        // entries without names rather than as stray bytes; calloc gets a
+        // large block as fresh zero pages instead of writing every byte. A
+        // block that cannot be had lists nothing.
+        block.reset(static_cast<unsigned char*>(std::calloc(size, 1)));
         if (!block) return;
         // The count is the second call's alone: a call that fails without
         // setting it must not list the probe's count from this block.

@@ -273,6 +273,16 @@ TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
     for (std::size_t i = 0; i < kServices.size(); ++i) EXPECT_EQ(list.rows[i], rowOf(kServices[i]));
 }
 
+TEST_F(ServiceListTest, ASizeBeyond32BitsWithTheSlackMakesNoSecondCall) {
+    for (const DWORD needed : {0xFFFFFFFFu - kEntrySize + 1, 0xFFFFFFFFu}) {
+        manager().reportedBytesNeeded = needed;
+        manager().enumCalls.clear();
+        const ListSnapshot list = listInto(host.makeList());
+        EXPECT_EQ(list, (ListSnapshot{kServiceColumns, {}})) << needed;
+        EXPECT_EQ(manager().enumCalls.size(), 1u) << needed;
+    }
+}
+
 TEST_F(ServiceListTest, CellsTheHostGivesNoValueForAreLeftUnwritten) {
     host.setFault(refhost::Fault::GetCellGivesNone);
     const ListSnapshot list = listInto(host.makeList());
