@@ -1,0 +1,218 @@
+// $getprocesslist of the real LUDRA.dll against the real Tool Help: the test's
+// own process, its modules and threads must be in the list, and a failure
+// made on purpose must be reported with the system's own message.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/messages.h"
+#include "tests/windows/ludra_dll.h"
+
+namespace ludra {
+namespace {
+
+using refhost::Cell;
+using refhost::ListSnapshot;
+
+std::u32string toUtf32(std::wstring_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto unit = static_cast<char32_t>(text[i]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            out += 0x10000 + ((unit & 0x3FF) << 10) + (static_cast<char32_t>(text[++i]) & 0x3FF);
+        } else {
+            out += unit;
+        }
+    }
+    return out;
+}
+
+std::wstring modulePath(HMODULE module) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    return std::wstring(path, length);
+}
+
+// The system's message for `code`, as the library asks for it.
+std::u32string systemMessage(DWORD code) {
+    wchar_t message[256];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0x400, message, 256, nullptr);
+    return toUtf32(std::wstring_view(message, length));
+}
+
+Cell number(DWORD n) { return Cell{static_cast<std::int32_t>(n)}; }
+
+const Cell& cellOf(const ListSnapshot& list, std::size_t row, std::size_t column) {
+    static const Cell none{};
+    if (row < 1 || row > list.rows.size()) return none;
+    const auto& cells = list.rows[row - 1];
+    return column >= 1 && column <= cells.size() ? cells[column - 1] : none;
+}
+
+bool isProcessRow(const ListSnapshot& list, std::size_t row) {
+    return std::holds_alternative<std::u32string>(cellOf(list, row, 1));
+}
+
+// The process row of `pid` and the rows after it that belong to it.
+struct ProcessRows {
+    std::size_t processRow = 0;  // 0: not listed
+    std::vector<std::size_t> rows;
+};
+
+ProcessRows rowsOf(const ListSnapshot& list, DWORD pid) {
+    ProcessRows found;
+    for (std::size_t row = 1; row <= list.rows.size(); ++row) {
+        if (found.processRow == 0) {
+            if (isProcessRow(list, row) && cellOf(list, row, 2) == number(pid)) found.processRow = row;
+        } else if (isProcessRow(list, row)) {
+            break;
+        } else {
+            found.rows.push_back(row);
+        }
+    }
+    return found;
+}
+
+class WindowsProcessListTest : public ::testing::Test {
+protected:
+    WindowsProcessListTest() : host(testing::ludraProc()) {}
+    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
+    void TearDown() override {
+        EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+        // Every report carries the system's own message for its code.
+        for (const auto& report : host.errorReports()) {
+            const std::size_t separator = report.text.find(U"/ ");
+            ASSERT_NE(separator, std::u32string::npos) << refhost::toUtf8(report.text);
+            const std::u32string expected =
+                (report.text.substr(0, separator + 2) + systemMessage(report.code)).substr(0, 255);
+            EXPECT_EQ(refhost::toUtf8(report.text), refhost::toUtf8(expected));
+        }
+    }
+
+    ListSnapshot listWith(bool modules, bool threads) {
+        const HostValue list = host.makeList();
+        host.resetChain();
+        host.setUpCall(1002, {list, host.makeBool(modules), host.makeBool(threads)});
+        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+        EXPECT_EQ(host.resultValue(), Cell{std::int32_t{0}});
+        EXPECT_TRUE(host.paramChanged(1));
+        host.send(MSG_RELEASE_RECORDS);
+        return host.readListOf(list);
+    }
+
+    refhost::ReferenceHost host;
+};
+
+TEST_F(WindowsProcessListTest, TheColumnsFollowTheFlags) {
+    struct Case {
+        bool modules;
+        bool threads;
+        std::size_t columns;
+    };
+    for (const Case& c : {Case{false, false, 6}, Case{false, true, 8}, Case{true, false, 9},
+                          Case{true, true, 11}}) {
+        SCOPED_TRACE(::testing::Message() << "modules " << c.modules << ", threads " << c.threads);
+        const ListSnapshot list = listWith(c.modules, c.threads);
+        EXPECT_EQ(list.columns.size(), c.columns);
+        EXPECT_EQ(refhost::toUtf8(list.columns.back().name),
+                  c.threads ? "BasePriority" : c.modules ? "ModuleProcID" : "PriorityClass");
+        EXPECT_GT(list.rows.size(), 1u);
+    }
+}
+
+TEST_F(WindowsProcessListTest, TheTestsOwnProcessIsListedWithItsExecutableName) {
+    const ListSnapshot list = listWith(false, false);
+    const ProcessRows own = rowsOf(list, GetCurrentProcessId());
+    ASSERT_NE(own.processRow, 0u) << "process " << GetCurrentProcessId() << " is not listed";
+    const std::wstring exe = modulePath(nullptr);
+    const std::wstring exeName = exe.substr(exe.find_last_of(L"\\/") + 1);
+    EXPECT_EQ(refhost::printCell(cellOf(list, own.processRow, 1)),
+              refhost::toUtf8(toUtf32(exeName)));
+    EXPECT_EQ(cellOf(list, own.processRow, 6), number(GetPriorityClass(GetCurrentProcess())));
+    EXPECT_TRUE(own.rows.empty());
+}
+
+TEST_F(WindowsProcessListTest, TheOwnModulesIncludeTheLibraryWithItsFullPath) {
+    const ListSnapshot list = listWith(true, false);
+    const ProcessRows own = rowsOf(list, GetCurrentProcessId());
+    ASSERT_NE(own.processRow, 0u);
+    const Cell libraryPath{toUtf32(modulePath(GetModuleHandleW(L"LUDRA.dll")))};
+    std::optional<std::size_t> libraryRow;
+    for (const std::size_t row : own.rows) {
+        if (cellOf(list, row, 8) == libraryPath) libraryRow = row;
+    }
+    ASSERT_TRUE(libraryRow) << "no module row holds " << refhost::printCell(libraryPath);
+    EXPECT_EQ(refhost::printCell(cellOf(list, *libraryRow, 7)), "LUDRA.dll");
+    EXPECT_EQ(cellOf(list, *libraryRow, 2), number(GetCurrentProcessId()));
+    EXPECT_EQ(cellOf(list, *libraryRow, 9), number(GetCurrentProcessId()));
+}
+
+TEST_F(WindowsProcessListTest, TheOwnThreadsIncludeTheCallingThread) {
+    for (const bool modules : {false, true}) {
+        SCOPED_TRACE(modules ? "with modules" : "without modules");
+        const ListSnapshot list = listWith(modules, true);
+        const std::size_t threadIdColumn = modules ? 10 : 7;
+        const ProcessRows own = rowsOf(list, GetCurrentProcessId());
+        ASSERT_NE(own.processRow, 0u);
+        bool found = false;
+        for (const std::size_t row : own.rows) {
+            found = found || cellOf(list, row, threadIdColumn) == number(GetCurrentThreadId());
+        }
+        EXPECT_TRUE(found) << "thread " << GetCurrentThreadId() << " is not listed";
+    }
+}
+
+// A process started suspended has no module list yet: its module snapshot
+// fails, and the report carries that code and the system's message for it.
+TEST_F(WindowsProcessListTest, AFailedModuleSnapshotIsReportedWithTheSystemMessage) {
+    std::wstring commandLine = L"\"" + modulePath(nullptr) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &child))
+        << GetLastError();
+
+    const ListSnapshot list = listWith(true, false);
+    // What Windows answers the test itself for the same snapshot.
+    const HANDLE own = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32,
+                                                child.dwProcessId);
+    const DWORD ownError = own == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (own != INVALID_HANDLE_VALUE) CloseHandle(own);
+    TerminateProcess(child.hProcess, 1);
+    WaitForSingleObject(child.hProcess, 5000);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+
+    const ProcessRows suspended = rowsOf(list, child.dwProcessId);
+    ASSERT_NE(suspended.processRow, 0u) << "the suspended child is not listed";
+    EXPECT_TRUE(suspended.rows.empty()) << "the suspended child has module rows";
+
+    const std::u32string name = U"CreateToolhelp32Snapshot (of modules)/ ";
+    std::vector<refhost::ErrorReport> moduleReports;
+    for (const auto& report : host.errorReports()) {
+        if (report.text.starts_with(name) || report.text.starts_with(U"Module32First/ ")) {
+            moduleReports.push_back(report);
+        }
+    }
+    // (A process of the system that ends during the listing may add a report
+    // of its own; the child's is the one with the code the test saw.)
+    ASSERT_NE(ownError, 0u) << "the test's own snapshot of the child did not fail";
+    const auto report = std::find_if(moduleReports.begin(), moduleReports.end(),
+                                     [&](const auto& r) { return r.code == ownError; });
+    ASSERT_NE(report, moduleReports.end()) << "no module failure with code " << ownError;
+    EXPECT_EQ(refhost::toUtf8(report->text),
+              refhost::toUtf8((name + systemMessage(ownError)).substr(0, 255)));
+    EXPECT_FALSE(systemMessage(ownError).empty());
+}
+
+}  // namespace
+}  // namespace ludra
