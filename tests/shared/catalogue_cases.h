@@ -1,0 +1,308 @@
+// Cases of the catalogue replies, compiled into the native tests (the fake
+// Windows serving strings.rc) and into the Windows tests (the real LUDRA.dll
+// under Wine, serving its own resources). The file that includes this defines
+// ludra::testing::catalogueEntryProcedure(): the entry procedure of a library
+// whose string table is ready to load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bridge/host_records.h"
+#include "bridge/messages.h"
+#include "refhost/reference_host.h"
+
+namespace ludra::testing {
+
+refhost::EntryProcedure catalogueEntryProcedure();
+
+namespace catalogue_cases {
+
+using refhost::Cell;
+using refhost::ColumnInfo;
+using refhost::Fault;
+using refhost::FaultWhen;
+using refhost::ListSnapshot;
+using refhost::NestedList;
+using Rows = std::vector<std::vector<std::string>>;
+
+inline const Rows kConstantRows = {
+    {"20000", "ParamError:-1:ParamError:Incorrect number of parameters passed"},
+    {"20001", "ErrorGettingProcList:-2:Some error getting process list"},
+    {"20002", "InvalidPointSize:-3:InvalidPointSize:Point size must be greater than zero"},
+    {"20003", "PrintManagerError:-4:PrintManagerError:Error returned from print manager"},
+    {"20004", "InvalidExtraPoints:-5:InvalidExtraPoints:Extra points must be between zero and "
+              "seventy two inclusive"},
+};
+
+inline const Rows kFunctionRows = {
+    {"1000", "$dectohex:$dectohex(integer) Returns the hexadecimal string value of a given integer.",
+     "21", "0", "0", "<list 1 x 4>"},
+    {"1001",
+     "$hextodec:$hextodec(string) Returns the decimal integer value of a given hexadecimal "
+     "string.",
+     "26", "0", "0", "<list 1 x 4>"},
+    {"1002",
+     "$getprocesslist:$getprocesslist(list, [bool bListModules, bool bListThreads]) Returns a "
+     "list of running processes. bListMoules=ktrue: Process modules will be listed, "
+     "bListThreads=kTrue: Process threads will be listed",
+     "26", "0", "0", "<list 3 x 4>"},
+    {"1003", "$getservicelist:$getservicelist(list) Returns a list of services installed on a computer",
+     "26", "0", "0", "<list 1 x 4>"},
+    {"1004",
+     "$getosversion:$getosversion() Returns a string containing the OS Version and Build Number "
+     "if available",
+     "21", "0", "0", "<list 1 x 4>"},
+};
+
+// The parameter list of each function row, in row order. 2097152 is 0x200000,
+// the flag of a list the function fills.
+inline const std::vector<Rows> kParamRows = {
+    {{"Integer:Number to be converted to hex", "26", "0", "0"}},
+    {{"String:The hex number to be converted to Integer", "21", "0", "0"}},
+    {{"List: The list returned containing process info", "29", "2097152", "0"},
+     {"Boolean: Optional, Indicates if process modules are returned", "22", "0", "0"},
+     {"Boolean: Optional, Indicates if thread infos are returned", "22", "0", "0"}},
+    {{"List: The list returned containing service info", "29", "2097152", "0"}},
+    {{"None", "20", "0", "0"}},
+};
+
+// Every string of the table, by ascending number.
+inline const std::vector<std::string> kOfferedTexts = {
+    "Ludra",  // 1000
+    "Theme",  // 5000
+    kParamRows[0][0][0], kParamRows[1][0][0], kParamRows[2][0][0], kParamRows[2][1][0],
+    kParamRows[2][2][0], kParamRows[3][0][0], kParamRows[4][0][0],  // 7000..7006
+    kFunctionRows[0][1], kFunctionRows[1][1], kFunctionRows[2][1], kFunctionRows[3][1],
+    kFunctionRows[4][1],  // 8000..8004
+    "kLud",               // 19999
+    kConstantRows[0][1], kConstantRows[1][1], kConstantRows[2][1], kConstantRows[3][1],
+    kConstantRows[4][1],  // 20000..20004
+    "LudraProc",          // 31000
+};
+
+// Cells as printed text, so that tables of expected rows stay readable.
+inline Rows printed(const ListSnapshot& list) {
+    Rows rows;
+    for (const auto& row : list.rows) {
+        std::vector<std::string> cells;
+        for (const Cell& cell : row) cells.push_back(refhost::printCell(cell));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+inline ListSnapshot nestedList(const Cell& cell) {
+    const auto* nested = std::get_if<NestedList>(&cell);
+    return nested != nullptr && nested->list != nullptr ? *nested->list : ListSnapshot{};
+}
+
+inline ListSnapshot twoRowsOfConstants() {
+    ListSnapshot list;
+    list.columns = {ColumnInfo{kTypeInteger, 0, U"Number"}, ColumnInfo{kTypeCharacter, 0, U"Text"}};
+    list.rows = {{Cell{std::int32_t{1}}, refhost::textCell("one")},
+                 {Cell{std::int32_t{2}}, refhost::textCell("two")}};
+    return list;
+}
+
+class CatalogueReplies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(catalogueEntryProcedure(), nullptr);
+        host.primeLibrary();
+        host.clearCalls();
+    }
+    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
+
+    // The list a reply handed back in its result record.
+    ListSnapshot resultList() const {
+        const ParamRecord* result = host.resultRecord();
+        return result != nullptr ? host.readListOf(result->value) : ListSnapshot{};
+    }
+
+    // Once the host released the records, nothing of the library is left.
+    void releaseAndExpectNothingLeft() {
+        host.send(MSG_RELEASE_RECORDS);
+        EXPECT_EQ(host.liveLibraryValues(), 0);
+        EXPECT_EQ(host.openListHandles(), 0);
+    }
+
+    refhost::ReferenceHost host{catalogueEntryProcedure()};
+};
+
+// --- Name and prefix ------------------------------------------------------
+
+TEST_F(CatalogueReplies, LibraryNameComesBackInAResultRecord) {
+    EXPECT_EQ(host.send(MSG_LIBRARY_NAME), 0);
+    EXPECT_EQ(host.resultValue(), refhost::textCell("Ludra"));
+    releaseAndExpectNothingLeft();
+}
+
+TEST_F(CatalogueReplies, ConstantPrefixIsSetAsTextOfAtMost255Characters) {
+    EXPECT_EQ(host.send(MSG_CONSTANT_PREFIX), 1);
+    EXPECT_EQ(host.resultValue(), refhost::textCell("kLud"));
+    const auto setText = host.callsTo("SetText");
+    ASSERT_EQ(setText.size(), 1u);
+    EXPECT_EQ(setText[0].args.back(), "255");
+    releaseAndExpectNothingLeft();
+}
+
+TEST_F(CatalogueReplies, TextsAreTheOnesTheHostAdjusted) {
+    host.setAdjustText([](char32_t* characters, std::int32_t, std::int32_t count) {
+        characters[0] = U'_';
+        return count - 1;
+    });
+    host.send(MSG_LIBRARY_NAME);
+    EXPECT_EQ(host.resultValue(), refhost::textCell("_udr"));
+    host.send(MSG_RELEASE_RECORDS);
+    host.send(MSG_CONSTANT_PREFIX);
+    EXPECT_EQ(host.resultValue(), refhost::textCell("_Lu"));
+    releaseAndExpectNothingLeft();
+}
+
+// --- Constants ------------------------------------------------------------
+
+TEST_F(CatalogueReplies, ConstantsWithoutRecordZeroComeBackAsANewList) {
+    EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+    ASSERT_NE(host.resultRecord(), nullptr);
+    EXPECT_EQ(host.resultType(), kTypeList);
+    EXPECT_EQ(printed(resultList()), kConstantRows);
+    EXPECT_EQ(host.callCount("ClearList"), 1);  // the new list, once
+    releaseAndExpectNothingLeft();
+}
+
+TEST_F(CatalogueReplies, ConstantsAreAppendedToTheListOfRecordZero) {
+    const HostValue offered = host.makeList(twoRowsOfConstants());
+    host.addParam(0, offered);
+
+    EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+
+    EXPECT_EQ(host.chain().size(), 1u) << "nothing appended to the chain";
+    EXPECT_EQ(host.callCount("ClearList"), 0);
+    Rows expected = {{"1", "one"}, {"2", "two"}};
+    expected.insert(expected.end(), kConstantRows.begin(), kConstantRows.end());
+    EXPECT_EQ(printed(host.readListOf(offered)), expected);
+    releaseAndExpectNothingLeft();
+}
+
+TEST_F(CatalogueReplies, ARecordZeroThatHoldsNoListGetsANewListBesideIt) {
+    struct Case {
+        const char* name;
+        HostValue value;
+        Cell unchanged;
+    };
+    const Case cases[] = {
+        {"an integer", host.makeInteger(7), Cell{std::int32_t{7}}},
+        {"a text", host.makeText("list"), refhost::textCell("list")},
+        {"no value at all", nullptr, Cell{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.resetChain();
+        host.addParam(0, c.value);
+        EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+        EXPECT_EQ(host.chain().size(), 2u);
+        EXPECT_EQ(printed(resultList()), kConstantRows);
+        if (c.value != nullptr) {
+            EXPECT_EQ(host.readValue(c.value), c.unchanged);
+        }
+        releaseAndExpectNothingLeft();
+    }
+}
+
+// A value typed as a list but holding none: the rows must still reach the
+// host, so they come back in a new list rather than into a list nobody sees.
+TEST_F(CatalogueReplies, AListValueWithoutAListGetsANewListBesideIt) {
+    host.addParam(0, host.makeList());
+    host.setFault(Fault::GetListGivesNull);
+    EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+    EXPECT_EQ(printed(resultList()), kConstantRows);
+    releaseAndExpectNothingLeft();
+}
+
+// One value handle walks all the cells: a cell the host gives no value for
+// must be skipped, not written into the cell bound before it.
+TEST_F(CatalogueReplies, ACellThatCannotBeBoundIsLeftUnwritten) {
+    host.setFault(Fault::GetCellGivesNone, 0, FaultWhen::onlyCall(2));  // row 1, column 2
+    host.send(MSG_CONSTANTS);
+    Rows expected = kConstantRows;
+    expected[0][1] = "";
+    EXPECT_EQ(printed(resultList()), expected);
+    releaseAndExpectNothingLeft();
+}
+
+// --- Function descriptors -------------------------------------------------
+
+TEST_F(CatalogueReplies, FunctionListDescribesEveryFunctionAndItsParameters) {
+    EXPECT_EQ(host.send(MSG_FUNCTIONS), 1);
+    const ListSnapshot functions = resultList();
+    ASSERT_EQ(printed(functions), kFunctionRows);
+    for (std::size_t row = 0; row < kParamRows.size(); ++row) {
+        SCOPED_TRACE("function row " + std::to_string(row + 1));
+        EXPECT_EQ(printed(nestedList(functions.rows[row][5])), kParamRows[row]);
+    }
+    // One handle on the reply list and one per parameter list, each released.
+    EXPECT_EQ(host.callCount("NewList"), 6);
+    EXPECT_EQ(host.callCount("FreeList"), 6);
+    releaseAndExpectNothingLeft();
+}
+
+TEST_F(CatalogueReplies, FunctionsAreAppendedToTheListOfRecordZero) {
+    const HostValue offered = host.makeList();
+    host.addParam(0, offered);
+    EXPECT_EQ(host.send(MSG_FUNCTIONS), 1);
+    EXPECT_EQ(host.chain().size(), 1u);
+    const ListSnapshot functions = host.readListOf(offered);
+    EXPECT_EQ(printed(functions), kFunctionRows);
+    releaseAndExpectNothingLeft();
+}
+
+// --- Offering every string --------------------------------------------------
+
+TEST_F(CatalogueReplies, EveryStringIsOfferedOnceInAscendingOrder) {
+    EXPECT_EQ(host.send(MSG_OFFER_STRINGS, 0x1234, -77), 0);
+    std::vector<std::string> texts;
+    for (const auto& offered : host.offeredStrings()) {
+        EXPECT_EQ(offered.wParam, 0x1234u);
+        EXPECT_EQ(offered.lParam, -77);
+        texts.push_back(refhost::toUtf8(offered.text));
+    }
+    EXPECT_EQ(texts, kOfferedTexts);
+    EXPECT_EQ(host.liveLibraryValues(), 0);
+}
+
+// --- The host failing -------------------------------------------------------
+
+// Whatever the host refuses, every reply stays within the contract: no
+// breach, and nothing of the library's left once the records are released.
+TEST_F(CatalogueReplies, RepliesSurviveEveryHostFault) {
+    const Fault faults[] = {Fault::NewValueGivesNull, Fault::NewListGivesNull,
+                            Fault::GetCellGivesNone, Fault::GetListGivesNull,
+                            Fault::AdjustTextAnswer};
+    const std::uint32_t messages[] = {MSG_LIBRARY_NAME, MSG_CONSTANT_PREFIX, MSG_CONSTANTS,
+                                      MSG_FUNCTIONS, MSG_OFFER_STRINGS};
+    for (const Fault fault : faults) {
+        for (const bool offerList : {false, true}) {
+            for (const std::uint32_t message : messages) {
+                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", message " +
+                             std::to_string(message) + (offerList ? ", list offered" : ""));
+                host.resetChain();
+                host.clearFaults();
+                if (offerList) host.addParam(0, host.makeList());
+                host.setFault(fault, 1000);
+                host.send(message);
+                host.send(MSG_RELEASE_RECORDS);
+                EXPECT_EQ(host.liveLibraryValues(), 0);
+                EXPECT_EQ(host.openListHandles(), 0);
+                EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+                host.clearBreaches();
+            }
+        }
+    }
+}
+
+}  // namespace catalogue_cases
+}  // namespace ludra::testing
