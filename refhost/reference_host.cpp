@@ -2,6 +2,8 @@
 // services live in ReferenceHost::State (host_state.h).
 #include "refhost/reference_host.h"
 
+#include "refhost/host_scope.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +99,7 @@ std::int64_t ReferenceHost::send(std::uint32_t message, std::uint64_t wParam, st
 
 std::int64_t ReferenceHost::sendWith(CallInfo& callInfo, std::uint32_t message,
                                      std::uint64_t wParam, std::int64_t lParam, void* hwnd) {
+    const HostCodeScope hostCode;
     State& s = *state_;
     const bool own = &callInfo == &s.info;
     if (!own) callInfo.chainHead = s.info.chainHead;
@@ -105,6 +108,7 @@ std::int64_t ReferenceHost::sendWith(CallInfo& callInfo, std::uint32_t message,
     if (s.entry == nullptr) {
         s.breach("a message was sent to a host made without an entry procedure");
     } else {
+        const LibraryCodeScope libraryCode;
         reply = s.entry(hwnd, message, wParam, lParam, &callInfo);
     }
     try {

@@ -3,6 +3,7 @@
 // process, so these tables outlive every ReferenceHost and forward each call
 // to the active one. A second, decoy, set lets a test hand the library other
 // tables and see that it never calls them.
+#include "refhost/host_scope.h"
 #include <array>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,7 @@ void decoyBreach(State& state, const char* service) {
 // counts the failure.
 template <bool Decoy, typename Work>
 void serve(const char* service, Work&& work) {
+    const HostCodeScope hostCode;
     State* state = activeHostState();
     if (state == nullptr) return noHost(service);
     try {
@@ -49,6 +51,7 @@ void serve(const char* service, Work&& work) {
 
 template <bool Decoy, typename Work, typename R = std::invoke_result_t<Work&, State&>>
 R serve(const char* service, std::type_identity_t<R> fallback, Work&& work) {
+    const HostCodeScope hostCode;
     State* state = activeHostState();
     if (state == nullptr) {
         noHost(service);

@@ -64,7 +64,7 @@ TEST_F(DispatchTest, ATextFunctionCalledWronglyGivesAnEmptyTextNotMinusOne) {
 
 // Every allocation the call makes is made to fail in turn: the reply is 0, no
 // result record is left half made, and the host sees nothing unfreed.
-TEST_F(DispatchTest, DISABLED_AnAllocationFailureAnywhereLeavesNoResultAndNoValue) {
+TEST_F(DispatchTest, AnAllocationFailureAnywhereLeavesNoResultAndNoValue) {
     for (std::int64_t n = 1;; ++n) {
         host.resetChain();
         host.setUpCall(1001, {host.makeText("ff")});

@@ -4,13 +4,22 @@
 #include <cstdlib>
 #include <new>
 
+#include "refhost/host_scope.h"
+
 namespace {
 
 std::atomic<std::int64_t> allocations{0};
 std::atomic<std::int64_t> failAt{0};  // allocation number that fails; 0 = none
 std::atomic<bool> failed{false};
 
+void* plainAllocate(std::size_t size) {
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+
 void* allocate(std::size_t size) {
+    // The host's own allocations are not the library's to survive.
+    if (ludra::refhost::runningHostCode()) return plainAllocate(size);
     const std::int64_t number = allocations.fetch_add(1) + 1;
     const std::int64_t target = failAt.load();
     if (target != 0 && number == target) {
@@ -18,8 +27,7 @@ void* allocate(std::size_t size) {
         failAt = 0;
         throw std::bad_alloc();
     }
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
+    return plainAllocate(size);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Replaces operator new in the native test program with one that can be told
 // to fail its n-th allocation from now, so that tests can walk every
-// allocation a message makes and check nothing leaks when one fails.
+// allocation a message makes and check nothing leaks when one fails. Only
+// the library's allocations count: the reference host's own (inside a
+// service, or in send() around the entry procedure) are never failed.
 #pragma once
 
 #include <cstdint>

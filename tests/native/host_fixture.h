@@ -17,6 +17,9 @@ protected:
         host.clearCalls();
     }
     void TearDown() override {
+        // Result records a test left in the chain belong to the library:
+        // release them as a host would.
+        host.send(MSG_RELEASE_RECORDS);
         EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
     }
 
