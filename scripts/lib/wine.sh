@@ -24,22 +24,28 @@ wine_use_prefix() {
 wine_start_server() {
     [[ -n ${WINEPREFIX:-} ]] || die "wine_start_server: no prefix chosen"
     mkdir -p "$WINEPREFIX"
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        # Right after creation the prefix's services are still starting and
+        # stopping for a while; one restart of the server leaves them settled,
+        # the way every later start finds them.
         say "Creating the Wine prefix $WINEPREFIX"
+        "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
         timeout 600 "$WINE64" wineboot --init </dev/null >/dev/null 2>&1 ||
             warn "wineboot --init did not finish cleanly"
-    else
-        timeout 300 "$WINE64" wineboot </dev/null >/dev/null 2>&1 ||
-            warn "wineboot did not finish cleanly"
+        wine_stop_server
     fi
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
+    timeout 300 "$WINE64" wineboot </dev/null >/dev/null 2>&1 ||
+        warn "wineboot did not finish cleanly"
 }
 
-# Ends the server and every Wine process of $WINEPREFIX. Safe to call when
-# none is running.
+# Ends the server and every Wine process of $WINEPREFIX, and waits until the
+# server is gone (it saves the prefix's registry on the way out). Safe to call
+# when none is running.
 wine_stop_server() {
     [[ -n ${WINEPREFIX:-} ]] || return 0
     "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
 }
 
 # wine_run PROGRAM.exe [ARG...]: runs a Windows console program, its output
