@@ -1,0 +1,289 @@
+#include "fault_walk_model.h"
+
+#include <algorithm>
+
+#include "fakewin/fake_machine.h"
+
+namespace ludra::testing {
+namespace {
+
+using fakewin::Call;
+using refhost::Cell;
+using refhost::ColumnInfo;
+
+constexpr DWORD kListingAccess = PROCESS_QUERY_LIMITED_INFORMATION;
+constexpr int kModuleSnapshotTries = 5;
+constexpr std::size_t kMostCharacters = 255;
+
+// The calls the listing makes, counted per kind as the fake counts them.
+class WindowsCalls {
+public:
+    explicit WindowsCalls(const std::optional<Injection>& injection) : injection_(injection) {}
+
+    // Counts one call of `call`; true, with the injected error, when it is the one that fails.
+    bool fails(Call call, DWORD& error) {
+        const int n = ++counts[static_cast<int>(call)];
+        if (!injection_ || injection_->call != call) return false;
+        if (injection_->occurrence != 0 && injection_->occurrence != n) return false;
+        error = injection_->error;
+        return true;
+    }
+
+    CallCounts counts{};
+
+private:
+    std::optional<Injection> injection_;
+};
+
+Cell textCell(std::u16string_view units, std::size_t windowsRoom) {
+    std::u32string text = widen(units.substr(0, std::min(units.size(), windowsRoom - 1)));
+    if (text.size() > kMostCharacters) text.resize(kMostCharacters);
+    return Cell{std::move(text)};
+}
+
+Cell number(std::int64_t value) { return Cell{static_cast<std::int32_t>(value)}; }
+
+class ListingModel {
+public:
+    ListingModel(bool modules, bool threads, const std::optional<Injection>& injection)
+        : machine_(fakewin::machine()), calls_(injection), modules_(modules), threads_(threads) {}
+
+    ExpectedListing run() {
+        defineColumns();
+        expected_.status = listProcesses() ? 0 : -2;
+        expected_.calls = calls_.counts;
+        return std::move(expected_);
+    }
+
+private:
+    void defineColumns() {
+        auto& columns = expected_.list.columns;
+        columns = {{kTypeCharacter, 260, U"szExeFile"}, {kTypeInteger, 0, U"ProcessID"},
+                   {kTypeInteger, 0, U"CntThreads"},    {kTypeInteger, 0, U"ParentProcessID"},
+                   {kTypeInteger, 0, U"PriClassbase"},  {kTypeInteger, 0, U"PriorityClass"}};
+        if (modules_) {
+            columns.push_back({kTypeCharacter, 260, U"ModuleName"});
+            columns.push_back({kTypeCharacter, 260, U"ImagePath"});
+            columns.push_back({kTypeInteger, 0, U"ModuleProcID"});
+        }
+        if (threads_) {
+            columns.push_back({kTypeInteger, 0, U"ThreadID"});
+            columns.push_back({kTypeInteger, 0, U"BasePriority"});
+        }
+    }
+
+    std::vector<Cell>& addRow() { return expected_.list.rows.emplace_back(expected_.list.columns.size()); }
+
+    void report(std::u16string_view apiName, DWORD code) {
+        DWORD ignored = 0;
+        const bool withMessage = !calls_.fails(Call::FormatMessage, ignored);
+        expected_.reports.push_back(expectedReport(apiName, code, withMessage));
+    }
+
+    bool listProcesses() {
+        DWORD error = 0;
+        if (calls_.fails(Call::SnapshotProcesses, error)) {
+            report(u"CreateToolhelp32Snapshot (of processes)", error);
+            return false;
+        }
+        // The snapshot copies the processes as they are when it is taken.
+        const std::deque<fakewin::FakeProcess> processes = machine_.processes;
+        if (calls_.fails(Call::Process32First, error)) {
+            report(u"Process32First", error);
+            return false;
+        }
+        if (processes.empty()) {
+            report(u"Process32First", ERROR_NO_MORE_FILES);
+            return false;
+        }
+        for (std::size_t i = 0;; ++i) {
+            listProcess(processes[i]);
+            if (calls_.fails(Call::Process32Next, error) || i + 1 == processes.size()) break;
+        }
+        return true;
+    }
+
+    void listProcess(const fakewin::FakeProcess& process) {
+        const DWORD priorityClass = readPriorityClass(process);
+        std::vector<Cell>& row = addRow();
+        row[0] = textCell(process.exeFile, MAX_PATH);
+        row[1] = number(process.id);
+        row[2] = number(process.threadCount >= 0 ? process.threadCount : ownedThreads(process.id));
+        row[3] = number(process.parentId);
+        row[4] = number(process.priClassBase);
+        if (priorityClass != 0) row[5] = number(priorityClass);
+        if (modules_) listModules(process.id);
+        if (threads_) listThreads(process.id);
+    }
+
+    int ownedThreads(DWORD processId) const {
+        return static_cast<int>(std::count_if(machine_.threads.begin(), machine_.threads.end(),
+                                              [&](const auto& t) { return t.owner == processId; }));
+    }
+
+    DWORD readPriorityClass(const fakewin::FakeProcess& process) {
+        DWORD error = 0;
+        if (calls_.fails(Call::OpenProcess, error)) {
+            report(u"OpenProcess", error);
+            return 0;
+        }
+        // The idle process cannot be opened.
+        const DWORD refusal = process.id == 0 ? ERROR_INVALID_PARAMETER
+                              : process.openError != 0 ? process.openError
+                              : (kListingAccess & ~process.grantableAccess) != 0 ? ERROR_ACCESS_DENIED
+                                                                                 : 0;
+        if (refusal != 0) {
+            report(u"OpenProcess", refusal);
+            return 0;
+        }
+        if (calls_.fails(Call::GetPriorityClass, error)) {
+            report(u"GetPriorityClass", error);
+            return 0;
+        }
+        if (process.priorityClass == 0) report(u"GetPriorityClass", process.priorityClassError);
+        return process.priorityClass;
+    }
+
+    // The process whose modules a snapshot of `processId` lists, or the
+    // error it fails with; a snapshot failing for a changing loader
+    // (ERROR_BAD_LENGTH) is asked for again a few times.
+    fakewin::FakeProcess* takeModuleSnapshot(DWORD processId, DWORD& error) {
+        const DWORD target = processId == 0 ? machine_.currentProcessId : processId;
+        for (int tries = 1;; ++tries) {
+            fakewin::FakeProcess* process = nullptr;
+            if (!calls_.fails(Call::SnapshotModules, error)) {
+                process = findProcess(target);
+                if (process == nullptr) {
+                    error = ERROR_INVALID_PARAMETER;
+                } else if (process->moduleSnapshotError != 0) {
+                    error = process->moduleSnapshotError;
+                    process = nullptr;
+                } else if (process->badLengthFailures > 0) {
+                    --process->badLengthFailures;
+                    error = ERROR_BAD_LENGTH;
+                    process = nullptr;
+                }
+            }
+            if (process != nullptr) return process;
+            if (error != ERROR_BAD_LENGTH || tries == kModuleSnapshotTries) return nullptr;
+        }
+    }
+
+    fakewin::FakeProcess* findProcess(DWORD id) {
+        for (auto& process : machine_.processes) {
+            if (process.id == id) return &process;
+        }
+        return nullptr;
+    }
+
+    void listModules(DWORD processId) {
+        DWORD error = 0;
+        const fakewin::FakeProcess* owner = takeModuleSnapshot(processId, error);
+        if (owner == nullptr) {
+            report(u"CreateToolhelp32Snapshot (of modules)", error);
+            return;
+        }
+        if (calls_.fails(Call::Module32First, error)) {
+            report(u"Module32First", error);
+            return;
+        }
+        if (owner->modules.empty()) {
+            report(u"Module32First", ERROR_NO_MORE_FILES);
+            return;
+        }
+        for (std::size_t i = 0;; ++i) {
+            std::vector<Cell>& row = addRow();
+            row[1] = number(processId);
+            row[6] = textCell(owner->modules[i].name, 256);
+            row[7] = textCell(owner->modules[i].path, MAX_PATH);
+            row[8] = number(owner->id);
+            if (calls_.fails(Call::Module32Next, error) || i + 1 == owner->modules.size()) break;
+        }
+    }
+
+    // One thread snapshot serves the whole listing; one that cannot be taken
+    // or read is asked for again for the next process.
+    void listThreads(DWORD processId) {
+        if (!threadsLoaded_) loadThreads();
+        const std::size_t columns = expected_.list.columns.size();
+        for (const fakewin::FakeThread& thread : threadTable_) {
+            if (thread.owner != processId) continue;
+            std::vector<Cell>& row = addRow();
+            row[columns - 2] = number(thread.id);
+            row[columns - 1] = number(thread.basePriority);
+        }
+    }
+
+    void loadThreads() {
+        DWORD error = 0;
+        if (calls_.fails(Call::SnapshotThreads, error)) return;
+        const std::vector<fakewin::FakeThread> threads = machine_.threads;
+        if (calls_.fails(Call::Thread32First, error)) {
+            report(u"Thread32First", error);
+            return;
+        }
+        if (threads.empty()) {
+            report(u"Thread32First", ERROR_NO_MORE_FILES);
+            return;
+        }
+        for (std::size_t i = 0;; ++i) {
+            threadTable_.push_back(threads[i]);
+            if (calls_.fails(Call::Thread32Next, error) || i + 1 == threads.size()) break;
+        }
+        threadsLoaded_ = true;
+    }
+
+    fakewin::Machine machine_;  // a copy: the model may use up the machine's failures
+    WindowsCalls calls_;
+    bool modules_;
+    bool threads_;
+    bool threadsLoaded_ = false;
+    std::vector<fakewin::FakeThread> threadTable_;
+    ExpectedListing expected_;
+};
+
+}  // namespace
+
+std::string describe(const Injection& injection) {
+    std::string text = fakewin::callName(injection.call);
+    text += injection.occurrence == 0 ? " (every call)" : " #" + std::to_string(injection.occurrence);
+    return text + " fails with " + std::to_string(injection.error);
+}
+
+std::u32string widen(std::u16string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((unit & 0x3FF) << 10) + (text[++i] & 0x3FF));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            break;  // a malformed text is cut before the bad unit
+        } else {
+            out.push_back(unit);
+        }
+    }
+    return out;
+}
+
+Report expectedReport(std::u16string_view apiName, DWORD code, bool withMessage) {
+    std::u16string text(apiName);
+    text += u"/ ";
+    if (withMessage) {
+        const auto& messages = fakewin::machine().messages;
+        // A message that does not fit the library's 256 units is no message.
+        if (const auto found = messages.find(code); found != messages.end() && found->second.size() < 256) {
+            text += found->second;
+        }
+    }
+    std::u32string characters = widen(text);
+    if (characters.size() > kMostCharacters) characters.resize(kMostCharacters);
+    return {code, std::move(characters)};
+}
+
+ExpectedListing expectProcessListing(bool modules, bool threads,
+                                     const std::optional<Injection>& injection) {
+    return ListingModel(modules, threads, injection).run();
+}
+
+}  // namespace ludra::testing
