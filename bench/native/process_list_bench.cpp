@@ -1,0 +1,98 @@
+// $getprocesslist through the reference host against the fake machine:
+//
+//   ProcessListWithThreads/N   N processes with 10 threads each, threads only;
+//                              the time should grow about linearly with N
+//                              (one thread snapshot per listing, not one per
+//                              process, which would grow fourfold from 200 to 400).
+//   ProcessListFull            1000 processes x 40 modules x 20 threads, both
+//                              flags; rows/s counts every row the list gets.
+//
+// The reference host keeps every value and call it ever saw, so a fresh host
+// is made outside the timing before each listing.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bridge/entry_procedure.h"
+#include "bridge/messages.h"
+#include "fakewin/fake_machine.h"
+#include "refhost/reference_host.h"
+
+namespace {
+
+using ludra::HostValue;
+using ludra::refhost::ReferenceHost;
+
+constexpr std::int32_t kGetProcessList = 1002;
+
+// `processes` processes, each with `modules` modules and `threads` threads;
+// the system's threads are listed round-robin over the processes, as a busy
+// machine's snapshot interleaves them.
+void describeMachine(int processes, int modules, int threads) {
+    fakewin::resetMachine();
+    fakewin::machine().currentProcessId = 1000;
+    for (int p = 0; p < processes; ++p) {
+        const auto pid = static_cast<DWORD>(1000 + 4 * p);
+        fakewin::FakeProcess& process =
+            fakewin::addProcess(pid, u"process" + std::u16string(1, char16_t(u'a' + p % 26)) + u".exe", 4);
+        for (int m = 0; m < modules; ++m) {
+            process.modules.push_back(
+                {u"module.dll", u"C:\\Windows\\System32\\some\\deeper\\folder\\module.dll"});
+        }
+    }
+    for (int t = 0; t < threads; ++t) {
+        for (int p = 0; p < processes; ++p) {
+            fakewin::addThread(static_cast<DWORD>(1000 + 4 * p),
+                               static_cast<DWORD>(100000 + t * processes + p), 8);
+        }
+    }
+}
+
+struct Listing {
+    std::unique_ptr<ReferenceHost> host;
+    HostValue list = nullptr;
+
+    void renew(bool modules, bool threads) {
+        host.reset();
+        host = std::make_unique<ReferenceHost>(&LudraProc);
+        host->primeLibrary();
+        list = host->makeList();
+        host->setUpCall(kGetProcessList, {list, host->makeBool(modules), host->makeBool(threads)});
+    }
+
+    void run() {
+        host->send(ludra::MSG_CALL_FUNCTION);
+        host->send(ludra::MSG_RELEASE_RECORDS);
+    }
+};
+
+void runListing(benchmark::State& state, int processes, int modules, int threads) {
+    describeMachine(processes, modules, threads);
+    Listing listing;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        listing.renew(modules > 0, threads > 0);
+        state.ResumeTiming();
+        listing.run();
+        state.PauseTiming();
+        rows = listing.host->readListOf(listing.list).rows.size();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["thread snapshots"] =
+        double(fakewin::snapshotsTaken(TH32CS_SNAPTHREAD)) / double(state.iterations());
+}
+
+void ProcessListWithThreads(benchmark::State& state) {
+    runListing(state, static_cast<int>(state.range(0)), 0, 10);
+}
+BENCHMARK(ProcessListWithThreads)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void ProcessListFull(benchmark::State& state) { runListing(state, 1000, 40, 20); }
+BENCHMARK(ProcessListFull)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
