@@ -43,7 +43,8 @@ struct LoadedString {
 // still bound to the previous one, so nothing may be written then.
 class RowWriter {
 public:
-    RowWriter(ListHandle& list, ValueHandle& cell) : list_(list), cell_(cell), row_(list.AddRow()) {}
+    RowWriter(ListHandle& list, ValueHandle& cell)
+        : list_(list), cell_(cell), row_(list.AddRow()) {}
 
     void setLong(std::int32_t column, std::int32_t number) {
         if (bind(column)) cell_.SetLong(number);

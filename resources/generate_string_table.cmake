@@ -8,7 +8,8 @@
 # string can never silently go missing from the native table.
 
 if(NOT INPUT OR NOT OUTPUT)
-  message(FATAL_ERROR "usage: cmake -DINPUT=<script.rc> -DOUTPUT=<table.cpp> -P ${CMAKE_SCRIPT_MODE_FILE}")
+  message(FATAL_ERROR
+    "usage: cmake -DINPUT=<script.rc> -DOUTPUT=<table.cpp> -P ${CMAKE_SCRIPT_MODE_FILE}")
 endif()
 
 file(READ "${INPUT}" script)
@@ -76,7 +77,7 @@ if(entries STREQUAL "")
 endif()
 
 get_filename_component(input_name "${INPUT}" NAME)
-file(WRITE "${OUTPUT}.tmp" "// Generated from ${input_name} by generate_string_table.cmake. Do not edit.
+file(WRITE "${OUTPUT}.tmp" "// Generated from ${input_name} by generate_string_table.cmake.
 #include \"resources/string_table.h\"
 
 namespace ludra::resources {

@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
             host.clearCalls();
         });
 
-    std::printf("%d rounds; %zu strings offered, %d found by LoadStringW\n", rounds, offered, found);
+    std::printf("%d rounds; %zu strings offered, %d found by LoadStringW\n", rounds, offered,
+                found);
     print("MSG_OFFER_STRINGS through the reference host", offer, kLastOfferedString);
     print("32767 LoadStringW calls alone", direct, kLastOfferedString);
     print("MSG_FUNCTIONS (12 strings, 6 lists)", functions, 0);

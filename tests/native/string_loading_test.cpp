@@ -92,7 +92,8 @@ protected:
     std::u32string load(std::uint32_t number, std::int32_t capacity) {
         char32_t characters[512] = {};
         std::int32_t count = 0;
-        duringMessage(host, [&] { count = loadStringChars(module(), number, characters, capacity); });
+        duringMessage(host,
+                      [&] { count = loadStringChars(module(), number, characters, capacity); });
         return std::u32string(characters, static_cast<std::size_t>(std::max(count, 0)));
     }
 

@@ -39,7 +39,8 @@ inline const Rows kConstantRows = {
 };
 
 inline const Rows kFunctionRows = {
-    {"1000", "$dectohex:$dectohex(integer) Returns the hexadecimal string value of a given integer.",
+    {"1000",
+     "$dectohex:$dectohex(integer) Returns the hexadecimal string value of a given integer.",
      "21", "0", "0", "<list 1 x 4>"},
     {"1001",
      "$hextodec:$hextodec(string) Returns the decimal integer value of a given hexadecimal "
@@ -50,7 +51,8 @@ inline const Rows kFunctionRows = {
      "list of running processes. bListMoules=ktrue: Process modules will be listed, "
      "bListThreads=kTrue: Process threads will be listed",
      "26", "0", "0", "<list 3 x 4>"},
-    {"1003", "$getservicelist:$getservicelist(list) Returns a list of services installed on a computer",
+    {"1003",
+     "$getservicelist:$getservicelist(list) Returns a list of services installed on a computer",
      "26", "0", "0", "<list 1 x 4>"},
     {"1004",
      "$getosversion:$getosversion() Returns a string containing the OS Version and Build Number "

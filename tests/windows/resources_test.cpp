@@ -67,7 +67,8 @@ std::optional<Bitmap> readBitmap(std::string_view bytes) {
     if (bytes.size() < sizeof h + paletteBytes + kBitmapSide * kBitmapSide) return bitmap;
     bitmap.palette.resize(h.biClrUsed);
     std::memcpy(bitmap.palette.data(), bytes.data() + sizeof h, paletteBytes);
-    const auto* pixels = reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof h + paletteBytes;
+    const auto* pixels =
+        reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof h + paletteBytes;
     for (std::size_t y = 0; y < kBitmapSide; ++y) {
         std::vector<RGBQUAD> row;
         const unsigned char* stored = pixels + (kBitmapSide - 1 - y) * kBitmapSide;  // bottom-up
@@ -256,7 +257,9 @@ private:
             if (!attributeName || !startsWith("=")) return std::nullopt;
             ++at_;
             skipSpace();
-            if (at_ >= text_.size() || (text_[at_] != '"' && text_[at_] != '\'')) return std::nullopt;
+            if (at_ >= text_.size() || (text_[at_] != '"' && text_[at_] != '\'')) {
+                return std::nullopt;
+            }
             const char quote = text_[at_++];
             const auto value = characters(quote);
             if (!value || at_ >= text_.size()) return std::nullopt;
