@@ -23,9 +23,9 @@ std::array<unsigned char, sizeof(ParamRecord)> bytesOf(const ParamRecord& record
     return bytes;
 }
 
-std::string recordName(std::size_t index, const ParamRecord& record) {
-    return "host record " + std::to_string(index + 1) + " (number " +
-           std::to_string(record.number) + ")";
+// Names a host record by its place and the number the host gave it.
+std::string recordName(std::size_t index, std::uint8_t number) {
+    return "host record " + std::to_string(index + 1) + " (number " + std::to_string(number) + ")";
 }
 
 }  // namespace
@@ -79,12 +79,17 @@ void ReferenceHost::State::endMessage() {
 
     const std::vector<const ParamRecord*> records = walkChain(true);
 
+    auto numberOf = [this](std::size_t i) {
+        return i < recordSnapshots.size() ? recordSnapshots[i][offsetof(ParamRecord, number)]
+                                          : hostRecords[i]->number;
+    };
+
     // Host records: all still linked, in the host's order, unchanged but for bit 0x04.
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < hostRecords.size(); ++i) {
         const auto found = std::find(records.begin(), records.end(), hostRecords[i].get());
         if (found == records.end()) {
-            breach(recordName(i, *hostRecords[i]) + " was unlinked from the chain");
+            breach(recordName(i, numberOf(i)) + " was unlinked from the chain");
         } else {
             positions.push_back(static_cast<std::size_t>(found - records.begin()));
         }
@@ -102,7 +107,7 @@ void ReferenceHost::State::endMessage() {
                                         ((before[b] & kRecordChanged) && !(now[b] & kRecordChanged))
                                   : now[b] != before[b];
             if (changed) {
-                breach(recordName(i, *hostRecords[i]) + " changed at byte " + std::to_string(b));
+                breach(recordName(i, numberOf(i)) + " changed at byte " + std::to_string(b));
                 break;
             }
         }

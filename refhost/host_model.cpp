@@ -6,44 +6,42 @@
 
 namespace ludra::refhost {
 
+// Each maker either completes or, when memory runs out, throws having changed
+// nothing: an object is in the arena exactly when it is in the index.
+template <typename Object>
+Object* addToArena(std::vector<std::unique_ptr<Object>>& arena,
+                   std::unordered_map<const void*, Object*>& index) {
+    auto made = std::make_unique<Object>();
+    arena.reserve(arena.size() + 1);
+    Object* raw = made.get();
+    index.emplace(raw, raw);
+    arena.push_back(std::move(made));  // cannot throw after the reserve
+    return raw;
+}
+
 ValueObject* ReferenceHost::State::newValueObject(ValueOrigin origin) {
-    int serial = 0;
-    switch (origin) {
-        case ValueOrigin::Host:
-            serial = ++hostSerial;
-            break;
-        case ValueOrigin::Library:
-            serial = ++librarySerial;
-            break;
-        case ValueOrigin::ListCell:
-            serial = ++cellSerial;
-            break;
-    }
-    values.push_back(std::make_unique<ValueObject>());
-    ValueObject* made = values.back().get();
+    ValueObject* made = addToArena(values, valueIndex);
+    int& serial = origin == ValueOrigin::Host      ? hostSerial
+                  : origin == ValueOrigin::Library ? librarySerial
+                                                   : cellSerial;
     made->origin = origin;
-    made->serial = serial;
+    made->serial = ++serial;
     made->madeDuring = message;
-    valueIndex[made] = made;
     return made;
 }
 
 ListObject* ReferenceHost::State::newListObject() {
-    lists.push_back(std::make_unique<ListObject>());
-    ListObject* made = lists.back().get();
+    ListObject* made = addToArena(lists, listIndex);
     made->serial = static_cast<int>(lists.size());
-    listIndex[made] = made;
     return made;
 }
 
 HandleObject* ReferenceHost::State::newHandleObject(ListObject* list) {
-    handles.push_back(std::make_unique<HandleObject>());
-    HandleObject* made = handles.back().get();
+    HandleObject* made = addToArena(handles, handleIndex);
     made->serial = static_cast<int>(handles.size());
     made->list = list;
     made->madeDuring = message;
     holdList(list);
-    handleIndex[made] = made;
     return made;
 }
 
@@ -220,14 +218,24 @@ std::string ReferenceHost::State::describeValue(const ValueObject& value) const 
     return name;
 }
 
-void ReferenceHost::State::breach(std::string description) {
-    breaches.push_back(Breach{message, std::move(description)});
+// Recording never throws into a service: should the host run out of memory
+// here, the record is lost and the failure counted.
+void ReferenceHost::State::breach(std::string description) noexcept {
+    try {
+        breaches.push_back(Breach{message, std::move(description)});
+    } catch (...) {
+        ++hostFailures;
+    }
 }
 
 void ReferenceHost::State::log(const char* service, std::vector<std::string> args,
-                               std::string result) {
-    ++callCounts[service];
-    calls.push_back(ServiceCall{service, std::move(args), std::move(result)});
+                               std::string result) noexcept {
+    try {
+        ++callCounts[service];
+        calls.push_back(ServiceCall{service, std::move(args), std::move(result)});
+    } catch (...) {
+        ++hostFailures;
+    }
 }
 
 bool ReferenceHost::State::faultHits(Fault fault) {

@@ -113,12 +113,13 @@ std::int32_t ReferenceHost::State::checkText(const HostText* text, const char* s
         breach(std::string(service) + " given a text of kind " + std::to_string(head.kind) +
                " (expected 2)");
     }
-    if (head.length < 0 || head.length > head.capacity) {
-        breach(std::string(service) + " given a text of length " + std::to_string(head.length) +
+    const std::int32_t length = head.length;
+    if (length < 0 || length > head.capacity) {
+        breach(std::string(service) + " given a text of length " + std::to_string(length) +
                " and capacity " + std::to_string(head.capacity));
-        return std::clamp<std::int32_t>(head.length, 0, head.capacity);
+        return std::clamp<std::int32_t>(length, 0, head.capacity);
     }
-    return head.length;
+    return length;
 }
 
 void ReferenceHost::State::checkConstant(std::int64_t got, std::int64_t expected,
@@ -198,8 +199,21 @@ HostValue ReferenceHost::State::NewValue() {
         log("NewValue", {}, "null");
         return nullptr;
     }
-    ValueObject* made = newValueObject(ValueOrigin::Library);
-    log("NewValue", {}, nameOf(made));
+    // Everything that may run out of memory comes before the value exists, so
+    // that a failing host never holds a value the library did not receive.
+    ValueObject* made = nullptr;
+    std::string name;
+    try {
+        name = "v" + std::to_string(librarySerial + 1);
+        made = newValueObject(ValueOrigin::Library);
+    } catch (...) {
+        // Out of memory: the answer is no value, as a real host would give.
+        ++hostFailures;
+        nullValueGiven = true;
+        log("NewValue", {}, "null");
+        return nullptr;
+    }
+    log("NewValue", {}, std::move(name));
     return asValue(made);
 }
 
@@ -368,13 +382,15 @@ HostListHandle ReferenceHost::State::NewList(HostListRef list) {
         log("NewList", {listName(list)}, "null");
         return nullptr;
     }
+    std::vector<std::string> args{listName(list)};
+    std::string name = "H" + std::to_string(handles.size() + 1);
     ListObject* target = list == nullptr ? newListObject() : useListRef(list, "NewList");
     if (target == nullptr) {
-        log("NewList", {listName(list)}, "null");
+        log("NewList", std::move(args), "null");
         return nullptr;
     }
     HandleObject* made = newHandleObject(target);
-    log("NewList", {list == nullptr ? "null" : listName(list)}, handleName(made));
+    log("NewList", std::move(args), std::move(name));
     return asHandle(made);
 }
 
@@ -431,9 +447,10 @@ void ReferenceHost::State::GetCell(HostListHandle handle, std::int32_t row, std:
     ValueObject* value =
         cellAt(list, static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     value->readOnlyCell = writable == 0;
+    std::string name = nameOf(value);
     const HostValue reference = asValue(value);
     std::memcpy(cell, &reference, sizeof reference);
-    log("GetCell", std::move(args), nameOf(value));
+    log("GetCell", std::move(args), std::move(name));
 }
 
 std::int32_t ReferenceHost::State::AddRow(HostListHandle handle, std::int32_t a, std::int32_t b,
@@ -442,12 +459,16 @@ std::int32_t ReferenceHost::State::AddRow(HostListHandle handle, std::int32_t a,
     checkConstant(b, 0, "AddRow", "its third argument");
     checkConstant(c, 0, "AddRow", "its fourth argument");
     HandleObject* found = useHandle(handle, "AddRow");
-    std::int32_t answer = -1;
-    if (found != nullptr) {
-        found->list->rows.emplace_back(found->list->columns.size(), nullptr);
-        answer = static_cast<std::int32_t>(found->list->rows.size());
+    std::vector<std::string> args{handleName(handle)};
+    if (found == nullptr) {
+        log("AddRow", std::move(args), "-1");
+        return -1;
     }
-    log("AddRow", {handleName(handle)}, std::to_string(answer));
+    auto& rows = found->list->rows;
+    const auto answer = static_cast<std::int32_t>(rows.size() + 1);
+    std::string shown = std::to_string(answer);
+    rows.emplace_back(found->list->columns.size(), nullptr);
+    log("AddRow", std::move(args), std::move(shown));
     return answer;
 }
 

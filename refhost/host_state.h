@@ -137,8 +137,8 @@ struct ReferenceHost::State {
     std::string handleName(const void* handle) const;
     std::string describeValue(const ValueObject& value) const;
 
-    void breach(std::string description);
-    void log(const char* service, std::vector<std::string> args, std::string result = {});
+    void breach(std::string description) noexcept;
+    void log(const char* service, std::vector<std::string> args, std::string result = {}) noexcept;
     bool faultHits(Fault fault);  // counts the call; true when the fault hits now
 
     // --- service checks (host_services.cpp) ------------------------------
