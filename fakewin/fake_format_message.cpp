@@ -18,8 +18,8 @@ extern "C" DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DW
     }
     // Only the form the library uses is served: a system message into the
     // caller's own buffer.
-    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0 ||
-        buffer == nullptr) {
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 ||
+        (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0 || buffer == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

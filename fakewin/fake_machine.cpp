@@ -34,7 +34,8 @@ std::map<DWORD, std::u16string> defaultMessages() {
         {ERROR_NOT_ENOUGH_MEMORY,
          u"Not enough memory resources are available to process this command.\r\n"},
         {ERROR_NO_MORE_FILES, u"There are no more files.\r\n"},
-        {ERROR_BAD_LENGTH, u"The program issued a command but the command length is incorrect.\r\n"},
+        {ERROR_BAD_LENGTH,
+         u"The program issued a command but the command length is incorrect.\r\n"},
         {ERROR_INVALID_PARAMETER, u"The parameter is incorrect.\r\n"},
         {ERROR_INSUFFICIENT_BUFFER, u"The data area passed to a system call is too small.\r\n"},
         {ERROR_PARTIAL_COPY,
@@ -124,7 +125,9 @@ std::shared_ptr<void> payloadOf(HANDLE handle, HandleKind kind) {
     return found->second.payload;
 }
 
-int openHandleCount() { return static_cast<int>(registry().open.size()); }
+int openHandleCount() {
+    return static_cast<int>(registry().open.size());
+}
 
 int openHandleCount(HandleKind kind) {
     int count = 0;
@@ -134,9 +137,13 @@ int openHandleCount(HandleKind kind) {
     return count;
 }
 
-int invalidCloseCount() { return registry().invalidCloses; }
+int invalidCloseCount() {
+    return registry().invalidCloses;
+}
 
-int peakOpenSnapshots() { return registry().peakSnapshots; }
+int peakOpenSnapshots() {
+    return registry().peakSnapshots;
+}
 
 int snapshotsTaken(DWORD kindFlag) {
     int count = 0;
@@ -149,6 +156,10 @@ int snapshotsTaken(DWORD kindFlag) {
 }  // namespace fakewin
 
 extern "C" {
-DWORD GetLastError() { return fakewin::lastError; }
-void SetLastError(DWORD code) { fakewin::lastError = code; }
+DWORD GetLastError() {
+    return fakewin::lastError;
+}
+void SetLastError(DWORD code) {
+    fakewin::lastError = code;
+}
 }

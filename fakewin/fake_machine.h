@@ -91,9 +91,9 @@ struct FormatMessageCall {
 // it freely between calls of the library; a snapshot taken earlier keeps what
 // it copied.
 struct Machine {
-    DWORD currentProcessId = 4000;  // what a module snapshot of pid 0 lists
-    std::deque<FakeProcess> processes;  // in the order snapshots list them
-    std::vector<FakeThread> threads;    // the system's threads, in snapshot order
+    DWORD currentProcessId = 4000;             // what a module snapshot of pid 0 lists
+    std::deque<FakeProcess> processes;         // in the order snapshots list them
+    std::vector<FakeThread> threads;           // the system's threads, in snapshot order
     std::map<DWORD, std::u16string> messages;  // FormatMessageW's system messages
 
     // What the library asked for, in order.

@@ -39,8 +39,8 @@ HANDLE openProcess(DWORD access, DWORD processId) {
         return nullptr;
     }
     return openHandle(HandleKind::Process,
-                      std::make_shared<ProcessObject>(ProcessObject{
-                          access, process->priorityClass, process->priorityClassError}));
+                      std::make_shared<ProcessObject>(ProcessObject{access, process->priorityClass,
+                                                                    process->priorityClassError}));
 }
 
 }  // namespace
@@ -51,9 +51,8 @@ extern "C" {
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
     fakewin::logCall(fakewin::machine().openProcessCalls,
                      {desiredAccess, inheritHandle, processId});
-    return fakewin::failingOnNoMemory(HANDLE{nullptr}, [&] {
-        return fakewin::openProcess(desiredAccess, processId);
-    });
+    return fakewin::failingOnNoMemory(
+        HANDLE{nullptr}, [&] { return fakewin::openProcess(desiredAccess, processId); });
 }
 
 DWORD GetPriorityClass(HANDLE process) {

@@ -38,9 +38,9 @@ void copyCut(WCHAR (&destination)[Room], const std::u16string& text) {
 }
 
 int ownedThreads(DWORD processId) {
-    return static_cast<int>(std::count_if(
-        machine().threads.begin(), machine().threads.end(),
-        [processId](const FakeThread& thread) { return thread.owner == processId; }));
+    return static_cast<int>(
+        std::count_if(machine().threads.begin(), machine().threads.end(),
+                      [processId](const FakeThread& thread) { return thread.owner == processId; }));
 }
 
 std::vector<PROCESSENTRY32W> processEntries() {
@@ -50,8 +50,8 @@ std::vector<PROCESSENTRY32W> processEntries() {
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof entry;
         entry.th32ProcessID = process.id;
-        entry.cntThreads = static_cast<DWORD>(
-            process.threadCount < 0 ? ownedThreads(process.id) : process.threadCount);
+        entry.cntThreads = static_cast<DWORD>(process.threadCount < 0 ? ownedThreads(process.id)
+                                                                      : process.threadCount);
         entry.th32ParentProcessID = process.parentId;
         entry.pcPriClassBase = process.priClassBase;
         copyCut(entry.szExeFile, process.exeFile);
@@ -101,7 +101,8 @@ HANDLE failWith(DWORD error) {
 
 // Each kind of snapshot asked for is a fault point of its own.
 bool injectedFailure(DWORD flags, std::uint32_t& error) {
-    if ((flags & TH32CS_SNAPPROCESS) != 0 && shouldFail(Call::SnapshotProcesses, error)) return true;
+    if ((flags & TH32CS_SNAPPROCESS) != 0 && shouldFail(Call::SnapshotProcesses, error))
+        return true;
     if ((flags & kModuleFlags) != 0 && shouldFail(Call::SnapshotModules, error)) return true;
     if ((flags & TH32CS_SNAPTHREAD) != 0 && shouldFail(Call::SnapshotThreads, error)) return true;
     return false;

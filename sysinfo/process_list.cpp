@@ -58,9 +58,12 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kProcessColumns[] = {
-    {u"szExeFile", kTypeCharacter, kTextLength}, {u"ProcessID", kTypeInteger, 0},
-    {u"CntThreads", kTypeInteger, 0},           {u"ParentProcessID", kTypeInteger, 0},
-    {u"PriClassbase", kTypeInteger, 0},         {u"PriorityClass", kTypeInteger, 0},
+    {u"szExeFile", kTypeCharacter, kTextLength},
+    {u"ProcessID", kTypeInteger, 0},
+    {u"CntThreads", kTypeInteger, 0},
+    {u"ParentProcessID", kTypeInteger, 0},
+    {u"PriClassbase", kTypeInteger, 0},
+    {u"PriorityClass", kTypeInteger, 0},
 };
 constexpr ColumnSpec kModuleColumns[] = {
     {u"ModuleName", kTypeCharacter, kTextLength},
@@ -132,7 +135,9 @@ void writeText(ListHandle& list, std::int32_t row, std::int32_t column, ValueHan
     cell.SetText(*buffer, kMostCharacters);
 }
 
-std::int32_t asLong(DWORD value) { return static_cast<std::int32_t>(value); }
+std::int32_t asLong(DWORD value) {
+    return static_cast<std::int32_t>(value);
+}
 
 // The process's priority class, or 0 when it cannot be read (reported).
 DWORD readPriorityClass(DWORD processId) {
@@ -192,8 +197,7 @@ void addModuleRows(DWORD processId, ListHandle& list) {
     } while (Module32NextW(snapshot.get(), &entry));
 }
 
-void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns,
-                   ThreadTable& threads) {
+void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns, ThreadTable& threads) {
     for (const ThreadInfo& thread : threads.threadsOf(processId)) {
         ValueHandle cell;
         const std::int32_t row = list.AddRow();

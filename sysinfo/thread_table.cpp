@@ -8,7 +8,9 @@
 namespace ludra {
 namespace {
 
-bool byOwner(const ThreadInfo& a, const ThreadInfo& b) { return a.owner < b.owner; }
+bool byOwner(const ThreadInfo& a, const ThreadInfo& b) {
+    return a.owner < b.owner;
+}
 
 }  // namespace
 

@@ -34,8 +34,8 @@ void describeMachine(int processes, int modules, int threads) {
     fakewin::machine().currentProcessId = 1000;
     for (int p = 0; p < processes; ++p) {
         const auto pid = static_cast<DWORD>(1000 + 4 * p);
-        fakewin::FakeProcess& process =
-            fakewin::addProcess(pid, u"process" + std::u16string(1, char16_t(u'a' + p % 26)) + u".exe", 4);
+        fakewin::FakeProcess& process = fakewin::addProcess(
+            pid, u"process" + std::u16string(1, char16_t(u'a' + p % 26)) + u".exe", 4);
         for (int m = 0; m < modules; ++m) {
             process.modules.push_back(
                 {u"module.dll", u"C:\\Windows\\System32\\some\\deeper\\folder\\module.dll"});
@@ -92,7 +92,9 @@ void ProcessListWithThreads(benchmark::State& state) {
 }
 BENCHMARK(ProcessListWithThreads)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
-void ProcessListFull(benchmark::State& state) { runListing(state, 1000, 40, 20); }
+void ProcessListFull(benchmark::State& state) {
+    runListing(state, 1000, 40, 20);
+}
 BENCHMARK(ProcessListFull)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

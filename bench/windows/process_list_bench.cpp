@@ -6,6 +6,7 @@
 //
 //   ludra_windows_process_list_bench.exe [rounds]     (default 30)
 #include <windows.h>
+// after windows.h, which declares what it uses
 #include <tlhelp32.h>
 
 #include <cstdlib>
@@ -29,7 +30,8 @@ void walkModules(DWORD processId, Counts& counts) {
     if (snapshot == INVALID_HANDLE_VALUE) return;
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
+    for (BOOL more = Module32FirstW(snapshot, &entry); more;
+         more = Module32NextW(snapshot, &entry)) {
         ++counts.modules;
     }
     CloseHandle(snapshot);
@@ -52,9 +54,11 @@ Counts plainCalls() {
     if (snapshot == INVALID_HANDLE_VALUE) return counts;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
         ++counts.processes;
-        if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
+        if (HANDLE process =
+                OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
             GetPriorityClass(process);
             CloseHandle(process);
         }

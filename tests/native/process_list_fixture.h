@@ -24,8 +24,12 @@ constexpr std::int32_t kGetProcessList = 1002;
 constexpr DWORD kHostPid = 4000;
 constexpr DWORD kWorkerPid = 5000;
 
-inline Cell textOf(std::u16string_view text) { return Cell{std::u32string(text.begin(), text.end())}; }
-inline Cell number(std::int64_t n) { return Cell{static_cast<std::int32_t>(n)}; }
+inline Cell textOf(std::u16string_view text) {
+    return Cell{std::u32string(text.begin(), text.end())};
+}
+inline Cell number(std::int64_t n) {
+    return Cell{static_cast<std::int32_t>(n)};
+}
 inline const Cell kUnwritten{};
 
 inline void setUpStandardMachine() {

@@ -16,7 +16,8 @@ using refhost::Fault;
 using refhost::FaultWhen;
 
 // A row of `columns` cells with only the given ones written.
-std::vector<Cell> row(std::size_t columns, std::initializer_list<std::pair<std::size_t, Cell>> cells) {
+std::vector<Cell> row(std::size_t columns,
+                      std::initializer_list<std::pair<std::size_t, Cell>> cells) {
     std::vector<Cell> out(columns);
     for (const auto& [column, cell] : cells) out[column - 1] = cell;
     return out;
@@ -28,7 +29,8 @@ TEST_F(ProcessListTest, NoParameterGivesMinusOneAndCallsNoListOrValueService) {
     EXPECT_EQ(run({}), -1);
     // Only the dispatch's own result value is made, set and freed.
     const std::set<std::string> dispatchOnly{"NewValue", "SetLong", "FreeValue"};
-    for (const auto& call : host.calls()) EXPECT_TRUE(dispatchOnly.count(call.service)) << call.text();
+    for (const auto& call : host.calls())
+        EXPECT_TRUE(dispatchOnly.count(call.service)) << call.text();
     EXPECT_TRUE(fakewin::machine().snapshotCalls.empty());
 }
 
@@ -63,8 +65,8 @@ TEST_F(ProcessListTest, AFirstParameterWithoutAListDoesNothingAndIsNotMarked) {
 }
 
 TEST_F(ProcessListTest, AListWithRowsIsClearedBeforeItsColumnsAreDefinedAndIsMarked) {
-    const HostValue list = host.makeList(
-        {{ColumnInfo{kTypeCharacter, 10, U"old"}}, {{refhost::textCell("x")}, {refhost::textCell("y")}}});
+    const HostValue list = host.makeList({{ColumnInfo{kTypeCharacter, 10, U"old"}},
+                                          {{refhost::textCell("x")}, {refhost::textCell("y")}}});
     EXPECT_EQ(run({list}), 0);
     EXPECT_EQ(host.callCount("ClearList"), 1);
     const std::string sequence = host.callSequence();
@@ -91,7 +93,8 @@ TEST_F(ProcessListTest, FlagsThatAreNotTrueBooleansListNoModulesOrThreads) {
     };
     for (const auto& [name, flag] : flags) {
         for (const bool asThreadFlag : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (asThreadFlag ? " as the thread flag" : " as the module flag"));
+            SCOPED_TRACE(std::string(name) +
+                         (asThreadFlag ? " as the thread flag" : " as the module flag"));
             setUpStandardMachine();
             const HostValue list = host.makeList();
             const HostValue other = host.makeBool(false);
@@ -128,15 +131,20 @@ TEST_F(ProcessListTest, TheFlagsChooseTheColumnsAndTheRowsFollowTheirProcess) {
 
     const Case cases[] = {
         {false, false, base, {"P0", "P4000", "P5000"}},
-        {false, true, with(threadColumns),
+        {false,
+         true,
+         with(threadColumns),
          {"P0", "T0", "P4000", "T4001", "T4002", "P5000", "T5001"}},
-        {true, false, with(moduleColumns),
+        {true,
+         false,
+         with(moduleColumns),
          {"P0", "M0:host.exe", "M0:LUDRA.dll", "P4000", "M4000:host.exe", "M4000:LUDRA.dll",
           "P5000", "M5000:worker.exe", "M5000:ntdll.dll"}},
-        {true, true, with(moduleAndThread),
-         {"P0", "M0:host.exe", "M0:LUDRA.dll", "T0", "P4000", "M4000:host.exe",
-          "M4000:LUDRA.dll", "T4001", "T4002", "P5000", "M5000:worker.exe", "M5000:ntdll.dll",
-          "T5001"}},
+        {true,
+         true,
+         with(moduleAndThread),
+         {"P0", "M0:host.exe", "M0:LUDRA.dll", "T0", "P4000", "M4000:host.exe", "M4000:LUDRA.dll",
+          "T4001", "T4002", "P5000", "M5000:worker.exe", "M5000:ntdll.dll", "T5001"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "modules " << c.modules << ", threads " << c.threads);
@@ -151,23 +159,28 @@ TEST_F(ProcessListTest, EveryCellOfAListingWithModulesAndThreads) {
     const ListSnapshot list = listWith(true, true);
 
     const std::vector<ColumnInfo> columns{
-        {kTypeCharacter, 260, U"szExeFile"},   {kTypeInteger, 0, U"ProcessID"},
-        {kTypeInteger, 0, U"CntThreads"},      {kTypeInteger, 0, U"ParentProcessID"},
-        {kTypeInteger, 0, U"PriClassbase"},    {kTypeInteger, 0, U"PriorityClass"},
-        {kTypeCharacter, 260, U"ModuleName"},  {kTypeCharacter, 260, U"ImagePath"},
-        {kTypeInteger, 0, U"ModuleProcID"},    {kTypeInteger, 0, U"ThreadID"},
+        {kTypeCharacter, 260, U"szExeFile"},  {kTypeInteger, 0, U"ProcessID"},
+        {kTypeInteger, 0, U"CntThreads"},     {kTypeInteger, 0, U"ParentProcessID"},
+        {kTypeInteger, 0, U"PriClassbase"},   {kTypeInteger, 0, U"PriorityClass"},
+        {kTypeCharacter, 260, U"ModuleName"}, {kTypeCharacter, 260, U"ImagePath"},
+        {kTypeInteger, 0, U"ModuleProcID"},   {kTypeInteger, 0, U"ThreadID"},
         {kTypeInteger, 0, U"BasePriority"}};
     EXPECT_EQ(list.columns, columns);
 
     constexpr std::size_t n = 11;
     auto process = [](std::u16string_view exe, int pid, int threads, int parent, int base) {
-        return row(n, {{1, textOf(exe)}, {2, number(pid)}, {3, number(threads)},
-                       {4, number(parent)}, {5, number(base)}});
+        return row(n, {{1, textOf(exe)},
+                       {2, number(pid)},
+                       {3, number(threads)},
+                       {4, number(parent)},
+                       {5, number(base)}});
     };
     auto module = [](int pid, std::u16string_view name, std::u16string_view path, int owner) {
         return row(n, {{2, number(pid)}, {7, textOf(name)}, {8, textOf(path)}, {9, number(owner)}});
     };
-    auto thread = [](int id, int priority) { return row(n, {{10, number(id)}, {11, number(priority)}}); };
+    auto thread = [](int id, int priority) {
+        return row(n, {{10, number(id)}, {11, number(priority)}});
+    };
 
     std::vector<std::vector<Cell>> rows{
         // The idle process cannot be opened; a module snapshot of id 0 lists the caller's.
@@ -188,11 +201,15 @@ TEST_F(ProcessListTest, EveryCellOfAListingWithModulesAndThreads) {
     rows[4][5] = number(0x20);
     rows[9][5] = number(0x80);
     ASSERT_EQ(list.rows.size(), rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(list.rows[r], rows[r]) << "row " << r + 1;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(list.rows[r], rows[r]) << "row " << r + 1;
 
-    EXPECT_EQ(reportTexts(), std::vector<std::string>{"87 OpenProcess/ The parameter is incorrect.\r\n"});
-    for (const auto& call : host.callsTo("SetText")) EXPECT_EQ(call.args.back(), "255") << call.text();
-    for (const auto& call : host.callsTo("GetCell")) EXPECT_EQ(call.args.back(), "1") << call.text();
+    EXPECT_EQ(reportTexts(),
+              std::vector<std::string>{"87 OpenProcess/ The parameter is incorrect.\r\n"});
+    for (const auto& call : host.callsTo("SetText"))
+        EXPECT_EQ(call.args.back(), "255") << call.text();
+    for (const auto& call : host.callsTo("GetCell"))
+        EXPECT_EQ(call.args.back(), "1") << call.text();
 }
 
 // Windows' fixed arrays hold 259 units (255 for a module name); the list gets
@@ -259,12 +276,13 @@ TEST_F(ProcessListTest, ThreadCellsGoToTheColumnsTheListingDefined) {
         const ListSnapshot after = host.readListOf(list);
         EXPECT_EQ(refhost::toUtf8(after.columns.at(6).name), "ThreadID");
         EXPECT_EQ(refhost::toUtf8(after.columns.at(7).name), "BasePriority");
-        EXPECT_EQ(rowOutline(after, 7),
-                  (std::vector<std::string>{"P0", "T0", "P4000", "T4001", "T4002", "P5000", "T5001"}));
+        EXPECT_EQ(rowOutline(after, 7), (std::vector<std::string>{"P0", "T0", "P4000", "T4001",
+                                                                  "T4002", "P5000", "T5001"}));
         EXPECT_EQ(cellOf(after, 5, 8), number(10));  // thread 4002's base priority
         for (std::size_t r = 1; r <= after.rows.size(); ++r) {
             for (std::size_t column = 9; column <= after.columns.size(); ++column) {
-                EXPECT_EQ(cellOf(after, r, column), kUnwritten) << "row " << r << " column " << column;
+                EXPECT_EQ(cellOf(after, r, column), kUnwritten)
+                    << "row " << r << " column " << column;
             }
         }
     }
@@ -296,7 +314,8 @@ TEST_F(ProcessListTest, ProcessesAreOpenedOnlyWithTheRightToQueryThem) {
         EXPECT_EQ(opened[i].processId, (std::vector<DWORD>{0, kHostPid, kWorkerPid}[i]));
     }
     EXPECT_EQ(cellOf(list, 3, 6), number(0x80));
-    EXPECT_EQ(reportTexts(), std::vector<std::string>{"87 OpenProcess/ The parameter is incorrect.\r\n"});
+    EXPECT_EQ(reportTexts(),
+              std::vector<std::string>{"87 OpenProcess/ The parameter is incorrect.\r\n"});
 }
 
 TEST_F(ProcessListTest, ModuleSnapshotsAskForBothModuleKindsAndTheIdAsListed) {
@@ -339,9 +358,10 @@ TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
     using fakewin::Call;
     const std::string idleOpen = "87 OpenProcess/ The parameter is incorrect.\r\n";
     const std::vector<std::string> everything{
-        "P0",    "M0:host.exe",      "M0:LUDRA.dll",    "T0",    "P4000",
-        "M4000:host.exe", "M4000:LUDRA.dll", "T4001", "T4002", "P5000",
-        "M5000:worker.exe", "M5000:ntdll.dll", "T5001"};
+        "P0",    "M0:host.exe",    "M0:LUDRA.dll",     "T0",
+        "P4000", "M4000:host.exe", "M4000:LUDRA.dll",  "T4001",
+        "T4002", "P5000",          "M5000:worker.exe", "M5000:ntdll.dll",
+        "T5001"};
     auto without = [&](std::initializer_list<const char*> gone) {
         std::vector<std::string> rows;
         for (const auto& r : everything) {
@@ -359,37 +379,75 @@ TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
         std::vector<Cell> priorityClasses;  // column 6 of the process rows, in order
     };
     const Case cases[] = {
-        {"process snapshot not taken", [] { fakewin::failCall(Call::SnapshotProcesses, 8); }, -2,
+        {"process snapshot not taken",
+         [] { fakewin::failCall(Call::SnapshotProcesses, 8); },
+         -2,
          {"8 CreateToolhelp32Snapshot (of processes)/ Not enough memory resources are available "
           "to process this command.\r\n"},
-         {}, {}},
-        {"first process entry not read", [] { fakewin::failCall(Call::Process32First, 6); }, -2,
-         {"6 Process32First/ The handle is invalid.\r\n"}, {}, {}},
-        {"no process at all", [] { fakewin::machine().processes.clear(); }, -2,
-         {"18 Process32First/ There are no more files.\r\n"}, {}, {}},
-        {"process not opened", [] { fakewin::findProcess(kWorkerPid)->openError = 5; }, 0,
-         {idleOpen, "5 OpenProcess/ Access is denied.\r\n"}, everything, {u, number(0x20), u}},
-        {"priority class read as 0", [] { fakewin::findProcess(kHostPid)->priorityClass = 0; }, 0,
-         {idleOpen, "5 GetPriorityClass/ Access is denied.\r\n"}, everything,
+         {},
+         {}},
+        {"first process entry not read",
+         [] { fakewin::failCall(Call::Process32First, 6); },
+         -2,
+         {"6 Process32First/ The handle is invalid.\r\n"},
+         {},
+         {}},
+        {"no process at all",
+         [] { fakewin::machine().processes.clear(); },
+         -2,
+         {"18 Process32First/ There are no more files.\r\n"},
+         {},
+         {}},
+        {"process not opened",
+         [] { fakewin::findProcess(kWorkerPid)->openError = 5; },
+         0,
+         {idleOpen, "5 OpenProcess/ Access is denied.\r\n"},
+         everything,
+         {u, number(0x20), u}},
+        {"priority class read as 0",
+         [] { fakewin::findProcess(kHostPid)->priorityClass = 0; },
+         0,
+         {idleOpen, "5 GetPriorityClass/ Access is denied.\r\n"},
+         everything,
          {u, u, number(0x80)}},
         {"module snapshot not taken",
-         [] { fakewin::findProcess(kWorkerPid)->moduleSnapshotError = ERROR_NOACCESS; }, 0,
+         [] { fakewin::findProcess(kWorkerPid)->moduleSnapshotError = ERROR_NOACCESS; },
+         0,
          {idleOpen,
           "998 CreateToolhelp32Snapshot (of modules)/ Invalid access to memory location.\r\n"},
-         without({"M5000:worker.exe", "M5000:ntdll.dll"}), {u, number(0x20), number(0x80)}},
-        {"first module entry not read", [] { fakewin::failCall(Call::Module32First, 18, 2); }, 0,
-         {idleOpen, "18 Module32First/ There are no more files.\r\n"},
-         without({"M4000:host.exe", "M4000:LUDRA.dll"}), {u, number(0x20), number(0x80)}},
-        {"module list ends early", [] { fakewin::failCall(Call::Module32Next, 6, 1); }, 0,
-         {idleOpen}, without({"M0:LUDRA.dll"}), {u, number(0x20), number(0x80)}},
-        // The next process tries the thread snapshot again.
-        {"thread snapshot not taken once", [] { fakewin::failCall(Call::SnapshotThreads, 8, 1); },
-         0, {idleOpen}, without({"T0"}), {u, number(0x20), number(0x80)}},
-        {"first thread entry not read once", [] { fakewin::failCall(Call::Thread32First, 6, 1); },
-         0, {idleOpen, "6 Thread32First/ The handle is invalid.\r\n"}, without({"T0"}),
+         without({"M5000:worker.exe", "M5000:ntdll.dll"}),
          {u, number(0x20), number(0x80)}},
-        {"process list ends early", [] { fakewin::failCall(Call::Process32Next, 6, 1); }, 0,
-         {idleOpen}, {"P0", "M0:host.exe", "M0:LUDRA.dll", "T0"}, {u}},
+        {"first module entry not read",
+         [] { fakewin::failCall(Call::Module32First, 18, 2); },
+         0,
+         {idleOpen, "18 Module32First/ There are no more files.\r\n"},
+         without({"M4000:host.exe", "M4000:LUDRA.dll"}),
+         {u, number(0x20), number(0x80)}},
+        {"module list ends early",
+         [] { fakewin::failCall(Call::Module32Next, 6, 1); },
+         0,
+         {idleOpen},
+         without({"M0:LUDRA.dll"}),
+         {u, number(0x20), number(0x80)}},
+        // The next process tries the thread snapshot again.
+        {"thread snapshot not taken once",
+         [] { fakewin::failCall(Call::SnapshotThreads, 8, 1); },
+         0,
+         {idleOpen},
+         without({"T0"}),
+         {u, number(0x20), number(0x80)}},
+        {"first thread entry not read once",
+         [] { fakewin::failCall(Call::Thread32First, 6, 1); },
+         0,
+         {idleOpen, "6 Thread32First/ The handle is invalid.\r\n"},
+         without({"T0"}),
+         {u, number(0x20), number(0x80)}},
+        {"process list ends early",
+         [] { fakewin::failCall(Call::Process32Next, 6, 1); },
+         0,
+         {idleOpen},
+         {"P0", "M0:host.exe", "M0:LUDRA.dll", "T0"},
+         {u}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
 // reportSystemError: the code as the failed call left it, and the text
 // "<call>/ <system message>" cut at 255 characters.
+#include "sysinfo/system_error.h"
+
 #include <gtest/gtest.h>
 
 #include "fakewin/fake_machine.h"
 #include "host_fixture.h"
-#include "sysinfo/system_error.h"
 
 namespace ludra::testing {
 namespace {
@@ -74,8 +75,8 @@ TEST_F(SystemErrorTest, ALongMessageLosesItsEndAt255Characters) {
     for (int i = 0; i < 255; ++i) message.push_back(static_cast<char16_t>(u'a' + i % 26));
     fakewin::machine().messages[1000] = message;
     const refhost::ErrorReport sent = report(1000, u"CreateToolhelp32Snapshot (of processes)");
-    const std::u32string expected =
-        U"CreateToolhelp32Snapshot (of processes)/ " + std::u32string(message.begin(), message.begin() + 214);
+    const std::u32string expected = U"CreateToolhelp32Snapshot (of processes)/ " +
+                                    std::u32string(message.begin(), message.begin() + 214);
     EXPECT_EQ(sent.text, expected);
     EXPECT_EQ(sent.text.size(), 255u);
 }

@@ -2,6 +2,7 @@
 // own process, its modules and threads must be in the list, and a failure
 // made on purpose must be reported with the system's own message.
 #include <windows.h>
+// after windows.h, which declares what it uses
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,9 @@ std::u32string systemMessage(DWORD code) {
     return toUtf32(std::wstring_view(message, length));
 }
 
-Cell number(DWORD n) { return Cell{static_cast<std::int32_t>(n)}; }
+Cell number(DWORD n) {
+    return Cell{static_cast<std::int32_t>(n)};
+}
 
 const Cell& cellOf(const ListSnapshot& list, std::size_t row, std::size_t column) {
     static const Cell none{};
@@ -71,7 +74,8 @@ ProcessRows rowsOf(const ListSnapshot& list, DWORD pid) {
     ProcessRows found;
     for (std::size_t row = 1; row <= list.rows.size(); ++row) {
         if (found.processRow == 0) {
-            if (isProcessRow(list, row) && cellOf(list, row, 2) == number(pid)) found.processRow = row;
+            if (isProcessRow(list, row) && cellOf(list, row, 2) == number(pid))
+                found.processRow = row;
         } else if (isProcessRow(list, row)) {
             break;
         } else {
@@ -122,8 +126,9 @@ TEST_F(WindowsProcessListTest, TheColumnsFollowTheFlags) {
         SCOPED_TRACE(::testing::Message() << "modules " << c.modules << ", threads " << c.threads);
         const ListSnapshot list = listWith(c.modules, c.threads);
         EXPECT_EQ(list.columns.size(), c.columns);
-        EXPECT_EQ(refhost::toUtf8(list.columns.back().name),
-                  c.threads ? "BasePriority" : c.modules ? "ModuleProcID" : "PriorityClass");
+        EXPECT_EQ(refhost::toUtf8(list.columns.back().name), c.threads   ? "BasePriority"
+                                                             : c.modules ? "ModuleProcID"
+                                                                         : "PriorityClass");
         EXPECT_GT(list.rows.size(), 1u);
     }
 }
@@ -183,8 +188,8 @@ TEST_F(WindowsProcessListTest, AFailedModuleSnapshotIsReportedWithTheSystemMessa
 
     const ListSnapshot list = listWith(true, false);
     // What Windows answers the test itself for the same snapshot.
-    const HANDLE own = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32,
-                                                child.dwProcessId);
+    const HANDLE own =
+        CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, child.dwProcessId);
     const DWORD ownError = own == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (own != INVALID_HANDLE_VALUE) CloseHandle(own);
     TerminateProcess(child.hProcess, 1);
