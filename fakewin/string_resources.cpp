@@ -65,12 +65,12 @@ void throwAtLoad(int n) { loadsUntilThrow = n; }
 }  // namespace fakewin
 
 extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
-    if (fakewin::loadsUntilThrow > 0 && --fakewin::loadsUntilThrow == 0) throw std::bad_alloc();
     std::uint32_t error = 0;
     if (fakewin::shouldFail(fakewin::Call::LoadString, error)) {
         SetLastError(error);
         return 0;
     }
+    if (fakewin::loadsUntilThrow > 0 && --fakewin::loadsUntilThrow == 0) throw std::bad_alloc();
     if (instance != static_cast<HINSTANCE>(fakewin::kLibraryModule)) {
         SetLastError(fakewin::kErrorResourceDataNotFound);
         return 0;
