@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/windows/timer.h"
 #include "bridge/messages.h"
 #include "tests/windows/ludra_dll.h"
 
@@ -17,44 +19,19 @@ namespace {
 
 constexpr UINT kLastOfferedString = 32767;
 
-// Microseconds from QueryPerformanceCounter.
-class Stopwatch {
-public:
-    Stopwatch() {
-        QueryPerformanceFrequency(&frequency_);
-        QueryPerformanceCounter(&start_);
-    }
-    double microseconds() const {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return double(now.QuadPart - start_.QuadPart) * 1e6 / double(frequency_.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER frequency_;
-    LARGE_INTEGER start_;
-};
-
-struct Figures {
-    double median;
-    double mean;
-    double fastest;
-};
+using ludra::bench::Figures;
 
 // Times `work` once per round; `between` runs outside the timing.
 template <typename Work, typename Between>
 Figures timeRounds(int rounds, Work&& work, Between&& between) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        const Stopwatch watch;
+        const ludra::bench::Stopwatch watch;
         work();
         times.push_back(watch.microseconds());
         between();
     }
-    std::sort(times.begin(), times.end());
-    double total = 0;
-    for (const double t : times) total += t;
-    return {times[times.size() / 2], total / double(times.size()), times.front()};
+    return ludra::bench::summarize(std::move(times));
 }
 
 void print(const char* what, const Figures& f, double perCall) {
