@@ -17,7 +17,7 @@ constexpr std::size_t kMostCharacters = 255;
 
 // The calls the listing makes, counted per kind as the fake counts them.
 class WindowsCalls {
-public:
+  public:
     explicit WindowsCalls(const std::optional<Injection>& injection) : injection_(injection) {}
 
     // Counts one call of `call`; true, with the injected error, when it is the one that fails.
@@ -31,7 +31,7 @@ public:
 
     CallCounts counts{};
 
-private:
+  private:
     std::optional<Injection> injection_;
 };
 
@@ -41,10 +41,12 @@ Cell textCell(std::u16string_view units, std::size_t windowsRoom) {
     return Cell{std::move(text)};
 }
 
-Cell number(std::int64_t value) { return Cell{static_cast<std::int32_t>(value)}; }
+Cell number(std::int64_t value) {
+    return Cell{static_cast<std::int32_t>(value)};
+}
 
 class ListingModel {
-public:
+  public:
     ListingModel(bool modules, bool threads, const std::optional<Injection>& injection)
         : machine_(fakewin::machine()), calls_(injection), modules_(modules), threads_(threads) {}
 
@@ -55,7 +57,7 @@ public:
         return std::move(expected_);
     }
 
-private:
+  private:
     void defineColumns() {
         auto& columns = expected_.list.columns;
         columns = {{kTypeCharacter, 260, U"szExeFile"}, {kTypeInteger, 0, U"ProcessID"},
@@ -72,7 +74,9 @@ private:
         }
     }
 
-    std::vector<Cell>& addRow() { return expected_.list.rows.emplace_back(expected_.list.columns.size()); }
+    std::vector<Cell>& addRow() {
+        return expected_.list.rows.emplace_back(expected_.list.columns.size());
+    }
 
     void report(std::u16string_view apiName, DWORD code) {
         DWORD ignored = 0;
@@ -128,10 +132,11 @@ private:
             return 0;
         }
         // The idle process cannot be opened.
-        const DWORD refusal = process.id == 0 ? ERROR_INVALID_PARAMETER
+        const DWORD refusal = process.id == 0          ? ERROR_INVALID_PARAMETER
                               : process.openError != 0 ? process.openError
-                              : (kListingAccess & ~process.grantableAccess) != 0 ? ERROR_ACCESS_DENIED
-                                                                                 : 0;
+                              : (kListingAccess & ~process.grantableAccess) != 0
+                                  ? ERROR_ACCESS_DENIED
+                                  : 0;
         if (refusal != 0) {
             report(u"OpenProcess", refusal);
             return 0;
@@ -246,7 +251,8 @@ private:
 
 std::string describe(const Injection& injection) {
     std::string text = fakewin::callName(injection.call);
-    text += injection.occurrence == 0 ? " (every call)" : " #" + std::to_string(injection.occurrence);
+    text +=
+        injection.occurrence == 0 ? " (every call)" : " #" + std::to_string(injection.occurrence);
     return text + " fails with " + std::to_string(injection.error);
 }
 
@@ -272,7 +278,8 @@ Report expectedReport(std::u16string_view apiName, DWORD code, bool withMessage)
     if (withMessage) {
         const auto& messages = fakewin::machine().messages;
         // A message that does not fit the library's 256 units is no message.
-        if (const auto found = messages.find(code); found != messages.end() && found->second.size() < 256) {
+        if (const auto found = messages.find(code);
+            found != messages.end() && found->second.size() < 256) {
             text += found->second;
         }
     }

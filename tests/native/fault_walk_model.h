@@ -43,7 +43,7 @@ struct ExpectedListing {
     std::int32_t status = 0;
     refhost::ListSnapshot list;  // what a list that was empty before holds afterwards
     std::vector<Report> reports;
-    CallCounts calls{};          // Windows calls made, by kind
+    CallCounts calls{};  // Windows calls made, by kind
 };
 
 // The listing into an empty list with these flags on fakewin::machine() as it

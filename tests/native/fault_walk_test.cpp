@@ -45,9 +45,9 @@ constexpr DWORD kWalkErrors[] = {ERROR_ACCESS_DENIED, ERROR_BAD_LENGTH, 0x200012
 // What a message gave, as far as the host can see it.
 struct Outcome {
     std::int64_t reply = 0;
-    Cell result;               // the value of the result record, empty when none
-    ListSnapshot list;         // the list the host passed in, after the message
-    bool marked = false;       // parameter 1 marked as changed
+    Cell result;          // the value of the result record, empty when none
+    ListSnapshot list;    // the list the host passed in, after the message
+    bool marked = false;  // parameter 1 marked as changed
     std::vector<Report> reports;
     std::vector<std::u32string> offered;
     bool operator==(const Outcome&) const = default;
@@ -55,7 +55,8 @@ struct Outcome {
 
 std::string describe(const Outcome& outcome) {
     std::string text = "reply " + std::to_string(outcome.reply) + ", result " +
-                       refhost::printCell(outcome.result) + (outcome.marked ? ", marked" : "") + "\n";
+                       refhost::printCell(outcome.result) + (outcome.marked ? ", marked" : "") +
+                       "\n";
     text += refhost::printList(outcome.list, refhost::ListFormat::Table);
     for (const Report& report : outcome.reports) {
         text += "report " + std::to_string(report.code) + " " + refhost::toUtf8(report.text) + "\n";
@@ -83,7 +84,9 @@ struct Scenario {
     std::vector<DWORD> errors{std::begin(kWalkErrors), std::end(kWalkErrors)};
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
 
 void resetFakes() {
     fakewin::resetMachine();
@@ -103,14 +106,16 @@ Outcome send(const Scenario& scenario) {
     outcome.result = host.resultValue();
     if (list != nullptr) outcome.list = host.readListOf(list);
     outcome.marked = host.paramChanged(1);
-    for (const auto& report : host.errorReports()) outcome.reports.push_back({report.code, report.text});
+    for (const auto& report : host.errorReports())
+        outcome.reports.push_back({report.code, report.text});
     for (const auto& offered : host.offeredStrings()) outcome.offered.push_back(offered.text);
 
     host.send(MSG_RELEASE_RECORDS);
     EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
     EXPECT_EQ(host.liveLibraryValues(), 0);
     EXPECT_EQ(host.openListHandles(), 0);
-    for (const ParamRecord* record : host.chain()) EXPECT_EQ(record->state & kRecordMadeByLibrary, 0);
+    for (const ParamRecord* record : host.chain())
+        EXPECT_EQ(record->state & kRecordMadeByLibrary, 0);
 
     EXPECT_EQ(fakewin::openHandleCount(), 0) << "a handle was left open";
     EXPECT_EQ(fakewin::invalidCloseCount(), 0) << "a handle was closed that was not open";
@@ -148,8 +153,9 @@ CallCounts check(const Scenario& scenario, const std::optional<Injection>& injec
     if (injection) fakewin::failCall(injection->call, injection->error, injection->occurrence);
     const Outcome outcome = send(scenario);
     const CallCounts calls = callsMade();
-    EXPECT_TRUE(outcome == expected.outcome)
-        << "got:\n" << describe(outcome) << "expected:\n" << describe(expected.outcome);
+    EXPECT_TRUE(outcome == expected.outcome) << "got:\n"
+                                             << describe(outcome) << "expected:\n"
+                                             << describe(expected.outcome);
     if (expected.calls) {
         EXPECT_EQ(calls, *expected.calls)
             << "made: " << describe(calls) << "\nexpected: " << describe(*expected.calls);
@@ -313,7 +319,9 @@ Scenario simpleCall(std::string name, std::int32_t id,
     return s;
 }
 
-Cell text(const char32_t* characters) { return Cell{std::u32string(characters)}; }
+Cell text(const char32_t* characters) {
+    return Cell{std::u32string(characters)};
+}
 
 std::vector<Scenario> functionScenarios() {
     auto none = [](ReferenceHost&) { return std::vector<HostValue>{}; };
@@ -321,22 +329,29 @@ std::vector<Scenario> functionScenarios() {
         simpleCall(
             "$getosversion", 1004, none,
             [](const std::optional<Injection>& injection) {
-                return text(injection && injection->call == Call::NetWkstaGetInfo ? U"0.0" : U"6.1");
+                return text(injection && injection->call == Call::NetWkstaGetInfo ? U"0.0"
+                                                                                  : U"6.1");
             },
             countsOf({{Call::NetWkstaGetInfo, 1}})),
-        simpleCall("$dectohex", 1000, [](ReferenceHost& h) { return std::vector{h.makeInteger(-2)}; },
-                   [](const auto&) { return text(U"fffffffffffffffe"); }),
-        simpleCall("$hextodec", 1001, [](ReferenceHost& h) { return std::vector{h.makeText("0x1f")}; },
-                   [](const auto&) { return Cell{std::int32_t{31}}; }),
+        simpleCall(
+            "$dectohex", 1000, [](ReferenceHost& h) { return std::vector{h.makeInteger(-2)}; },
+            [](const auto&) { return text(U"fffffffffffffffe"); }),
+        simpleCall(
+            "$hextodec", 1001, [](ReferenceHost& h) { return std::vector{h.makeText("0x1f")}; },
+            [](const auto&) { return Cell{std::int32_t{31}}; }),
         // Called wrongly, the listings ask Windows for nothing.
         simpleCall("$getprocesslist without parameters", 1002, none,
                    [](const auto&) { return Cell{std::int32_t{-1}}; }),
-        simpleCall("$getservicelist with two parameters", 1003,
-                   [](ReferenceHost& h) { return std::vector{h.makeList(), h.makeList()}; },
-                   [](const auto&) { return Cell{std::int32_t{-1}}; }),
-        simpleCall("$getosversion with a parameter", 1004,
-                   [](ReferenceHost& h) { return std::vector{h.makeInteger(1)}; },
-                   [](const auto&) { return text(U""); }),
+        simpleCall(
+            "$getservicelist with two parameters", 1003,
+            [](ReferenceHost& h) {
+                return std::vector{h.makeList(), h.makeList()};
+            },
+            [](const auto&) { return Cell{std::int32_t{-1}}; }),
+        simpleCall(
+            "$getosversion with a parameter", 1004,
+            [](ReferenceHost& h) { return std::vector{h.makeInteger(1)}; },
+            [](const auto&) { return text(U""); }),
     };
 }
 
@@ -368,8 +383,10 @@ Scenario catalogueReply(std::string name, std::uint32_t message, std::vector<std
         resetFakes();
         if (injection && injection->call == Call::LoadString) {
             for (std::size_t i = 0; i < loads.size(); ++i) {
-                const bool hit = injection->occurrence == 0 || std::size_t(injection->occurrence) == i + 1;
-                if (hit && inStringTable(loads[i])) fakewin::overrideString(std::uint16_t(loads[i]), u"");
+                const bool hit =
+                    injection->occurrence == 0 || std::size_t(injection->occurrence) == i + 1;
+                if (hit && inStringTable(loads[i]))
+                    fakewin::overrideString(std::uint16_t(loads[i]), u"");
             }
         }
         Expected expected;
@@ -415,8 +432,10 @@ Scenario offerStrings() {
         if (injection && injection->call == Call::LoadString) {
             auto& offered = expected.outcome.offered;
             if (injection->occurrence == 0) offered.clear();
-            const auto found = std::find(tableNumbers.begin(), tableNumbers.end(), injection->occurrence);
-            if (found != tableNumbers.end()) offered.erase(offered.begin() + (found - tableNumbers.begin()));
+            const auto found =
+                std::find(tableNumbers.begin(), tableNumbers.end(), injection->occurrence);
+            if (found != tableNumbers.end())
+                offered.erase(offered.begin() + (found - tableNumbers.begin()));
         }
         return expected;
     };
@@ -430,8 +449,8 @@ std::vector<Scenario> catalogueScenarios() {
         catalogueReply("MSG_LIBRARY_NAME", MSG_LIBRARY_NAME, {1000}),
         catalogueReply("MSG_CONSTANT_PREFIX", MSG_CONSTANT_PREFIX, {19999}),
         catalogueReply("MSG_CONSTANTS into a new list", MSG_CONSTANTS, numbersFrom(20000, 20004)),
-        catalogueReply("MSG_CONSTANTS into the host's list", MSG_CONSTANTS, numbersFrom(20000, 20004),
-                       true),
+        catalogueReply("MSG_CONSTANTS into the host's list", MSG_CONSTANTS,
+                       numbersFrom(20000, 20004), true),
         catalogueReply("MSG_FUNCTIONS into a new list", MSG_FUNCTIONS, functionLoads),
         catalogueReply("MSG_FUNCTIONS into the host's list", MSG_FUNCTIONS, functionLoads, true),
         offerStrings(),
@@ -452,7 +471,7 @@ std::vector<Scenario> allScenarios() {
 // --- The walk --------------------------------------------------------------
 
 class FaultWalk : public ::testing::TestWithParam<Scenario> {
-protected:
+  protected:
     ~FaultWalk() override { resetFakes(); }
 };
 
@@ -466,8 +485,9 @@ TEST_P(FaultWalk, EveryFailingWindowsCallGivesItsOutcomeAndLeavesNothingOpen) {
     for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
         const Call call = static_cast<Call>(kind);
         if (clean[kind] == 0) continue;
-        const std::vector<int> occurrences =
-            scenario.occurrences ? scenario.occurrences(call, clean[kind]) : everyOccurrence(call, clean[kind]);
+        const std::vector<int> occurrences = scenario.occurrences
+                                                 ? scenario.occurrences(call, clean[kind])
+                                                 : everyOccurrence(call, clean[kind]);
         for (const int occurrence : occurrences) {
             if (occurrence != 0) ++points;
             for (const DWORD error : scenario.errors) {
@@ -507,7 +527,8 @@ TEST(FaultWalkCoverage, TheMessagesMakeEveryKindOfWindowsCall) {
     }
     resetFakes();
     for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
-        EXPECT_TRUE(made.count(kind)) << fakewin::callName(static_cast<Call>(kind)) << " is never made";
+        EXPECT_TRUE(made.count(kind))
+            << fakewin::callName(static_cast<Call>(kind)) << " is never made";
     }
 }
 
