@@ -17,7 +17,8 @@ std::optional<ListFormat> parseListFormat(std::string_view word);
 
 // Every line ends in "\n".
 //  Table: a header line of column names, a line of dashes under each, then
-//         one line a row; integers right-aligned, everything else left-aligned.
+//         one line a row; integers (and the names of integer columns)
+//         right-aligned, everything else left-aligned.
 //  Csv:   a header line of column names, then one line a row; fields holding a
 //         comma, a quote, a line end or outer blanks are quoted, quotes doubled.
 //  Json:  an array with one object a row, keyed by column name, holding

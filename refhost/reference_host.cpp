@@ -2,13 +2,12 @@
 // services live in ReferenceHost::State (host_state.h).
 #include "refhost/reference_host.h"
 
-#include "refhost/host_scope.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "bridge/messages.h"
+#include "refhost/code_scope.h"
 #include "refhost/host_state.h"
 
 namespace ludra::refhost {
@@ -99,7 +98,7 @@ std::int64_t ReferenceHost::send(std::uint32_t message, std::uint64_t wParam, st
 
 std::int64_t ReferenceHost::sendWith(CallInfo& callInfo, std::uint32_t message,
                                      std::uint64_t wParam, std::int64_t lParam, void* hwnd) {
-    const HostCodeScope hostCode;
+    const OutsideLibraryScope hostCode;
     State& s = *state_;
     const bool own = &callInfo == &s.info;
     if (!own) callInfo.chainHead = s.info.chainHead;

@@ -3,13 +3,13 @@
 // process, so these tables outlive every ReferenceHost and forward each call
 // to the active one. A second, decoy, set lets a test hand the library other
 // tables and see that it never calls them.
-#include "refhost/host_scope.h"
 #include <array>
 #include <cstdio>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "refhost/code_scope.h"
 #include "refhost/host_state.h"
 
 namespace ludra::refhost {
@@ -38,7 +38,7 @@ void decoyBreach(State& state, const char* service) {
 // counts the failure.
 template <bool Decoy, typename Work>
 void serve(const char* service, Work&& work) {
-    const HostCodeScope hostCode;
+    const OutsideLibraryScope hostCode;
     State* state = activeHostState();
     if (state == nullptr) return noHost(service);
     try {
@@ -51,7 +51,7 @@ void serve(const char* service, Work&& work) {
 
 template <bool Decoy, typename Work, typename R = std::invoke_result_t<Work&, State&>>
 R serve(const char* service, std::type_identity_t<R> fallback, Work&& work) {
-    const HostCodeScope hostCode;
+    const OutsideLibraryScope hostCode;
     State* state = activeHostState();
     if (state == nullptr) {
         noHost(service);

@@ -49,9 +49,8 @@ void freeLeftOver(ReferenceHost& host) {
 }
 
 const BrokenCase kBrokenCases[] = {
-    {"FreeValueOnAHostValue", nothing,
-     [](ReferenceHost& host) { FreeValue(host.makeInteger(1)); }, "which the library did not make",
-     nothing},
+    {"FreeValueOnAHostValue", nothing, [](ReferenceHost& host) { FreeValue(host.makeInteger(1)); },
+     "which the library did not make", nothing},
     {"FreeValueOnAParametersValue",
      [](ReferenceHost& host) { host.addParam(1, host.makeText("x")); },
      [](ReferenceHost& host) { FreeValue(host.hostParam(1)->value); }, "host parameter 1", nothing},
@@ -163,8 +162,8 @@ const BrokenCase kBrokenCases[] = {
      },
      "SetLong wrote c1, a cell bound without the writable flag", nothing},
     {"NoteTextReadWithoutAGetText", nothing,
-     [](ReferenceHost& host) { NoteTextRead(host.makeText("a")); }, "not directly after its GetText",
-     nothing},
+     [](ReferenceHost& host) { NoteTextRead(host.makeText("a")); },
+     "not directly after its GetText", nothing},
     {"ANullValueNewValueNeverGave", nothing, [](ReferenceHost&) { GetLong(nullptr); },
      "GetLong called with a null value", nothing},
     {"AWrongConstantArgument", nothing,
@@ -224,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(RefhostChecks, BrokenSequence, ::testing::ValuesIn(kBro
 // --- Correct sequences stay quiet --------------------------------------------
 
 class RefhostChecks : public ::testing::Test {
-protected:
+  protected:
     void expectQuiet() { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
     ReferenceHost host;
 };
@@ -294,7 +293,7 @@ TEST_F(RefhostChecks, SetCharsUpToTheLoadArraySizeIsQuiet) {
 // --- Checks that span the release message ------------------------------------
 
 class ReleaseChecks : public RefhostChecks {
-protected:
+  protected:
     void callThatReturnsAResult() {
         host.addParam(1, host.makeInteger(5), 1000);
         host.beginMessage(MSG_CALL_FUNCTION);
