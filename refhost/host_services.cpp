@@ -204,7 +204,7 @@ HostValue ReferenceHost::State::NewValue() {
     ValueObject* made = nullptr;
     std::string name;
     try {
-        name = "v" + std::to_string(librarySerial + 1);
+        name = std::string("v").append(std::to_string(librarySerial + 1));
         made = newValueObject(ValueOrigin::Library);
     } catch (...) {
         // Out of memory: the answer is no value, as a real host would give.
@@ -383,7 +383,7 @@ HostListHandle ReferenceHost::State::NewList(HostListRef list) {
         return nullptr;
     }
     std::vector<std::string> args{listName(list)};
-    std::string name = "H" + std::to_string(handles.size() + 1);
+    std::string name = std::string("H").append(std::to_string(handles.size() + 1));
     ListObject* target = list == nullptr ? newListObject() : useListRef(list, "NewList");
     if (target == nullptr) {
         log("NewList", std::move(args), "null");
