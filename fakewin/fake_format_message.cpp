@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "fakewin/fake_machine.h"
+#include "refhost/code_scope.h"
 
 extern "C" DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
                                 LPWSTR buffer, DWORD size, va_list* arguments) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     fakewin::logCall(fakewin::machine().formatMessageCalls,
                      {flags, source, messageId, languageId, size, arguments != nullptr});
     std::uint32_t error = 0;

@@ -7,6 +7,7 @@
 
 #include "fakewin/fake_services.h"
 #include "fakewin/fault_points.h"
+#include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
@@ -63,6 +64,7 @@ using namespace fakewin;
 extern "C" {
 
 NET_API_STATUS NetWkstaGetInfo(LPWSTR serverName, DWORD level, LPBYTE* buffer) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     Workstation& station = workstation();
     ++station.getInfoCalls;
     std::uint32_t error = 0;
@@ -76,6 +78,7 @@ NET_API_STATUS NetWkstaGetInfo(LPWSTR serverName, DWORD level, LPBYTE* buffer) {
 }
 
 NET_API_STATUS NetApiBufferFree(LPVOID buffer) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     if (buffer == nullptr) return NERR_Success;
     if (netBuffers().erase(buffer) == 0) {
         ++workstation().invalidFrees;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fakewin/fake_machine.h"
+#include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
@@ -49,6 +50,7 @@ HANDLE openProcess(DWORD access, DWORD processId) {
 extern "C" {
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     fakewin::logCall(fakewin::machine().openProcessCalls,
                      {desiredAccess, inheritHandle, processId});
     return fakewin::failingOnNoMemory(
@@ -56,6 +58,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
 }
 
 DWORD GetPriorityClass(HANDLE process) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     std::uint32_t error = 0;
     if (fakewin::shouldFail(fakewin::Call::GetPriorityClass, error)) {
         SetLastError(error);
@@ -76,6 +79,7 @@ DWORD GetPriorityClass(HANDLE process) {
 }
 
 BOOL CloseHandle(HANDLE object) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     using fakewin::HandleKind;
     for (HandleKind kind : {HandleKind::Snapshot, HandleKind::Process, HandleKind::Other}) {
         if (!fakewin::isOpenHandle(object, kind)) continue;

@@ -6,6 +6,7 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
 #include "fakewin/fault_points.h"
+#include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
@@ -82,6 +83,7 @@ using namespace fakewin;
 extern "C" {
 
 SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD desiredAccess) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     ServiceManager& manager = serviceManager();
     ++manager.openCalls;
     std::uint32_t error = 0;
@@ -100,6 +102,7 @@ SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD desire
 BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState,
                          LPENUM_SERVICE_STATUSW services, DWORD bufferSize, LPDWORD bytesNeeded,
                          LPDWORD servicesReturned, LPDWORD resumeHandle) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     ServiceManager& manager = serviceManager();
     auto* state = handlePayload<ManagerHandleState>(handle, HandleKind::ServiceManager);
     const bool probe = state != nullptr && state->enumerations == 0;
@@ -165,6 +168,7 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     if (!closeHandle(handle, HandleKind::ServiceManager)) return failWith(kErrorInvalidHandle);
     return TRUE;
 }

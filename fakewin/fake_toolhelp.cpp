@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakewin/fake_machine.h"
+#include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
@@ -168,6 +169,7 @@ using fakewin::Snapshot;
 extern "C" {
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     const HANDLE snapshot = fakewin::failingOnNoMemory(
         INVALID_HANDLE_VALUE, [&] { return fakewin::takeSnapshot(flags, processId); });
     const fakewin::SnapshotCall call{flags, processId, snapshot != INVALID_HANDLE_VALUE};
@@ -179,21 +181,27 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
 }
 
 BOOL Process32FirstW(HANDLE snapshot, PROCESSENTRY32W* entry) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::walk(Call::Process32First, snapshot, entry, &Snapshot::processes, true);
 }
 BOOL Process32NextW(HANDLE snapshot, PROCESSENTRY32W* entry) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::walk(Call::Process32Next, snapshot, entry, &Snapshot::processes, false);
 }
 BOOL Module32FirstW(HANDLE snapshot, MODULEENTRY32W* entry) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::walk(Call::Module32First, snapshot, entry, &Snapshot::modules, true);
 }
 BOOL Module32NextW(HANDLE snapshot, MODULEENTRY32W* entry) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::walk(Call::Module32Next, snapshot, entry, &Snapshot::modules, false);
 }
 BOOL Thread32First(HANDLE snapshot, THREADENTRY32* entry) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::walk(Call::Thread32First, snapshot, entry, &Snapshot::threads, true);
 }
 BOOL Thread32Next(HANDLE snapshot, THREADENTRY32* entry) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::walk(Call::Thread32Next, snapshot, entry, &Snapshot::threads, false);
 }
 

@@ -12,6 +12,7 @@
 #include "fakewin/fault_points.h"
 #include "platform/native_windows.h"
 #include "resources/string_table.h"
+#include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
@@ -65,6 +66,7 @@ void throwAtLoad(int n) { loadsUntilThrow = n; }
 }  // namespace fakewin
 
 extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     std::uint32_t error = 0;
     if (fakewin::shouldFail(fakewin::Call::LoadString, error)) {
         SetLastError(error);

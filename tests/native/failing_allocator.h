@@ -2,7 +2,8 @@
 // to fail its n-th allocation from now, so that tests can walk every
 // allocation a message makes and check nothing leaks when one fails. Only
 // the library's allocations count: the reference host's own (inside a
-// service, or in send() around the entry procedure) are never failed.
+// service, or in send() around the entry procedure) and the fake Windows'
+// are never failed.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,9 @@ void failAllocation(std::int64_t n);
 void disarmAllocationFailure();
 // True once the armed failure has happened.
 bool allocationFailureHappened();
+// True when it happened in a throwing allocation (std::bad_alloc); a nothrow
+// one answers null instead, and its caller may carry on without the memory.
+bool allocationFailureThrew();
 // Allocations made since the program started.
 std::int64_t allocationCount();
 
@@ -25,6 +29,7 @@ public:
     AllocationFailure(const AllocationFailure&) = delete;
     AllocationFailure& operator=(const AllocationFailure&) = delete;
     bool happened() const { return allocationFailureHappened(); }
+    bool threw() const { return allocationFailureThrew(); }
 };
 
 }  // namespace ludra::testing

@@ -1,0 +1,131 @@
+// Every allocation the library makes during a message is made to fail in
+// turn (the 1st, the 2nd, ... until the message completes without one). The
+// entry procedure must answer with its failure reply, let no exception out,
+// leave no library value unfreed and no list handle open, append no half
+// result, and a later MSG_RELEASE_RECORDS must leave a clean chain.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/module_handle.h"
+#include "failing_allocator.h"
+#include "fakewin/fake_machine.h"
+#include "fakewin/fake_module.h"
+#include "fakewin/fake_services.h"
+#include "host_fixture.h"
+
+namespace ludra {
+namespace {
+
+using refhost::ReferenceHost;
+
+void describeMachine() {
+    fakewin::resetMachine();
+    fakewin::resetServiceMachine();
+    for (DWORD pid : {4u, 400u, 800u}) {
+        fakewin::addProcess(pid, u"proc" + std::u16string(1, char16_t(u'0' + pid % 7)) + u".exe");
+        fakewin::addModule(pid, u"main.exe", u"C:\\apps\\main.exe");
+        fakewin::addModule(pid, u"kernel32.dll", u"C:\\Windows\\System32\\kernel32.dll");
+        fakewin::addThread(pid, pid + 1);
+        fakewin::addThread(pid, pid + 2);
+    }
+    fakewin::findProcess(400)->openError = ERROR_ACCESS_DENIED;  // one report on the way
+    auto& services = fakewin::serviceManager().services;
+    services.push_back({u"Event Log", u"eventlog", fakewin::kServiceRunning});
+    services.push_back({u"Print Spooler", u"spooler", fakewin::kServiceStopped});
+}
+
+struct WalkCase {
+    std::string name;
+    std::uint32_t message;
+    std::int64_t successReply;
+    // Sets up the chain for the message; the host is fresh each time.
+    std::function<void(ReferenceHost&)> setUp;
+};
+
+void listCall(ReferenceHost& host, std::int32_t id, std::vector<bool> flags) {
+    std::vector<HostValue> params{host.makeList({{}, {}})};
+    for (const bool flag : flags) params.push_back(host.makeBool(flag));
+    host.setUpCall(id, params);
+}
+
+std::vector<WalkCase> walkCases() {
+    return {
+        {"LibraryName", MSG_LIBRARY_NAME, 0, [](ReferenceHost&) {}},
+        {"ConstantPrefix", MSG_CONSTANT_PREFIX, 1, [](ReferenceHost&) {}},
+        {"ConstantsNewList", MSG_CONSTANTS, 1, [](ReferenceHost&) {}},
+        {"ConstantsInPlace", MSG_CONSTANTS, 1,
+         [](ReferenceHost& host) { host.addParam(0, host.makeList()); }},
+        {"Functions", MSG_FUNCTIONS, 1, [](ReferenceHost&) {}},
+        {"OfferStrings", MSG_OFFER_STRINGS, 0, [](ReferenceHost&) {}},
+        {"DecToHex", MSG_CALL_FUNCTION, 1,
+         [](ReferenceHost& host) { host.setUpCall(1000, {host.makeInteger(-1)}); }},
+        {"HexToDec", MSG_CALL_FUNCTION, 1,
+         [](ReferenceHost& host) { host.setUpCall(1001, {host.makeText("0x1f")}); }},
+        {"OsVersion", MSG_CALL_FUNCTION, 1, [](ReferenceHost& host) { host.setUpCall(1004, {}); }},
+        {"ProcessList", MSG_CALL_FUNCTION, 1,
+         [](ReferenceHost& host) { listCall(host, 1002, {}); }},
+        {"ProcessListWithModulesAndThreads", MSG_CALL_FUNCTION, 1,
+         [](ReferenceHost& host) { listCall(host, 1002, {true, true}); }},
+        {"ProcessListWithThreads", MSG_CALL_FUNCTION, 1,
+         [](ReferenceHost& host) { listCall(host, 1002, {false, true}); }},
+        {"ServiceList", MSG_CALL_FUNCTION, 1,
+         [](ReferenceHost& host) { listCall(host, 1003, {}); }},
+    };
+}
+
+class AllocationWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
+    const WalkCase& c = GetParam();
+    recordModuleHandle(fakewin::kLibraryModule);
+    std::int64_t failurePoints = 0;
+    for (std::int64_t n = 1;; ++n) {
+        ASSERT_LT(n, 100000) << "the message never completed";
+        describeMachine();
+        ReferenceHost host(&LudraProc);
+        host.primeLibrary();
+        c.setUp(host);
+
+        std::int64_t reply = 0;
+        bool failed = false;
+        bool threw = false;
+        {
+            testing::AllocationFailure failure(n);
+            reply = host.send(c.message, 7, 9);
+            failed = failure.happened();
+            threw = failure.threw();
+        }
+        EXPECT_TRUE(host.breaches().empty()) << "allocation " << n << "\n" << host.describeBreaches();
+        EXPECT_EQ(host.liveLibraryValues(), host.resultRecord() != nullptr ? 1 : 0) << n;
+        EXPECT_EQ(host.openListHandles(), 0) << "allocation " << n;
+        EXPECT_EQ(fakewin::openHandleCount(), 0) << "allocation " << n;
+        EXPECT_EQ(fakewin::unfreedNetBuffers(), 0) << "allocation " << n;
+        if (failed) ++failurePoints;
+        if (threw) {
+            EXPECT_EQ(reply, 0) << "allocation " << n;
+            EXPECT_EQ(host.resultRecord(), nullptr) << "allocation " << n;
+        } else {
+            EXPECT_EQ(reply, c.successReply) << "allocation " << n;
+        }
+        host.send(MSG_RELEASE_RECORDS);
+        for (const ParamRecord* record : host.chain()) {
+            EXPECT_EQ(record->state & kRecordMadeByLibrary, 0) << "allocation " << n;
+        }
+        EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+        if (!failed || ::testing::Test::HasFailure()) break;
+    }
+    RecordProperty("allocation_failure_points", std::to_string(failurePoints));
+    std::printf("  %s: %lld allocation failure points walked\n", c.name.c_str(),
+                static_cast<long long>(failurePoints));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, AllocationWalk, ::testing::ValuesIn(walkCases()),
+                         [](const ::testing::TestParamInfo<WalkCase>& param) {
+                             return param.param.name;
+                         });
+
+}  // namespace
+}  // namespace ludra
