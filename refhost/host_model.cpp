@@ -12,7 +12,9 @@ template <typename Object>
 Object* addToArena(std::vector<std::unique_ptr<Object>>& arena,
                    std::unordered_map<const void*, Object*>& index) {
     auto made = std::make_unique<Object>();
-    arena.reserve(arena.size() + 1);
+    // Grow geometrically: reserving one more each time would copy the whole
+    // arena for every object made.
+    if (arena.size() == arena.capacity()) arena.reserve(2 * arena.size() + 64);
     Object* raw = made.get();
     index.emplace(raw, raw);
     arena.push_back(std::move(made));  // cannot throw after the reserve
