@@ -111,7 +111,7 @@ std::string printCsv(const ListSnapshot& list) {
     return out;
 }
 
-std::string jsonString(const std::string& text) {
+std::string quoteJson(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -149,7 +149,7 @@ std::string jsonRows(const ListSnapshot& list, const std::string& indent);
 std::string jsonCell(const Cell& cell, const std::string& indent) {
     switch (cell.index()) {
         case 1:
-            return jsonString(toUtf8(std::get<std::u32string>(cell)));
+            return quoteJson(toUtf8(std::get<std::u32string>(cell)));
         case 2:
             return std::get<bool>(cell) ? "true" : "false";
         case 3:
@@ -173,7 +173,7 @@ std::string jsonRows(const ListSnapshot& list, const std::string& indent) {
         out += inner + "{";
         for (std::size_t i = 0; i < titles.size(); ++i) {
             if (i > 0) out += ", ";
-            out += jsonString(titles[i]);
+            out += quoteJson(titles[i]);
             out += ": ";
             out += i < row.size() ? jsonCell(row[i], inner) : std::string("null");
         }
@@ -202,5 +202,9 @@ std::string printList(const ListSnapshot& list, ListFormat format) {
     }
     return printTable(list);
 }
+
+std::string printJsonValue(const Cell& cell) { return jsonCell(cell, ""); }
+
+std::string jsonString(const std::string& utf8) { return quoteJson(utf8); }
 
 }  // namespace ludra::refhost

@@ -28,4 +28,11 @@ std::optional<ListFormat> parseListFormat(std::string_view word);
 // whose name an earlier column already took.
 std::string printList(const ListSnapshot& list, ListFormat format);
 
+// One value in JSON: a string, a number, true/false, null, or an array of
+// row objects for a list (no line end).
+std::string printJsonValue(const Cell& cell);
+
+// A text as a JSON string, quotes included.
+std::string jsonString(const std::string& utf8);
+
 }  // namespace ludra::refhost
