@@ -203,8 +203,12 @@ std::string printList(const ListSnapshot& list, ListFormat format) {
     return printTable(list);
 }
 
-std::string printJsonValue(const Cell& cell) { return jsonCell(cell, ""); }
+std::string printJsonValue(const Cell& cell, const std::string& indent) {
+    return jsonCell(cell, indent);
+}
 
-std::string jsonString(const std::string& utf8) { return quoteJson(utf8); }
+std::string jsonString(const std::string& utf8) {
+    return quoteJson(utf8);
+}
 
 }  // namespace ludra::refhost

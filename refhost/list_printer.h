@@ -29,8 +29,9 @@ std::optional<ListFormat> parseListFormat(std::string_view word);
 std::string printList(const ListSnapshot& list, ListFormat format);
 
 // One value in JSON: a string, a number, true/false, null, or an array of
-// row objects for a list (no line end).
-std::string printJsonValue(const Cell& cell);
+// row objects for a list (no line end); `indent` is the indentation of the
+// line the value starts on, for the rows of a list.
+std::string printJsonValue(const Cell& cell, const std::string& indent = "");
 
 // A text as a JSON string, quotes included.
 std::string jsonString(const std::string& utf8);

@@ -1,0 +1,28 @@
+// Loads LUDRA.dll by its full path, never from the current directory or the
+// search path, and finds its entry procedure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "refhost/reference_host.h"
+
+namespace ludra::tool {
+
+struct LoadedLibrary {
+    void* module = nullptr;  // stays loaded for the whole run
+    refhost::EntryProcedure entry = nullptr;
+    std::string path;  // UTF-8, as loaded
+};
+
+// `path` (UTF-8) as given with --dll, made absolute; without it, LUDRA.dll in
+// the folder of the running executable. A one-line error when the library
+// does not load or has no LudraProc.
+std::variant<LoadedLibrary, std::string> loadLibrary(const std::optional<std::string>& path);
+
+// Converts between the command line's UTF-16 and UTF-8.
+std::string toUtf8(const std::wstring& text);
+std::wstring toWide(const std::string& utf8);
+
+}  // namespace ludra::tool
