@@ -25,6 +25,10 @@
 //     host.send(MSG_RELEASE_RECORDS);
 //     EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
 //
+// Companions: service_calls.h calls the tables as a plug-in would (tests of
+// the host itself), host_session.h reads the catalogue and calls functions
+// from typed words, list_printer.h prints lists as table, CSV or JSON.
+//
 // Host-made references are named in the call log as h1, h2, ... (values the
 // host made), v1, v2, ... (values the library made with NewValue), c1, c2, ...
 // (cell values), L1, L2, ... (lists) and H1, H2, ... (list handles); "null"
