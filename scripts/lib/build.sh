@@ -1,12 +1,16 @@
 # Configuring, building and testing one CMake preset. Sourced, never run.
 
-# build_preset NAME: configures (first time, or when CMake asks) and builds.
+# build_preset NAME [TARGET...]: configures and builds the preset (only the
+# given targets, when there are any).
 build_preset() {
     local preset=$1
+    shift
+    local targets=()
+    (($# == 0)) || targets=(--target "$@")
     say "Building the $preset preset"
     (cd "$LUDRA_ROOT" &&
         cmake --preset "$preset" >/dev/null &&
-        cmake --build --preset "$preset" --parallel "$(job_count)")
+        cmake --build --preset "$preset" --parallel "$(job_count)" "${targets[@]}")
 }
 
 # test_preset NAME [CTEST-ARG...]: runs the preset's ctest suite. A test that
