@@ -152,22 +152,27 @@ void ReferenceHost::State::endMessage() {
     }
     for (const ValueObject* value : carried) awaitingRelease.insert(value);
 
-    for (const auto& value : values) {
-        if (value->origin != ValueOrigin::Library || value->life != Life::Live) continue;
-        if (carried.count(value.get()) || value->leakReported) continue;
+    for (ValueObject* value : watchedLibraryValues) {
+        if (value->life != Life::Live) continue;
+        if (carried.count(value) || value->leakReported) continue;
         value->leakReported = true;
         char made[16];
         std::snprintf(made, sizeof made, "0x%x", value->madeDuring);
-        breach(nameOf(value.get()) + " (made by NewValue during message " + made +
+        breach(nameOf(value) + " (made by NewValue during message " + made +
                ") is neither freed nor carried by a result record");
     }
+    std::erase_if(watchedLibraryValues, [](const ValueObject* value) {
+        return value->life != Life::Live || value->leakReported;
+    });
 
-    for (const auto& handle : handles) {
+    for (HandleObject* handle : watchedHandles) {
         if (!handle->open || handle->leakReported) continue;
         handle->leakReported = true;
-        breach("list handle " + handleName(handle.get()) + " on " + listName(handle->list) +
+        breach("list handle " + handleName(handle) + " on " + listName(handle->list) +
                " is still open at the end of the message");
     }
+    std::erase_if(watchedHandles,
+                  [](const HandleObject* handle) { return !handle->open || handle->leakReported; });
 
     inMessage = false;
     message = kNoMessage;

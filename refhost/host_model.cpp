@@ -8,13 +8,20 @@ namespace ludra::refhost {
 
 // Each maker either completes or, when memory runs out, throws having changed
 // nothing: an object is in the arena exactly when it is in the index.
+// Room for one more, growing geometrically, so that a push_back after it
+// cannot throw.
+template <typename Element>
+void reserveOneMore(std::vector<Element>& elements) {
+    if (elements.size() == elements.capacity()) elements.reserve(2 * elements.size() + 64);
+}
+
 template <typename Object>
 Object* addToArena(std::vector<std::unique_ptr<Object>>& arena,
                    std::unordered_map<const void*, Object*>& index) {
     auto made = std::make_unique<Object>();
     // Grow geometrically: reserving one more each time would copy the whole
     // arena for every object made.
-    if (arena.size() == arena.capacity()) arena.reserve(2 * arena.size() + 64);
+    reserveOneMore(arena);
     Object* raw = made.get();
     index.emplace(raw, raw);
     arena.push_back(std::move(made));  // cannot throw after the reserve
@@ -22,7 +29,9 @@ Object* addToArena(std::vector<std::unique_ptr<Object>>& arena,
 }
 
 ValueObject* ReferenceHost::State::newValueObject(ValueOrigin origin) {
+    if (origin == ValueOrigin::Library) reserveOneMore(watchedLibraryValues);
     ValueObject* made = addToArena(values, valueIndex);
+    if (origin == ValueOrigin::Library) watchedLibraryValues.push_back(made);
     int& serial = origin == ValueOrigin::Host      ? hostSerial
                   : origin == ValueOrigin::Library ? librarySerial
                                                    : cellSerial;
@@ -39,7 +48,9 @@ ListObject* ReferenceHost::State::newListObject() {
 }
 
 HandleObject* ReferenceHost::State::newHandleObject(ListObject* list) {
+    reserveOneMore(watchedHandles);
     HandleObject* made = addToArena(handles, handleIndex);
+    watchedHandles.push_back(made);
     made->serial = static_cast<int>(handles.size());
     made->list = list;
     made->madeDuring = message;

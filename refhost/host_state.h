@@ -92,6 +92,13 @@ struct ReferenceHost::State {
     std::unordered_map<const void*, ListObject*> listIndex;
     std::unordered_map<const void*, HandleObject*> handleIndex;
     int hostSerial = 0, librarySerial = 0, cellSerial = 0;
+    // What the end-of-message checks still have to watch, in the order it
+    // was made: library values that are live and not yet reported, handles
+    // that are open and not yet reported. Once settled, an object never needs
+    // looking at again, so the checks drop it; scanning the whole arenas
+    // instead would make every message cost as much as all before it.
+    std::vector<ValueObject*> watchedLibraryValues;
+    std::vector<HandleObject*> watchedHandles;
 
     // Host records of the chain, in the order the host linked them, with a
     // copy of each record's bytes taken when the message began.
