@@ -1,5 +1,6 @@
 #include "glue/utf_buffers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "glue/host_text.h"
@@ -10,6 +11,40 @@ namespace {
 bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Most texts have no surrogates at all. Their units are taken a block at a
+// time: the block is tested four units to a 64-bit word, and widened through
+// local copies (which nothing else can alias, so the compiler widens it with
+// vector instructions), without a branch per unit.
+constexpr std::int32_t kBlock = 16;
+
+// True when one of the four 16-bit units in `word` is a surrogate
+// (0xD800..0xDFFF): the units' top five bits are 11011 exactly where the
+// masked word's 16-bit lane becomes zero.
+bool holdsSurrogate(std::uint64_t word) {
+    constexpr std::uint64_t kTopBits = 0xF800F800F800F800u;
+    constexpr std::uint64_t kSurrogateBits = 0xD800D800D800D800u;
+    constexpr std::uint64_t kLaneOnes = 0x0001000100010001u;
+    constexpr std::uint64_t kLaneHighBits = 0x8000800080008000u;
+    const std::uint64_t lanes = (word & kTopBits) ^ kSurrogateBits;  // zero lane: a surrogate
+    return ((lanes - kLaneOnes) & ~lanes & kLaneHighBits) != 0;
+}
+
+// Widens the block at `units` into `destination`; false, writing nothing,
+// when the block holds a surrogate.
+bool widenBlockWithoutSurrogates(const char16_t* units, char32_t* destination) {
+    std::uint64_t words[kBlock / 4];
+    std::memcpy(words, units, sizeof words);
+    bool surrogate = false;
+    for (const std::uint64_t word : words) surrogate |= holdsSurrogate(word);
+    if (surrogate) return false;
+    std::uint16_t block[kBlock];
+    std::memcpy(block, units, sizeof block);
+    char32_t wide[kBlock];
+    for (std::int32_t k = 0; k < kBlock; ++k) wide[k] = block[k];
+    std::memcpy(destination, wide, sizeof wide);
+    return true;
+}
 
 // Stores one unit, growing the buffer by 1024 units when its room is used up.
 void storeUnit(Utf16Buffer& buffer, std::int32_t& room, char16_t unit) {
@@ -29,20 +64,35 @@ void storeUnit(Utf16Buffer& buffer, std::int32_t& room, char16_t unit) {
 
 std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
                           std::int32_t room) {
+    std::int32_t i = 0;
     std::int32_t written = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const char16_t unit = units[i];
-        if (!isSurrogate(unit)) {
-            if (written == room) break;
-            destination[written++] = unit;
+    while (i < count) {
+        if (count - i >= kBlock && room - written >= kBlock &&
+            widenBlockWithoutSurrogates(units + i, destination + written)) {
+            i += kBlock;
+            written += kBlock;
             continue;
         }
-        if (i + 1 == count || !isHighSurrogate(unit) || !isLowSurrogate(units[i + 1]) ||
-            written == room) {
-            break;
+        // Unit by unit up to the end of this block, so that a text with
+        // surrogates here and there is not tested block by block at every unit.
+        const std::int32_t blockEnd = std::min(count, i + kBlock);
+        while (i < blockEnd) {
+            const char16_t unit = units[i];
+            if (!isSurrogate(unit)) {
+                if (written == room) return written;
+                destination[written++] = unit;
+                ++i;
+                continue;
+            }
+            if (i + 1 == count || !isHighSurrogate(unit) || !isLowSurrogate(units[i + 1]) ||
+                written == room) {
+                return written;
+            }
+            const char16_t low = units[i + 1];
+            destination[written++] =
+                0x10000 + ((char32_t(unit) & 0x3FF) << 10) + (char32_t(low) & 0x3FF);
+            i += 2;
         }
-        const char16_t low = units[++i];
-        destination[written++] = 0x10000 + ((char32_t(unit) & 0x3FF) << 10) + (char32_t(low) & 0x3FF);
     }
     return written;
 }

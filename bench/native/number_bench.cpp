@@ -1,8 +1,11 @@
 // $dectohex and $hextodec through the reference host: one MSG_CALL_FUNCTION
-// and its MSG_RELEASE_RECORDS, beside the host services that round trip
-// makes, called alone (the host's share of the cost).
+// and its MSG_RELEASE_RECORDS, beside the host's share of that round trip
+// alone: the same service calls, and the same chain for the host's checks at
+// the end of each message (a result record carrying the result value during
+// the call, gone after the release). Their ratio is the library's own cost.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 #include "bridge/entry_procedure.h"
@@ -16,6 +19,7 @@ using ludra::CallInfo;
 using ludra::HostText;
 using ludra::HostTextBuffer;
 using ludra::HostValue;
+using ludra::ParamRecord;
 using ludra::ValueSlots;
 using ludra::refhost::ReferenceHost;
 
@@ -70,15 +74,52 @@ BENCHMARK(BM_DecToHexRoundTrip);
 void BM_HexToDecRoundTrip(benchmark::State& state) { roundTrip(state, kHexToDec); }
 BENCHMARK(BM_HexToDecRoundTrip);
 
+// The result record the library would append to the chain, made by hand.
+class ResultRecord {
+public:
+    void append(CallInfo& callInfo, HostValue value) {
+        record_ = {};
+        record_.value = value;
+        record_.state = ludra::kRecordMadeByLibrary;
+        ParamRecord* const self = &record_;
+        if (callInfo.chainHead == nullptr) {
+            callInfo.chainHead = self;
+            return;
+        }
+        last_ = callInfo.chainHead;
+        for (ParamRecord* next = nextOf(*last_); next != nullptr; next = nextOf(*next)) {
+            last_ = next;
+        }
+        std::memcpy(&last_->next, &self, sizeof self);
+    }
+    void unlink(CallInfo& callInfo) {
+        if (last_ == nullptr) {
+            callInfo.chainHead = nullptr;
+            return;
+        }
+        ParamRecord* const none = nullptr;
+        std::memcpy(&last_->next, &none, sizeof none);
+        last_ = nullptr;
+    }
+
+private:
+    static ParamRecord* nextOf(const ParamRecord& record) {
+        ParamRecord* next;
+        std::memcpy(&next, &record.next, sizeof next);
+        return next;
+    }
+    ParamRecord record_{};
+    ParamRecord* last_ = nullptr;
+};
+
 template <typename F>
 F valueService(int slot) {
     return ludra::slotOf<F>(ReferenceHost::valueServices(), slot);
 }
 
 // What $dectohex's round trip asks of the host: the parameter read, a result
-// value made, written and freed, with the framing of both messages. (The
-// value is freed within the first message: without the library no result
-// record carries it into the second.)
+// value made and written and carried by a result record to the release
+// message, which frees it.
 void BM_DecToHexHostServicesAlone(benchmark::State& state) {
     const auto getLong = valueService<ValueSlots::GetLong>(ValueSlots::kGetLong);
     const auto newValue = valueService<ValueSlots::NewValue>(ValueSlots::kNewValue);
@@ -90,15 +131,18 @@ void BM_DecToHexHostServicesAlone(benchmark::State& state) {
     digits->length = 16;
     for (int i = 0; i < 16; ++i) ludra::setCharacterAt(*digits, std::size_t(i), U'f');
     BenchHost bench;
+    ResultRecord record;
     runRenewing(state, bench, kDecToHex, [&] {
         ReferenceHost& host = *bench.host;
         host.beginMessage(ludra::MSG_CALL_FUNCTION);
         benchmark::DoNotOptimize(getLong(bench.parameter));
         const HostValue result = newValue();
         setText(result, &*digits, 80);
-        freeValue(result);  // in the release message, where the host would see no record
+        record.append(host.callInfo(), result);
         host.endMessage();
         host.beginMessage(ludra::MSG_RELEASE_RECORDS);
+        freeValue(result);
+        record.unlink(host.callInfo());
         host.endMessage();
     });
 }
@@ -111,6 +155,7 @@ void BM_HexToDecHostServicesAlone(benchmark::State& state) {
     const auto setLong = valueService<ValueSlots::SetLong>(ValueSlots::kSetLong);
     const auto freeValue = valueService<ValueSlots::FreeValue>(ValueSlots::kFreeValue);
     BenchHost bench;
+    ResultRecord record;
     runRenewing(state, bench, kHexToDec, [&] {
         ReferenceHost& host = *bench.host;
         host.beginMessage(ludra::MSG_CALL_FUNCTION);
@@ -122,9 +167,11 @@ void BM_HexToDecHostServicesAlone(benchmark::State& state) {
         noteTextRead(bench.parameter);
         const HostValue result = newValue();
         setLong(result, 0x7fA0c3);
-        freeValue(result);  // in the release message, where the host would see no record
+        record.append(host.callInfo(), result);
         host.endMessage();
         host.beginMessage(ludra::MSG_RELEASE_RECORDS);
+        freeValue(result);
+        record.unlink(host.callInfo());
         host.endMessage();
     });
 }

@@ -4,8 +4,15 @@
 //                              the time should grow about linearly with N
 //                              (one thread snapshot per listing, not one per
 //                              process, which would grow fourfold from 200 to 400).
-//   ProcessListFull            1000 processes x 40 modules x 20 threads, both
+//   ProcessListFull/N          N processes x 40 modules x 20 threads, both
 //                              flags; rows/s counts every row the list gets.
+//                              500 beside 1000 shows how the whole listing grows.
+//   ProcessListModules         1000 processes x 40 modules, modules only: the
+//                              process and module rows alone.
+//
+// "library allocations" counts what the library itself allocates in one
+// listing (the host's and the fake Windows' allocations are not counted);
+// process and module rows should need none, the thread listing its one table.
 //
 // The reference host keeps every value and call it ever saw, so a fresh host
 // is made outside the timing before each listing.
@@ -14,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "allocation_counter.h"
 #include "bridge/entry_procedure.h"
 #include "bridge/messages.h"
 #include "fakewin/fake_machine.h"
@@ -36,6 +44,9 @@ void describeMachine(int processes, int modules, int threads) {
         const auto pid = static_cast<DWORD>(1000 + 4 * p);
         fakewin::FakeProcess& process = fakewin::addProcess(
             pid, u"process" + std::u16string(1, char16_t(u'a' + p % 26)) + u".exe", 4);
+        // Given, not counted by the fake at each snapshot (which would cost it
+        // a walk of all the threads for every process).
+        process.threadCount = threads;
         for (int m = 0; m < modules; ++m) {
             process.modules.push_back(
                 {u"module.dll", u"C:\\Windows\\System32\\some\\deeper\\folder\\module.dll"});
@@ -71,11 +82,12 @@ void runListing(benchmark::State& state, int processes, int modules, int threads
     describeMachine(processes, modules, threads);
     Listing listing;
     std::size_t rows = 0;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         listing.renew(modules > 0, threads > 0);
         state.ResumeTiming();
-        listing.run();
+        allocations += ludra::bench::allocationsDuring([&] { listing.run(); });
         state.PauseTiming();
         rows = listing.host->readListOf(listing.list).rows.size();
         state.ResumeTiming();
@@ -83,6 +95,9 @@ void runListing(benchmark::State& state, int processes, int modules, int threads
     state.counters["rows"] = double(rows);
     state.counters["rows/s"] =
         benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    const double perListing = double(allocations) / double(state.iterations());
+    state.counters["library allocations"] = perListing;
+    state.counters["allocations/row"] = rows == 0 ? 0.0 : perListing / double(rows);
     state.counters["thread snapshots"] =
         double(fakewin::snapshotsTaken(TH32CS_SNAPTHREAD)) / double(state.iterations());
 }
@@ -93,8 +108,13 @@ void ProcessListWithThreads(benchmark::State& state) {
 BENCHMARK(ProcessListWithThreads)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void ProcessListFull(benchmark::State& state) {
-    runListing(state, 1000, 40, 20);
+    runListing(state, static_cast<int>(state.range(0)), 40, 20);
 }
-BENCHMARK(ProcessListFull)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ProcessListFull)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void ProcessListModules(benchmark::State& state) {
+    runListing(state, 1000, 40, 0);
+}
+BENCHMARK(ProcessListModules)->Unit(benchmark::kMillisecond);
 
 }  // namespace

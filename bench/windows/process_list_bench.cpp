@@ -2,19 +2,18 @@
 // LUDRA.dll through the reference host, beside a plain loop making the same
 // Windows calls alone (process snapshot; per process OpenProcess,
 // GetPriorityClass, CloseHandle and a module snapshot walked to its end; one
-// thread snapshot walked to its end), without the host or the rows.
+// thread snapshot walked to its end), writing nothing to a host. Their ratio
+// is what the library and the host add to the Windows calls.
 //
-//   ludra_windows_process_list_bench.exe [rounds]     (default 30)
+//   ludra_windows_process_list_bench.exe [rounds [runs]]     (default 7 3)
 #include <windows.h>
 // after windows.h, which declares what it uses
 #include <tlhelp32.h>
 
-#include <cstdlib>
-#include <memory>
-#include <vector>
+#include <cstdio>
 
+#include "bench/windows/host_listing.h"
 #include "bench/windows/timer.h"
-#include "bridge/messages.h"
 #include "tests/windows/ludra_dll.h"
 
 namespace {
@@ -25,8 +24,19 @@ struct Counts {
     int threads = 0;
 };
 
+// As the library takes it: asked again while Windows answers ERROR_BAD_LENGTH.
+HANDLE takeModuleSnapshot(DWORD processId) {
+    for (int tries = 1;; ++tries) {
+        HANDLE snapshot =
+            CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId);
+        if (snapshot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_BAD_LENGTH || tries == 5) {
+            return snapshot;
+        }
+    }
+}
+
 void walkModules(DWORD processId, Counts& counts) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId);
+    HANDLE snapshot = takeModuleSnapshot(processId);
     if (snapshot == INVALID_HANDLE_VALUE) return;
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
@@ -73,37 +83,28 @@ Counts plainCalls() {
 
 int main(int argc, char** argv) {
     using namespace ludra;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {7, 3});
     const refhost::EntryProcedure entry = testing::ludraProc();
     if (entry == nullptr) {
         std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
         return 1;
     }
 
-    const Counts counts = plainCalls();
-    std::printf("%d rounds; %d processes, %d modules, %d threads\n", rounds, counts.processes,
-                counts.modules, counts.threads);
-    bench::printFigures("the same Windows calls alone",
-                        bench::timeRounds(rounds, [] { plainCalls(); }));
+    Counts counts;
+    bench::HostListing listing(entry, bench::kGetProcessList, {true, true});
+    std::vector<bench::Work> works{
+        {"process_list_plain_calls", [&] { counts = plainCalls(); }},
+        {"process_list_library", [&] { listing.run(); }, [&] { listing.prepare(); },
+         [&] { listing.check(); }},
+    };
+    const auto series = bench::compareRounds(repetitions, works);
 
-    // A fresh host each round keeps its bookkeeping from growing; making it is
-    // not timed.
-    std::size_t rows = 0;
-    std::size_t breaches = 0;
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto host = std::make_unique<refhost::ReferenceHost>(entry);
-        host->primeLibrary();
-        const HostValue list = host->makeList();
-        host->setUpCall(1002, {list, host->makeBool(true), host->makeBool(true)});
-        const bench::Stopwatch watch;
-        host->send(MSG_CALL_FUNCTION);
-        host->send(MSG_RELEASE_RECORDS);
-        times.push_back(watch.microseconds());
-        rows = host->readListOf(list).rows.size();
-        breaches += host->breaches().size();
-    }
-    bench::printFigures("$getprocesslist with modules and threads", bench::summarize(times));
-    std::printf("rows listed: %zu, host breaches: %zu\n", rows, breaches);
-    return breaches == 0 ? 0 : 1;
+    std::printf("%d rounds of %d runs; %d processes, %d modules, %d threads\n",
+                repetitions.rounds, repetitions.runs, counts.processes, counts.modules,
+                counts.threads);
+    std::printf("rows listed: %zu, error reports: %zu, host breaches: %zu\n", listing.rows(),
+                listing.reports(), listing.breaches());
+    bench::printRatio("$getprocesslist with modules and threads / the same Windows calls", series,
+                      "process_list_library", "process_list_plain_calls");
+    return listing.breaches() == 0 ? 0 : 1;
 }

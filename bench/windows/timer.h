@@ -1,12 +1,25 @@
 // A small timer for the Windows benchmarks (run under Wine, where Google
-// Benchmark is not built): rounds of some work timed with
-// QueryPerformanceCounter, summed up as median, mean and fastest.
+// Benchmark is not built).
+//
+// Figures are ratios of two pieces of work timed side by side in the same
+// run: each round runs every piece of work a few times, interleaved and in a
+// rotating order, so that a change of the machine's speed during the run
+// falls on all of them alike; a round's time for a piece of work is the
+// median of its runs. The ratio is then taken round by round, and its spread
+// over the rounds says how far the figure can be trusted.
+//
+// Besides a readable summary, every round's time is printed as a line
+//   sample SERIES ROUND MICROSECONDS
+// which scripts/bench collects into its report.
 #pragma once
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,36 +43,96 @@ private:
     LARGE_INTEGER start_;
 };
 
-struct Figures {
-    double median;
-    double mean;
-    double fastest;
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One piece of work of a comparison. `prepare` and `check` run outside the
+// timing, before and after every timed `run` (a fresh host, reading back).
+struct Work {
+    std::string series;
+    std::function<void()> run;
+    std::function<void()> prepare = [] {};
+    std::function<void()> check = [] {};
 };
 
-// Median, mean and fastest of some timed rounds (at least one).
-inline Figures summarize(std::vector<double> times) {
-    if (times.empty()) return {0, 0, 0};
-    std::sort(times.begin(), times.end());
-    double total = 0;
-    for (const double t : times) total += t;
-    return {times[times.size() / 2], total / double(times.size()), times.front()};
+// A series' time per round (microseconds, the median of the round's runs).
+struct Series {
+    std::string name;
+    std::vector<double> rounds;
+};
+
+// Rounds and runs a round, from the command line: PROGRAM [rounds [runs]].
+struct Repetitions {
+    int rounds;
+    int runs;
+};
+
+inline Repetitions repetitionsFrom(int argc, char** argv, Repetitions defaults) {
+    if (argc > 1) defaults.rounds = std::max(1, std::atoi(argv[1]));
+    if (argc > 2) defaults.runs = std::max(1, std::atoi(argv[2]));
+    return defaults;
 }
 
-// Times `rounds` runs of `work` (at least one).
-template <typename Work>
-Figures timeRounds(int rounds, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < std::max(rounds, 1); ++i) {
-        const Stopwatch watch;
-        work();
-        times.push_back(watch.microseconds());
+// Times every piece of work `runs` times in each of `rounds` rounds, one run
+// of each in turn, starting each turn one piece later than the last. One run
+// of each comes first, untimed, to warm caches and Wine's lazy set-up.
+inline std::vector<Series> compareRounds(Repetitions repetitions, std::vector<Work>& works) {
+    for (Work& work : works) {
+        work.prepare();
+        work.run();
+        work.check();
     }
-    return summarize(std::move(times));
+    std::vector<Series> series;
+    for (const Work& work : works) series.push_back({work.series, {}});
+    std::size_t turn = 0;
+    for (int round = 0; round < repetitions.rounds; ++round) {
+        std::vector<std::vector<double>> times(works.size());
+        for (int run = 0; run < repetitions.runs; ++run, ++turn) {
+            for (std::size_t k = 0; k < works.size(); ++k) {
+                const std::size_t index = (turn + k) % works.size();
+                Work& work = works[index];
+                work.prepare();
+                const Stopwatch watch;
+                work.run();
+                times[index].push_back(watch.microseconds());
+                work.check();
+            }
+        }
+        for (std::size_t k = 0; k < works.size(); ++k) {
+            series[k].rounds.push_back(median(times[k]));
+            std::printf("sample %s %d %.3f\n", series[k].name.c_str(), round + 1,
+                        series[k].rounds.back());
+        }
+    }
+    return series;
 }
 
-inline void printFigures(const char* what, const Figures& figures) {
-    std::printf("%-48s median %10.1f us   mean %10.1f us   fastest %10.1f us\n", what,
-                figures.median, figures.mean, figures.fastest);
+inline const Series& seriesNamed(const std::vector<Series>& all, const std::string& name) {
+    for (const Series& s : all) {
+        if (s.name == name) return s;
+    }
+    std::fprintf(stderr, "no series %s\n", name.c_str());
+    std::exit(3);
+}
+
+// "what: 12.3 ms / 10.1 ms = ratio 1.22 (1.15..1.31 over 5 rounds)"
+inline void printRatio(const char* what, const std::vector<Series>& all,
+                       const std::string& numerator, const std::string& denominator) {
+    const Series& top = seriesNamed(all, numerator);
+    const Series& bottom = seriesNamed(all, denominator);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < top.rounds.size() && i < bottom.rounds.size(); ++i) {
+        if (bottom.rounds[i] > 0) ratios.push_back(top.rounds[i] / bottom.rounds[i]);
+    }
+    if (ratios.empty()) return;
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%s: %.1f us / %.1f us = ratio %.3f (%.3f..%.3f over %zu rounds)\n", what,
+                median(top.rounds), median(bottom.rounds), median(ratios), *least, *most,
+                ratios.size());
 }
 
 }  // namespace ludra::bench

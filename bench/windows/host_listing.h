@@ -1,0 +1,67 @@
+// One script call of a list-filling function of the real LUDRA.dll through
+// the reference host, split for timing: a fresh host and the call's
+// parameters are made before the run (a host keeps every value and call it
+// saw, so reusing one would grow it from run to run), and what the list got
+// is read back after it, all outside the timing. Only one reference host may
+// be alive at a time, so the host is ended once it has been read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bridge/messages.h"
+#include "refhost/reference_host.h"
+
+namespace ludra::bench {
+
+class HostListing {
+public:
+    // `flags`: the boolean parameters after the list ($getprocesslist's
+    // bListModules and bListThreads), none for $getservicelist.
+    HostListing(refhost::EntryProcedure entry, std::int32_t functionId, std::vector<bool> flags)
+        : entry_(entry), functionId_(functionId), flags_(std::move(flags)) {}
+
+    void prepare() {
+        host_.reset();  // before the next is made
+        host_ = std::make_unique<refhost::ReferenceHost>(entry_);
+        host_->primeLibrary();
+        list_ = host_->makeList();
+        std::vector<HostValue> params{list_};
+        for (const bool flag : flags_) params.push_back(host_->makeBool(flag));
+        host_->setUpCall(functionId_, params);
+    }
+
+    // The call as the host makes it: the function, then the release of its
+    // result records.
+    void run() {
+        host_->send(MSG_CALL_FUNCTION);
+        host_->send(MSG_RELEASE_RECORDS);
+    }
+
+    void check() {
+        rows_ = host_->readListOf(list_).rows.size();
+        breaches_ += host_->breaches().size();
+        reports_ = host_->errorReports().size();
+        host_.reset();
+    }
+
+    std::size_t rows() const { return rows_; }
+    std::size_t breaches() const { return breaches_; }   // over every run
+    std::size_t reports() const { return reports_; }     // of the last run
+
+private:
+    refhost::EntryProcedure entry_;
+    std::int32_t functionId_;
+    std::vector<bool> flags_;
+    std::unique_ptr<refhost::ReferenceHost> host_;
+    HostValue list_ = nullptr;
+    std::size_t rows_ = 0;
+    std::size_t breaches_ = 0;
+    std::size_t reports_ = 0;
+};
+
+constexpr std::int32_t kGetProcessList = 1002;
+constexpr std::int32_t kGetServiceList = 1003;
+
+}  // namespace ludra::bench
