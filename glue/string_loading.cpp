@@ -30,6 +30,9 @@ std::int32_t loadStringChars(void* module, std::uint32_t number, char32_t* desti
     const std::int32_t unitCount = std::clamp<std::int32_t>(delivered, 0, capacity - 1);
     const std::int32_t count = utf16ToUtf32(units, unitCount, destination, capacity);
     if (count == 0) return 0;
+    // The host may answer a longer count than it wrote: the characters
+    // behind the string must then read as zeros.
+    std::fill(destination + count, destination + capacity, char32_t{0});
 
     // The host may rewrite the characters in place; an answer outside the
     // array would make later reads run past it, so it is bounded here.

@@ -1,5 +1,7 @@
 #include "glue/value_handle.h"
 
+#include <cstring>
+
 #include "bridge/host_services.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
@@ -29,6 +31,9 @@ std::uint16_t ValueHandle::GetBool() const { return host::getBool(value_); }
 std::int32_t ValueHandle::GetLong() const { return host::getLong(value_); }
 
 void ValueHandle::GetText(HostText& text) const {
+    // A host may claim more characters than it wrote: those must read as
+    // zeros, not as whatever the stack held.
+    std::memset(characterBytes(text), 0, 4 * (std::size_t{text.capacity} + 1));
     host::getText(value_, text);
     boundTextLength(text);
 }

@@ -200,6 +200,16 @@ TEST_F(StringLoadingTest, AdjustTextAnswersAreBoundedToTheCapacity) {
     }
 }
 
+TEST_F(StringLoadingTest, ALongerAnswerThanTheHostWroteReadsAsZeros) {
+    host.setFault(Fault::AdjustTextAnswer, 9);  // "Ludra" is 5 characters
+    char32_t characters[256];
+    std::fill(std::begin(characters), std::end(characters), U'#');
+    std::int32_t count = 0;
+    duringMessage(host, [&] { count = loadStringChars(module(), 1000, characters, 255); });
+    ASSERT_EQ(count, 9);
+    EXPECT_EQ(std::u32string(characters, 9), (std::u32string{U'L', U'u', U'd', U'r', U'a', 0, 0, 0, 0}));
+}
+
 TEST_F(StringLoadingTest, TheHostMayRewriteTheCharactersInPlace) {
     host.setAdjustText([](char32_t* characters, std::int32_t, std::int32_t count) {
         for (std::int32_t i = 0; i < count; ++i) characters[i] = characters[i] + 1;
