@@ -27,6 +27,8 @@ std::int32_t loadStringChars(void* module, std::uint32_t number, char32_t* desti
 
     const int delivered =
         LoadStringW(static_cast<HINSTANCE>(module), number, win::wide(units), capacity);
+    // Most numbers a catalogue walk asks for are no string at all.
+    if (delivered <= 0) return 0;
     const std::int32_t unitCount = std::clamp<std::int32_t>(delivered, 0, capacity - 1);
     const std::int32_t count = utf16ToUtf32(units, unitCount, destination, capacity);
     if (count == 0) return 0;
@@ -44,7 +46,7 @@ std::int32_t loadStringText(void* module, std::uint32_t number, HostText& text) 
     // host may adjust in place, then copy the result into the record.
     char32_t characters[256];
     const std::int32_t count = loadStringChars(module, number, characters, text.capacity);
-    std::memcpy(characterBytes(text), characters, 4 * std::size_t(count));
+    if (count > 0) std::memcpy(characterBytes(text), characters, 4 * std::size_t(count));
     text.length = count;
     return count;
 }

@@ -1,12 +1,17 @@
 // Under Wine or Windows: MSG_OFFER_STRINGS of the real LUDRA.dll through the
 // reference host (32767 string loads, 21 of them offered), beside the same
-// 32767 LoadStringW calls made directly; and, for scale, the times of the
-// other catalogue replies.
+// 32767 LoadStringW calls made directly, and beside those calls with the
+// host's share of the message added (its AdjustText and OfferString for each
+// string found, and its checks at the start and end of the message), which
+// leaves only the library's own code between the two; and, for scale, the
+// times of the other catalogue replies.
 //
 //   ludra_windows_offer_strings_bench.exe [rounds [runs]]     (default 7 5)
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "bench/windows/timer.h"
@@ -16,6 +21,36 @@
 namespace {
 
 constexpr UINT kLastOfferedString = 32767;
+
+// The strings of the table as the host gets them, made once: what the host's
+// services are handed for each string found.
+struct OfferedText {
+    UINT number;
+    std::array<char32_t, 256> characters;
+    std::int32_t count;
+    ludra::HostTextBuffer<255> record;
+};
+
+std::vector<OfferedText> tableTexts(HMODULE module) {
+    std::vector<OfferedText> texts;
+    for (UINT number = 1; number <= kLastOfferedString; ++number) {
+        wchar_t units[255];
+        const int count = LoadStringW(module, number, units, 255);
+        if (count <= 0) continue;
+        OfferedText& text = texts.emplace_back();
+        text.number = number;
+        text.count = count;
+        text.characters.fill(0);
+        text.record->capacity = 255;
+        text.record->kind = ludra::kHostTextKind;
+        text.record->length = count;
+        for (int i = 0; i < count; ++i) {
+            text.characters[std::size_t(i)] = units[i];  // the table's strings are all BMP
+        }
+        std::memcpy(text.record.characters, text.characters.data(), 4 * std::size_t(count));
+    }
+    return texts;
+}
 
 }  // namespace
 
@@ -30,6 +65,12 @@ int main(int argc, char** argv) {
     }
     refhost::ReferenceHost host(entry);
     host.primeLibrary();
+
+    const auto adjustText = slotOf<GeneralSlots::AdjustText>(
+        refhost::ReferenceHost::generalServices(), GeneralSlots::kAdjustText);
+    const auto offerString = slotOf<GeneralSlots::OfferString>(
+        refhost::ReferenceHost::generalServices(), GeneralSlots::kOfferString);
+    std::vector<OfferedText> texts = tableTexts(module);
 
     std::size_t offered = 0;
     int found = 0;
@@ -54,6 +95,21 @@ int main(int argc, char** argv) {
                  if (LoadStringW(module, number, units, 255) > 0) ++found;
              }
          }},
+        {"offer_strings_loadstring_and_host",
+         [&] {
+             host.beginMessage(MSG_OFFER_STRINGS);
+             std::size_t next = 0;
+             wchar_t units[255];
+             for (UINT number = 1; number <= kLastOfferedString; ++number) {
+                 if (LoadStringW(module, number, units, 255) <= 0) continue;
+                 if (next == texts.size() || texts[next].number != number) continue;
+                 OfferedText& text = texts[next++];
+                 adjustText(text.characters.data(), 255, text.count);
+                 offerString(1, &*text.record, 2);
+             }
+             host.endMessage();
+         },
+         [] {}, forget},
         {"catalogue_functions", [&] { host.send(MSG_FUNCTIONS); }, [] {}, forget},
         {"catalogue_constants", [&] { host.send(MSG_CONSTANTS); }, [] {}, forget},
     };
@@ -63,6 +119,8 @@ int main(int argc, char** argv) {
                 repetitions.rounds, repetitions.runs, offered, found);
     bench::printRatio("MSG_OFFER_STRINGS / 32767 LoadStringW calls", series,
                       "offer_strings_library", "offer_strings_loadstring");
+    bench::printRatio("MSG_OFFER_STRINGS / those calls and the host's share", series,
+                      "offer_strings_library", "offer_strings_loadstring_and_host");
     std::printf("MSG_FUNCTIONS (12 strings, 6 lists): %.1f us; MSG_CONSTANTS (5 strings, 1 list): "
                 "%.1f us\n",
                 bench::median(bench::seriesNamed(series, "catalogue_functions").rounds),

@@ -33,3 +33,13 @@ preset_binary_dir() {
 cache_value() {
     sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt" 2>/dev/null
 }
+
+# build_preset_at NAME DIR: as build_preset, but into DIR instead of the
+# preset's own folder (for a second tree of builds beside the usual one).
+build_preset_at() {
+    local preset=$1 dir=$2
+    say "Building the $preset preset in $dir"
+    (cd "$LUDRA_ROOT" &&
+        cmake --preset "$preset" -B "$dir" >/dev/null &&
+        cmake --build "$dir" --parallel "$(job_count)")
+}

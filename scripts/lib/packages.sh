@@ -17,6 +17,14 @@ LUDRA_RUN_PACKAGES=(
     googletest
 )
 
+# What scripts/bench needs: the native Release build with Google Benchmark,
+# the Windows flavour (its tests build too) and Wine, Python for the report.
+LUDRA_BENCH_PACKAGES=(
+    cmake ninja-build g++ libbenchmark-dev
+    mingw-w64 wine wine64
+    googletest python3
+)
+
 package_installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'
 }

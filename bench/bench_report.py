@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""The report of scripts/bench: every figure as a ratio (or a rate) taken
+round by round from measurements made side by side, with its median and its
+spread (least..most) over the rounds.
+
+    bench_report.py RESULTS-DIR [--machine TEXT]
+
+RESULTS-DIR holds native-ROUND.json (Google Benchmark's JSON output of one
+run of ludra_native_bench per round) and *.txt (the output of the Windows
+benchmarks, whose lines "sample SERIES ROUND MICROSECONDS" give each series'
+time in each round).
+"""
+import argparse
+import json
+import pathlib
+import re
+import statistics
+import sys
+
+# Keys of a Google Benchmark entry that are not user counters.
+STANDARD_KEYS = {
+    "name", "family_index", "per_family_instance_index", "run_name", "run_type",
+    "repetitions", "repetition_index", "threads", "iterations", "real_time",
+    "cpu_time", "time_unit", "label", "error_occurred", "error_message",
+    "aggregate_name", "aggregate_unit", "big_o", "rms",
+}
+TO_MICROSECONDS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def load_series(results):
+    """{series name: {round: value}}; times in microseconds; a native
+    benchmark's counters as "NAME:COUNTER"."""
+    series = {}
+
+    def put(name, round_number, value):
+        series.setdefault(name, {})[round_number] = float(value)
+
+    for path in sorted(results.glob("native-*.json")):
+        round_number = int(re.search(r"native-(\d+)\.json$", path.name).group(1))
+        for entry in json.loads(path.read_text())["benchmarks"]:
+            if entry.get("run_type") != "iteration" or entry.get("error_occurred"):
+                continue
+            name = entry["name"]
+            put(name, round_number, entry["real_time"] * TO_MICROSECONDS[entry["time_unit"]])
+            for key, value in entry.items():
+                if key not in STANDARD_KEYS and isinstance(value, (int, float)):
+                    put(f"{name}:{key}", round_number, value)
+    for path in sorted(results.glob("*.txt")):
+        for line in path.read_text(errors="replace").splitlines():
+            fields = line.split()
+            if len(fields) == 4 and fields[0] == "sample":
+                put(fields[1], int(fields[2]), fields[3])
+    return series
+
+
+def paired(series, top, bottom):
+    """Round by round top / bottom, for the rounds that have both."""
+    a, b = series.get(top, {}), series.get(bottom, {})
+    return [a[r] / b[r] for r in sorted(a) if r in b and b[r] != 0]
+
+
+def spread(values, digits):
+    if not values:
+        return "not measured"
+    fmt = f"{{:.{digits}f}}"
+    median = fmt.format(statistics.median(values))
+    if len(values) == 1:
+        return f"{median}  (1 round)"
+    return f"{median}  ({fmt.format(min(values))}..{fmt.format(max(values))}, {len(values)} rounds)"
+
+
+def time_text(microseconds):
+    if microseconds >= 1e5:
+        return f"{microseconds / 1e3:.0f} ms"
+    if microseconds >= 1e3:
+        return f"{microseconds / 1e3:.1f} ms"
+    if microseconds >= 1:
+        return f"{microseconds:.2f} us"
+    return f"{microseconds * 1e3:.0f} ns"
+
+
+def median_time(series, name):
+    values = list(series.get(name, {}).values())
+    return time_text(statistics.median(values)) if values else "?"
+
+
+class Report:
+    def __init__(self, series):
+        self.series = series
+        self.missing = 0
+
+    def heading(self, text):
+        print(f"\n{text}")
+
+    def line(self, label, value, detail=""):
+        if value == "not measured":
+            self.missing += 1
+        print(f"  {label:<66} {value:<34} {detail}".rstrip())
+
+    def ratio(self, label, top, bottom, digits=2):
+        detail = f"{median_time(self.series, top)} / {median_time(self.series, bottom)}"
+        self.line(label, spread(paired(self.series, top, bottom), digits), detail)
+
+    def value(self, label, name, digits=2, scale=1.0):
+        self.line(label, spread([v * scale for v in self.series.get(name, {}).values()], digits))
+
+
+def report(series):
+    r = Report(series)
+    r.heading("1. Listing overhead under Wine, real LUDRA.dll through the reference host "
+              "(library / the same Windows calls alone)")
+    r.ratio("$getprocesslist, modules and threads / plain loop", "process_list_library",
+            "process_list_plain_calls")
+    r.ratio("$getservicelist / the two EnumServicesStatusW calls", "service_list_library",
+            "service_list_plain_calls")
+
+    r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
+    r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",
+            "library_processes", digits=1)
+    r.ratio("wmic path win32_service get ... / $getservicelist", "wmic_services",
+            "library_services", digits=1)
+
+    full = "ProcessListFull/1000"
+    r.heading("3. At scale, native, fake Windows, through the reference host: "
+              "1000 processes x 40 modules x 20 threads, both flags")
+    r.value("rows listed", f"{full}:rows", digits=0)
+    r.value("rows per second (millions)", f"{full}:rows/s", digits=3, scale=1e-6)
+    r.value("library heap allocations per listing", f"{full}:library allocations", digits=0)
+    r.value("library heap allocations per row", f"{full}:allocations/row", digits=6)
+    r.value("  modules only (process and module rows), per listing",
+            "ProcessListModules:library allocations", digits=0)
+    r.ratio("time growth, 1000 / 500 processes (both flags)", full, "ProcessListFull/500")
+    r.ratio("time growth, 400 / 200 processes (threads only)", "ProcessListWithThreads/400",
+            "ProcessListWithThreads/200")
+    r.value("thread snapshots per listing", f"{full}:thread snapshots", digits=0)
+
+    r.heading("4. Messages (library + host / the host's own share alone)")
+    r.ratio("$dectohex: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native",
+            "BM_DecToHexRoundTrip", "BM_DecToHexHostServicesAlone")
+    r.ratio("$hextodec: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native",
+            "BM_HexToDecRoundTrip", "BM_HexToDecHostServicesAlone")
+    r.ratio("MSG_OFFER_STRINGS (32767 loads) / LoadStringW alone, Wine",
+            "offer_strings_library", "offer_strings_loadstring")
+    r.ratio("  / LoadStringW and the host's share of the message, Wine",
+            "offer_strings_library", "offer_strings_loadstring_and_host")
+    r.ratio("MSG_OFFER_STRINGS / the fake LoadStringW alone, native", "BM_OfferStrings",
+            "BM_LoadStringAlone")
+
+    r.heading("5. Text conversion, native")
+    for arg, kind in (("0", "no surrogates"), ("1", "a pair every 9 units")):
+        name = f"BM_Utf16ToUtf32_255Units/{arg}"
+        r.value(f"utf16ToUtf32, 255 units, {kind}: code points/s (millions)",
+                f"{name}:code_points_per_s", digits=0, scale=1e-6)
+        r.ratio(f"  its share of the plain-copy ceiling", "BM_PlainCopy_255Units32", name)
+    r.value("plain copy of 255 32-bit units: units/s (millions)",
+            "BM_PlainCopy_255Units32:code_points_per_s", digits=0, scale=1e-6)
+    for units in ("16", "255", "1024"):
+        r.value(f"heap allocations converting a {units}-unit text",
+                f"BM_ConvertWithoutHeap/{units}:allocations_per_conversion", digits=0)
+    r.value("heap allocations loading a string of the table",
+            "BM_LoadStringsWithoutHeap:allocations_per_load", digits=0)
+    return r.missing
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("results", type=pathlib.Path)
+    parser.add_argument("--machine", default="")
+    args = parser.parse_args()
+    series = load_series(args.results)
+    if args.machine:
+        print(args.machine)
+    print("Each figure: median over the rounds, (least..most) of the round-by-round values.")
+    missing = report(series)
+    if missing:
+        print(f"\n{missing} figure(s) not measured: see the logs in {args.results}")
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
