@@ -46,17 +46,21 @@ bool widenBlockWithoutSurrogates(const char16_t* units, char32_t* destination) {
     return true;
 }
 
+// Moves the buffer to a heap block 1024 units larger than its room. Kept out
+// of storeUnit, so that storing a unit is the few instructions it needs.
+[[gnu::noinline]] void grow(Utf16Buffer& buffer, std::int32_t& room) {
+    const std::int32_t grown = room + kInlineUnits;
+    auto* block = new char16_t[std::size_t(grown)];
+    std::memcpy(block, buffer.units, sizeof(char16_t) * std::size_t(buffer.count));
+    if (buffer.onHeap) delete[] buffer.units;
+    buffer.units = block;
+    buffer.onHeap = true;
+    room = grown;
+}
+
 // Stores one unit, growing the buffer by 1024 units when its room is used up.
-void storeUnit(Utf16Buffer& buffer, std::int32_t& room, char16_t unit) {
-    if (buffer.count == room) {
-        const std::int32_t grown = room + kInlineUnits;
-        auto* block = new char16_t[std::size_t(grown)];
-        std::memcpy(block, buffer.units, sizeof(char16_t) * std::size_t(buffer.count));
-        if (buffer.onHeap) delete[] buffer.units;
-        buffer.units = block;
-        buffer.onHeap = true;
-        room = grown;
-    }
+inline void storeUnit(Utf16Buffer& buffer, std::int32_t& room, char16_t unit) {
+    if (buffer.count == room) grow(buffer, room);
     buffer.units[buffer.count++] = unit;
 }
 

@@ -19,13 +19,15 @@ int hexDigitValue(char16_t unit) {
     return -1;
 }
 
-// Writes the digits of `magnitude` in `base`, most significant first.
-std::size_t writeDigits(std::uint64_t magnitude, unsigned base, char16_t* out) {
+// Writes the digits of `magnitude` in `Base`, most significant first. The
+// base is fixed at compile time so that no digit costs a 64-bit division.
+template <unsigned Base>
+std::size_t writeDigits(std::uint64_t magnitude, char16_t* out) {
     char16_t reversed[20];
     std::size_t count = 0;
     do {
-        reversed[count++] = kHexDigits[magnitude % base];
-        magnitude /= base;
+        reversed[count++] = kHexDigits[magnitude % Base];
+        magnitude /= Base;
     } while (magnitude != 0);
     for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
     out[count] = 0;
@@ -35,14 +37,14 @@ std::size_t writeDigits(std::uint64_t magnitude, unsigned base, char16_t* out) {
 }  // namespace
 
 std::size_t formatHex64(std::int64_t value, char16_t* digits) {
-    return writeDigits(static_cast<std::uint64_t>(value), 16, digits);
+    return writeDigits<16>(static_cast<std::uint64_t>(value), digits);
 }
 
 std::size_t formatDecimal32(std::int32_t value, char16_t* digits) {
-    if (value >= 0) return writeDigits(static_cast<std::uint64_t>(value), 10, digits);
+    if (value >= 0) return writeDigits<10>(static_cast<std::uint64_t>(value), digits);
     digits[0] = u'-';
     // Negated in 64 bits, so that -2147483648 has a magnitude too.
-    return 1 + writeDigits(static_cast<std::uint64_t>(-std::int64_t{value}), 10, digits + 1);
+    return 1 + writeDigits<10>(static_cast<std::uint64_t>(-std::int64_t{value}), digits + 1);
 }
 
 std::uint32_t parseHex32(const char16_t* text) {
