@@ -113,6 +113,8 @@ def report(series):
             "process_list_plain_calls")
     r.ratio("$getservicelist / the two EnumServicesStatusW calls", "service_list_library",
             "service_list_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "service_list_library",
+            "service_list_plain_calls_and_host")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",

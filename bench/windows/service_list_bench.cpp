@@ -1,13 +1,17 @@
 // Under Wine or Windows: $getservicelist of the real LUDRA.dll through the
 // reference host, beside the two enumeration calls it makes, alone (open the
 // manager, probe with one entry of room, fetch with what the probe asked
-// for plus one entry, close). Their ratio is what the library and the host
-// add to the Windows calls.
+// for plus one entry, close): their ratio is what the library and the host
+// add to the Windows calls. And beside those calls with the host's share
+// added (every host service the listing calls, called directly with texts
+// made beforehand), which leaves only the library's own code between the two.
 //
 //   ludra_windows_service_list_bench.exe [rounds [runs]]     (default 7 9)
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/windows/host_listing.h"
@@ -34,6 +38,152 @@ DWORD enumerateTwice() {
     return returned;
 }
 
+// The services' cells as the host is handed them, made once.
+struct ServiceRow {
+    ludra::HostTextBuffer<255> displayName;
+    ludra::HostTextBuffer<255> name;
+    std::int32_t state;
+};
+
+void setText(ludra::HostTextBuffer<255>& text, const wchar_t* units) {
+    text->capacity = 255;
+    text->kind = ludra::kHostTextKind;
+    std::int32_t length = 0;
+    for (; units != nullptr && units[length] != 0 && length < 255; ++length) {
+        const char32_t c = units[length];  // service names here are all BMP
+        std::memcpy(text.characters + 4 * std::size_t(length), &c, 4);
+    }
+    text->length = length;
+}
+
+std::vector<ServiceRow> serviceRows() {
+    std::vector<ServiceRow> rows;
+    const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+    if (manager == nullptr) return rows;
+    DWORD needed = 0;
+    DWORD returned = 0;
+    DWORD resume = 0;
+    ENUM_SERVICE_STATUSW probe{};
+    EnumServicesStatusW(manager, SERVICE_WIN32, SERVICE_STATE_ALL, &probe, sizeof probe, &needed,
+                        &returned, &resume);
+    std::vector<unsigned char> block(needed + sizeof probe);
+    const auto* entries = reinterpret_cast<ENUM_SERVICE_STATUSW*>(block.data());
+    EnumServicesStatusW(manager, SERVICE_WIN32, SERVICE_STATE_ALL,
+                        reinterpret_cast<ENUM_SERVICE_STATUSW*>(block.data()), DWORD(block.size()),
+                        &needed, &returned, &resume);
+    CloseServiceHandle(manager);
+    rows.resize(returned);
+    for (DWORD i = 0; i < returned; ++i) {
+        setText(rows[i].displayName, entries[i].lpDisplayName);
+        setText(rows[i].name, entries[i].lpServiceName);
+        rows[i].state = std::int32_t(entries[i].ServiceStatus.dwCurrentState);
+    }
+    return rows;
+}
+
+// What one $getservicelist call asks of the host, asked directly: in the
+// call's message, the parameter's type and list, a handle on the list, its
+// row count, the three columns, then for each service a new value, a row,
+// and the three cells bound (the first binding frees the value) and written,
+// the handle freed, and the result value made, set and freed; then the
+// release message.
+class HostShare {
+public:
+    HostShare() {
+        using namespace ludra;
+        const void* values = refhost::ReferenceHost::valueServices();
+        const void* lists = refhost::ReferenceHost::listServices();
+        newValue_ = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
+        freeValue_ = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
+        setText_ = slotOf<ValueSlots::SetText>(values, ValueSlots::kSetText);
+        setLong_ = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
+        getList_ = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
+        getType_ = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
+        newList_ = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
+        freeList_ = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
+        getCell_ = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
+        addRow_ = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
+        rowCount_ = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
+        defineColumn_ = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
+        const char* names[] = {"Display Name", "Name", "Status"};
+        for (int i = 0; i < 3; ++i) {
+            columnNames_[i]->capacity = 31;
+            columnNames_[i]->kind = kHostTextKind;
+            columnNames_[i]->length = std::uint16_t(std::strlen(names[i]));
+            for (std::size_t k = 0; names[i][k] != 0; ++k) {
+                const char32_t c = static_cast<unsigned char>(names[i][k]);
+                std::memcpy(columnNames_[i].characters + 4 * k, &c, 4);
+            }
+        }
+    }
+
+    void prepare(ludra::refhost::EntryProcedure entry) {
+        host_.reset();
+        host_ = std::make_unique<ludra::refhost::ReferenceHost>(entry);
+        host_->primeLibrary();
+        list_ = host_->makeList();
+    }
+
+    void run(const std::vector<ServiceRow>& rows) {
+        using namespace ludra;
+        host_->beginMessage(MSG_CALL_FUNCTION);
+        std::int32_t type = 0;
+        getType_(list_, &type, 0);
+        const HostListHandle handle = newList_(getList_(list_, 0, 0, 0));
+        rowCount_(handle);
+        defineColumn_(handle, 1, kTypeCharacter, 0, 255, 0, &*columnNames_[0]);
+        defineColumn_(handle, 2, kTypeCharacter, 0, 255, 0, &*columnNames_[1]);
+        defineColumn_(handle, 3, kTypeInteger, 0, 0, 0, &*columnNames_[2]);
+        for (const ServiceRow& row : rows) {
+            const HostValue made = newValue_();
+            const std::int32_t number = addRow_(handle, 0, 0, 0);
+            HostValue cell = nullptr;
+            getCell_(handle, number, 1, &cell, 1);
+            freeValue_(made);
+            setText_(cell, &*row.displayName, 255);
+            getCell_(handle, number, 2, &cell, 1);
+            setText_(cell, &*row.name, 255);
+            getCell_(handle, number, 3, &cell, 1);
+            setLong_(cell, row.state);
+        }
+        freeList_(handle);
+        // Freed at once: without the library no result record carries it.
+        const HostValue result = newValue_();
+        setLong_(result, 0);
+        freeValue_(result);
+        host_->endMessage();
+        host_->beginMessage(MSG_RELEASE_RECORDS);
+        host_->endMessage();
+    }
+
+    void check() {
+        if (breaches_ == 0 && !host_->breaches().empty()) {
+            std::fprintf(stderr, "%s", host_->describeBreaches().c_str());
+        }
+        breaches_ += host_->breaches().size();
+        host_.reset();
+    }
+    std::size_t breaches() const { return breaches_; }
+
+private:
+    ludra::ValueSlots::NewValue newValue_;
+    ludra::ValueSlots::FreeValue freeValue_;
+    ludra::ValueSlots::SetText setText_;
+    ludra::ValueSlots::SetLong setLong_;
+    ludra::ValueSlots::GetList getList_;
+    ludra::ValueSlots::GetType getType_;
+    ludra::ListSlots::NewList newList_;
+    ludra::ListSlots::FreeList freeList_;
+    ludra::ListSlots::GetCell getCell_;
+    ludra::ListSlots::AddRow addRow_;
+    ludra::ListSlots::RowCount rowCount_;
+    ludra::ListSlots::DefineColumn defineColumn_;
+    ludra::HostTextBuffer<31> columnNames_[3];
+    std::unique_ptr<ludra::refhost::ReferenceHost> host_;
+    ludra::HostValue list_ = nullptr;
+    std::size_t breaches_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,17 +197,27 @@ int main(int argc, char** argv) {
 
     DWORD services = 0;
     bench::HostListing listing(entry, bench::kGetServiceList, {});
+    const std::vector<ServiceRow> rows = serviceRows();
+    HostShare hostShare;
     std::vector<bench::Work> works{
         {"service_list_plain_calls", [&] { services = enumerateTwice(); }},
         {"service_list_library", [&] { listing.run(); }, [&] { listing.prepare(); },
          [&] { listing.check(); }},
+        {"service_list_plain_calls_and_host",
+         [&] {
+             services = enumerateTwice();
+             hostShare.run(rows);
+         },
+         [&] { hostShare.prepare(entry); }, [&] { hostShare.check(); }},
     };
     const auto series = bench::compareRounds(repetitions, works);
 
+    const std::size_t breaches = listing.breaches() + hostShare.breaches();
     std::printf("%d rounds of %d runs; %lu Win32 services; rows listed: %zu, host breaches: %zu\n",
-                repetitions.rounds, repetitions.runs, services, listing.rows(),
-                listing.breaches());
+                repetitions.rounds, repetitions.runs, services, listing.rows(), breaches);
     bench::printRatio("$getservicelist / the two enumeration calls", series,
                       "service_list_library", "service_list_plain_calls");
-    return listing.breaches() == 0 ? 0 : 1;
+    bench::printRatio("$getservicelist / those calls and the host's share", series,
+                      "service_list_library", "service_list_plain_calls_and_host");
+    return breaches == 0 ? 0 : 1;
 }
