@@ -145,8 +145,8 @@ def report(series):
             "offer_strings_library", "offer_strings_loadstring")
     r.ratio("  / LoadStringW and the host's share of the message, Wine",
             "offer_strings_library", "offer_strings_loadstring_and_host")
-    r.ratio("MSG_OFFER_STRINGS / the fake LoadStringW alone, native", "BM_OfferStrings",
-            "BM_LoadStringAlone")
+    r.ratio("MSG_OFFER_STRINGS (host included) / the fake LoadStringW alone, native",
+            "BM_OfferStrings", "BM_LoadStringAlone")
 
     r.heading("5. Text conversion, native")
     for arg, kind in (("0", "no surrogates"), ("1", "a pair every 9 units")):
