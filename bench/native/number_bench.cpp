@@ -68,15 +68,19 @@ void roundTrip(benchmark::State& state, std::int32_t id) {
     });
 }
 
-void BM_DecToHexRoundTrip(benchmark::State& state) { roundTrip(state, kDecToHex); }
+void BM_DecToHexRoundTrip(benchmark::State& state) {
+    roundTrip(state, kDecToHex);
+}
 BENCHMARK(BM_DecToHexRoundTrip);
 
-void BM_HexToDecRoundTrip(benchmark::State& state) { roundTrip(state, kHexToDec); }
+void BM_HexToDecRoundTrip(benchmark::State& state) {
+    roundTrip(state, kHexToDec);
+}
 BENCHMARK(BM_HexToDecRoundTrip);
 
 // The result record the library would append to the chain, made by hand.
 class ResultRecord {
-public:
+  public:
     void append(CallInfo& callInfo, HostValue value) {
         record_ = {};
         record_.value = value;
@@ -102,7 +106,7 @@ public:
         last_ = nullptr;
     }
 
-private:
+  private:
     static ParamRecord* nextOf(const ParamRecord& record) {
         ParamRecord* next;
         std::memcpy(&next, &record.next, sizeof next);

@@ -89,8 +89,7 @@ void BM_ConvertWithoutHeap(benchmark::State& state) {
             benchmark::DoNotOptimize(fromRecord.units);
             const ludra::Utf32Buffer codePoints(text.data(), units);
             ludra::Utf16Buffer back;
-            ludra::utf32ToUtf16(codePoints.codePoints, codePoints.count, back,
-                                ludra::kInlineUnits);
+            ludra::utf32ToUtf16(codePoints.codePoints, codePoints.count, back, ludra::kInlineUnits);
             benchmark::DoNotOptimize(back.units);
         });
     }

@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
                       "offer_strings_library", "offer_strings_loadstring");
     bench::printRatio("MSG_OFFER_STRINGS / those calls and the host's share", series,
                       "offer_strings_library", "offer_strings_loadstring_and_host");
-    std::printf("MSG_FUNCTIONS (12 strings, 6 lists): %.1f us; MSG_CONSTANTS (5 strings, 1 list): "
-                "%.1f us\n",
-                bench::median(bench::seriesNamed(series, "catalogue_functions").rounds),
-                bench::median(bench::seriesNamed(series, "catalogue_constants").rounds));
+    std::printf(
+        "MSG_FUNCTIONS (12 strings, 6 lists): %.1f us; MSG_CONSTANTS (5 strings, 1 list): "
+        "%.1f us\n",
+        bench::median(bench::seriesNamed(series, "catalogue_functions").rounds),
+        bench::median(bench::seriesNamed(series, "catalogue_constants").rounds));
     return host.breaches().empty() ? 0 : 2;
 }

@@ -99,9 +99,8 @@ int main(int argc, char** argv) {
     };
     const auto series = bench::compareRounds(repetitions, works);
 
-    std::printf("%d rounds of %d runs; %d processes, %d modules, %d threads\n",
-                repetitions.rounds, repetitions.runs, counts.processes, counts.modules,
-                counts.threads);
+    std::printf("%d rounds of %d runs; %d processes, %d modules, %d threads\n", repetitions.rounds,
+                repetitions.runs, counts.processes, counts.modules, counts.threads);
     std::printf("rows listed: %zu, error reports: %zu, host breaches: %zu\n", listing.rows(),
                 listing.reports(), listing.breaches());
     bench::printRatio("$getprocesslist with modules and threads / the same Windows calls", series,

@@ -88,7 +88,7 @@ std::vector<ServiceRow> serviceRows() {
 // the handle freed, and the result value made, set and freed; then the
 // release message.
 class HostShare {
-public:
+  public:
     HostShare() {
         using namespace ludra;
         const void* values = refhost::ReferenceHost::valueServices();
@@ -165,7 +165,7 @@ public:
     }
     std::size_t breaches() const { return breaches_; }
 
-private:
+  private:
     ludra::ValueSlots::NewValue newValue_;
     ludra::ValueSlots::FreeValue freeValue_;
     ludra::ValueSlots::SetText setText_;
@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
     const std::size_t breaches = listing.breaches() + hostShare.breaches();
     std::printf("%d rounds of %d runs; %lu Win32 services; rows listed: %zu, host breaches: %zu\n",
                 repetitions.rounds, repetitions.runs, services, listing.rows(), breaches);
-    bench::printRatio("$getservicelist / the two enumeration calls", series,
-                      "service_list_library", "service_list_plain_calls");
+    bench::printRatio("$getservicelist / the two enumeration calls", series, "service_list_library",
+                      "service_list_plain_calls");
     bench::printRatio("$getservicelist / those calls and the host's share", series,
                       "service_list_library", "service_list_plain_calls_and_host");
     return breaches == 0 ? 0 : 1;

@@ -30,9 +30,9 @@ std::string runCapturingOutput(std::wstring commandLine) {
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return {};
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                                 0, nullptr);
+    HANDLE nothing =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inheritable, OPEN_EXISTING, 0, nullptr);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
     bench::HostListing services(entry, bench::kGetServiceList, {});
     std::vector<bench::Work> works{
         {"wmic_processes",
-         [&] { wmicProcesses = wmicRows(L"process get Name,ProcessId,ParentProcessId,ThreadCount"); }},
+         [&] {
+             wmicProcesses = wmicRows(L"process get Name,ProcessId,ParentProcessId,ThreadCount");
+         }},
         {"library_processes", [&] { processes.run(); }, [&] { processes.prepare(); },
          [&] { processes.check(); }},
         {"wmic_services",
@@ -149,14 +151,15 @@ int main(int argc, char** argv) {
     };
     const auto series = bench::compareRounds(repetitions, works);
 
-    std::printf("%d rounds of %d runs; rows: wmic %zu processes, %zu services; library %zu "
-                "processes, %zu services; host breaches: %zu\n",
-                repetitions.rounds, repetitions.runs, wmicProcesses.size(), wmicServices.size(),
-                processes.rows(), services.rows(), processes.breaches() + services.breaches());
+    std::printf(
+        "%d rounds of %d runs; rows: wmic %zu processes, %zu services; library %zu "
+        "processes, %zu services; host breaches: %zu\n",
+        repetitions.rounds, repetitions.runs, wmicProcesses.size(), wmicServices.size(),
+        processes.rows(), services.rows(), processes.breaches() + services.breaches());
     bench::printRatio("wmic process get ... / $getprocesslist (processes only)", series,
                       "wmic_processes", "library_processes");
-    bench::printRatio("wmic path win32_service get ... / $getservicelist", series,
-                      "wmic_services", "library_services");
+    bench::printRatio("wmic path win32_service get ... / $getservicelist", series, "wmic_services",
+                      "library_services");
     const bool parsed = !wmicProcesses.empty() && !wmicServices.empty();
     if (!parsed) std::fprintf(stderr, "wmic gave no rows\n");
     return parsed && processes.breaches() + services.breaches() == 0 ? 0 : 1;

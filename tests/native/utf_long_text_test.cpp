@@ -79,8 +79,8 @@ TEST(Utf16ToUtf32LongText, MatchesTheUnitByUnitRulesAtEveryPositionAndRoom) {
         for (const std::size_t room : rooms) {
             SCOPED_TRACE("text " + std::to_string(t) + ", room " + std::to_string(room));
             std::vector<char32_t> out(kTextUnits + 2, kUntouched);
-            const std::int32_t written =
-                utf16ToUtf32(text.data(), std::int32_t(text.size()), out.data(), std::int32_t(room));
+            const std::int32_t written = utf16ToUtf32(text.data(), std::int32_t(text.size()),
+                                                      out.data(), std::int32_t(room));
             const std::u32string expected = decodedPlainly(text, room);
             ASSERT_EQ(std::u32string(out.data(), std::size_t(std::max(written, 0))), expected);
             for (std::size_t i = std::size_t(written); i < out.size(); ++i) {
