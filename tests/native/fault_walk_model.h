@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fakewin/fault_points.h"
+#include "message_outcome.h"
 #include "platform/native_windows.h"
 #include "refhost/reference_host.h"
 
@@ -30,12 +31,6 @@ struct Injection {
 };
 
 std::string describe(const Injection& injection);
-
-struct Report {
-    std::uint32_t code;
-    std::u32string text;
-    bool operator==(const Report&) const = default;
-};
 
 using CallCounts = std::array<int, fakewin::kCallKinds>;
 

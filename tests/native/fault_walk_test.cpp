@@ -42,29 +42,6 @@ using refhost::ReferenceHost;
 // snapshots be asked for again, and one Windows has no message for.
 constexpr DWORD kWalkErrors[] = {ERROR_ACCESS_DENIED, ERROR_BAD_LENGTH, 0x20001234};
 
-// What a message gave, as far as the host can see it.
-struct Outcome {
-    std::int64_t reply = 0;
-    Cell result;          // the value of the result record, empty when none
-    ListSnapshot list;    // the list the host passed in, after the message
-    bool marked = false;  // parameter 1 marked as changed
-    std::vector<Report> reports;
-    std::vector<std::u32string> offered;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::string describe(const Outcome& outcome) {
-    std::string text = "reply " + std::to_string(outcome.reply) + ", result " +
-                       refhost::printCell(outcome.result) + (outcome.marked ? ", marked" : "") +
-                       "\n";
-    text += refhost::printList(outcome.list, refhost::ListFormat::Table);
-    for (const Report& report : outcome.reports) {
-        text += "report " + std::to_string(report.code) + " " + refhost::toUtf8(report.text) + "\n";
-    }
-    text += std::to_string(outcome.offered.size()) + " strings offered\n";
-    return text;
-}
-
 struct Expected {
     Outcome outcome;
     std::optional<CallCounts> calls;  // the Windows calls the message must make, when known
@@ -101,26 +78,10 @@ Outcome send(const Scenario& scenario) {
     ReferenceHost host(&LudraProc);
     host.primeLibrary();
     const HostValue list = scenario.setUpChain(host);
-    Outcome outcome;
-    outcome.reply = host.send(scenario.message, 7, -9);
-    outcome.result = host.resultValue();
-    if (list != nullptr) outcome.list = host.readListOf(list);
-    outcome.marked = host.paramChanged(1);
-    for (const auto& report : host.errorReports())
-        outcome.reports.push_back({report.code, report.text});
-    for (const auto& offered : host.offeredStrings()) outcome.offered.push_back(offered.text);
-
-    host.send(MSG_RELEASE_RECORDS);
-    EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
-    EXPECT_EQ(host.liveLibraryValues(), 0);
-    EXPECT_EQ(host.openListHandles(), 0);
-    for (const ParamRecord* record : host.chain())
-        EXPECT_EQ(record->state & kRecordMadeByLibrary, 0);
-
-    EXPECT_EQ(fakewin::openHandleCount(), 0) << "a handle was left open";
+    const Outcome outcome = observe(host, host.send(scenario.message, 7, -9), list);
+    releaseAndExpectNothingLeft(host);
     EXPECT_EQ(fakewin::invalidCloseCount(), 0) << "a handle was closed that was not open";
     EXPECT_LE(fakewin::peakOpenSnapshots(), 2);
-    EXPECT_EQ(fakewin::unfreedNetBuffers(), 0);
     EXPECT_EQ(fakewin::workstation().invalidFrees, 0);
     return outcome;
 }

@@ -22,6 +22,7 @@
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
 #include "host_fixture.h"
+#include "message_outcome.h"
 #include "refhost/list_printer.h"
 
 namespace ludra::testing {
@@ -33,30 +34,6 @@ using refhost::FaultWhen;
 using refhost::ListSnapshot;
 using refhost::NestedList;
 using refhost::ReferenceHost;
-
-// What a message gave, as far as the host can see it.
-struct Outcome {
-    std::int64_t reply = 0;
-    Cell result;        // the value of the result record, empty when none
-    ListSnapshot list;  // the list the host passed in, after the message
-    bool marked = false;
-    std::vector<std::pair<std::uint32_t, std::u32string>> reports;
-    std::vector<std::u32string> offered;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::string describe(const Outcome& outcome) {
-    std::string text = "reply " + std::to_string(outcome.reply) + ", result " +
-                       refhost::printCell(outcome.result) + (outcome.marked ? ", marked" : "") +
-                       "\n";
-    if (const auto* nested = std::get_if<NestedList>(&outcome.result); nested && nested->list) {
-        text += refhost::printList(*nested->list, refhost::ListFormat::Json);
-    }
-    text += refhost::printList(outcome.list, refhost::ListFormat::Table);
-    text += std::to_string(outcome.reports.size()) + " reports, " +
-            std::to_string(outcome.offered.size()) + " strings offered\n";
-    return text;
-}
 
 // --- The messages ----------------------------------------------------------
 
@@ -239,26 +216,12 @@ FaultyRun send(const MessageCase& c, const std::optional<FaultSetting>& fault) {
     if (fault) host.setFault(fault->fault, fault->answer, fault->when);
 
     FaultyRun run;
-    Outcome& outcome = run.outcome;
-    outcome.reply = host.send(c.message, 7, -9);
-    outcome.result = host.resultValue();
-    if (list != nullptr) outcome.list = host.readListOf(list);
-    outcome.marked = host.paramChanged(1);
-    for (const auto& report : host.errorReports())
-        outcome.reports.emplace_back(report.code, report.text);
-    for (const auto& offered : host.offeredStrings()) outcome.offered.push_back(offered.text);
+    run.outcome = observe(host, host.send(c.message, 7, -9), list);
     if (fault) run.hits = host.faultHits(fault->fault);
     for (const char* service : kStruckServices) run.serviceCalls[service] = host.callCount(service);
 
-    host.send(MSG_RELEASE_RECORDS);
-    EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+    releaseAndExpectNothingLeft(host);
     EXPECT_EQ(host.hostFailures(), 0);
-    EXPECT_EQ(host.liveLibraryValues(), 0);
-    EXPECT_EQ(host.openListHandles(), 0);
-    for (const ParamRecord* record : host.chain())
-        EXPECT_EQ(record->state & kRecordMadeByLibrary, 0);
-    EXPECT_EQ(fakewin::openHandleCount(), 0);
-    EXPECT_EQ(fakewin::unfreedNetBuffers(), 0);
     return run;
 }
 
