@@ -10,6 +10,7 @@
 #include "bridge/handlers.h"
 #include "bridge/host_services.h"
 #include "bridge/module_handle.h"
+#include "glue/cell_writing.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
 #include "glue/param_chain.h"
@@ -39,25 +40,23 @@ struct LoadedString {
 };
 
 // Writes the cells of one new row through a single value handle, bound in
-// turn to each cell. When the host gives no value for a cell, the handle is
-// still bound to the previous one, so nothing may be written then.
+// turn to each cell.
 class RowWriter {
 public:
     RowWriter(ListHandle& list, ValueHandle& cell)
         : list_(list), cell_(cell), row_(list.AddRow()) {}
 
     void setLong(std::int32_t column, std::int32_t number) {
-        if (bind(column)) cell_.SetLong(number);
+        writeCellLong(list_, row_, column, cell_, number);
     }
     void setChars(std::int32_t column, const LoadedString& text) {
-        if (bind(column)) cell_.SetChars(text.characters, text.count);
+        writeCellChars(list_, row_, column, cell_, text.characters, text.count);
     }
     void setList(std::int32_t column, const ListHandle& list) {
-        if (bind(column)) cell_.SetList(&list, kListTakenOver);
+        writeCellList(list_, row_, column, cell_, list);
     }
 
 private:
-    bool bind(std::int32_t column) { return list_.GetCell(row_, column, cell_, true); }
 
     ListHandle& list_;
     ValueHandle& cell_;

@@ -23,6 +23,7 @@
 // name and the system message, and the listing goes on.
 #include <optional>
 
+#include "glue/cell_writing.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
 #include "glue/param_chain.h"
@@ -49,7 +50,6 @@ constexpr DWORD kModuleSnapshotFlags = TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32;
 constexpr int kModuleSnapshotTries = 5;
 
 constexpr std::int32_t kTextLength = 260;
-constexpr std::int32_t kMostCharacters = 255;
 
 struct ColumnSpec {
     const char16_t* name;
@@ -116,23 +116,13 @@ ThreadColumns defineListColumns(ListHandle& list, bool modules, bool threads) {
     return {next, next + 1};
 }
 
-// A cell the host gives no value for stays unwritten: the handle is still
-// bound to the previous cell, which must not be overwritten.
-void writeLong(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
-               std::int32_t number) {
-    if (list.GetCell(row, column, cell, true)) cell.SetLong(number);
-}
-
 // `text` is a fixed array of a Tool Help entry; its last unit is made a
 // terminator so that an unterminated entry cannot be read past its end.
 template <std::size_t N>
-void writeText(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
-               WCHAR (&text)[N]) {
-    if (!list.GetCell(row, column, cell, true)) return;
+void writeEntryText(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
+                    WCHAR (&text)[N]) {
     text[N - 1] = 0;
-    HostTextBuffer<255> buffer;
-    assignUtf16(buffer, win::utf16(text));
-    cell.SetText(*buffer, kMostCharacters);
+    writeCellText(list, row, column, cell, win::utf16(text));
 }
 
 std::int32_t asLong(DWORD value) {
@@ -154,13 +144,13 @@ DWORD readPriorityClass(DWORD processId) {
 void addProcessRow(ListHandle& list, PROCESSENTRY32W& entry) {
     ValueHandle cell;
     const std::int32_t row = list.AddRow();
-    writeText(list, row, kExeFile, cell, entry.szExeFile);
+    writeEntryText(list, row, kExeFile, cell, entry.szExeFile);
     const DWORD priorityClass = readPriorityClass(entry.th32ProcessID);
-    writeLong(list, row, kProcessId, cell, asLong(entry.th32ProcessID));
-    writeLong(list, row, kThreadCount, cell, asLong(entry.cntThreads));
-    writeLong(list, row, kParentId, cell, asLong(entry.th32ParentProcessID));
-    writeLong(list, row, kPriClassBase, cell, entry.pcPriClassBase);
-    if (priorityClass != 0) writeLong(list, row, kPriorityClass, cell, asLong(priorityClass));
+    writeCellLong(list, row, kProcessId, cell, asLong(entry.th32ProcessID));
+    writeCellLong(list, row, kThreadCount, cell, asLong(entry.cntThreads));
+    writeCellLong(list, row, kParentId, cell, asLong(entry.th32ParentProcessID));
+    writeCellLong(list, row, kPriClassBase, cell, entry.pcPriClassBase);
+    if (priorityClass != 0) writeCellLong(list, row, kPriorityClass, cell, asLong(priorityClass));
 }
 
 // The module snapshot of `processId` (0: the calling process), tried again
@@ -190,10 +180,10 @@ void addModuleRows(DWORD processId, ListHandle& list) {
     do {
         ValueHandle cell;
         const std::int32_t row = list.AddRow();
-        writeLong(list, row, kProcessId, cell, asLong(processId));
-        writeText(list, row, kModuleName, cell, entry.szModule);
-        writeText(list, row, kImagePath, cell, entry.szExePath);
-        writeLong(list, row, kModuleProcessId, cell, asLong(entry.th32ProcessID));
+        writeCellLong(list, row, kProcessId, cell, asLong(processId));
+        writeEntryText(list, row, kModuleName, cell, entry.szModule);
+        writeEntryText(list, row, kImagePath, cell, entry.szExePath);
+        writeCellLong(list, row, kModuleProcessId, cell, asLong(entry.th32ProcessID));
     } while (Module32NextW(snapshot.get(), &entry));
 }
 
@@ -201,8 +191,8 @@ void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns, Thr
     for (const ThreadInfo& thread : threads.threadsOf(processId)) {
         ValueHandle cell;
         const std::int32_t row = list.AddRow();
-        writeLong(list, row, columns.id, cell, asLong(thread.id));
-        writeLong(list, row, columns.basePriority, cell, thread.basePriority);
+        writeCellLong(list, row, columns.id, cell, asLong(thread.id));
+        writeCellLong(list, row, columns.basePriority, cell, thread.basePriority);
     }
 }
 

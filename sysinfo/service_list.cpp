@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "glue/cell_writing.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
 #include "glue/param_chain.h"
@@ -73,24 +74,16 @@ const char16_t* nameInBlock(const DeliveredEntries& entries, const WCHAR* name) 
     return kNoName;
 }
 
-void writeTextCell(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
-                   const char16_t* units) {
-    if (!list.GetCell(row, column, cell, true)) return;
-    HostTextBuffer<255> text;
-    cell.SetText(assignUtf16(text, units), kNameLength);
-}
-
 void addServiceRows(ListHandle& list, const DeliveredEntries& entries) {
     for (DWORD i = 0; i < entries.count; ++i) {
         ENUM_SERVICE_STATUSW entry;
         std::memcpy(&entry, entries.block + std::size_t{i} * kEntrySize, kEntrySize);
         ValueHandle cell;
         const std::int32_t row = list.AddRow();
-        writeTextCell(list, row, 1, cell, nameInBlock(entries, entry.lpDisplayName));
-        writeTextCell(list, row, 2, cell, nameInBlock(entries, entry.lpServiceName));
-        if (list.GetCell(row, 3, cell, true)) {
-            cell.SetLong(static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));
-        }
+        writeCellText(list, row, 1, cell, nameInBlock(entries, entry.lpDisplayName));
+        writeCellText(list, row, 2, cell, nameInBlock(entries, entry.lpServiceName));
+        writeCellLong(list, row, 3, cell,
+                      static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));
     }
 }
 
