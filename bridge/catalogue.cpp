@@ -57,7 +57,6 @@ public:
     }
 
 private:
-
     ListHandle& list_;
     ValueHandle& cell_;
     std::int32_t row_;
@@ -151,9 +150,13 @@ void replyConstantPrefix(CallInfo& callInfo) {
     prefix.SetText(*text, kPrefixTextLimit);
 }
 
-void replyConstants(CallInfo& callInfo) { fillReplyList(callInfo, addConstantRows); }
+void replyConstants(CallInfo& callInfo) {
+    fillReplyList(callInfo, addConstantRows);
+}
 
-void replyFunctions(CallInfo& callInfo) { fillReplyList(callInfo, addFunctionRows); }
+void replyFunctions(CallInfo& callInfo) {
+    fillReplyList(callInfo, addFunctionRows);
+}
 
 void offerStrings(std::uint64_t wParam, std::int64_t lParam) {
     void* const module = libraryModule();

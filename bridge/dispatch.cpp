@@ -23,11 +23,8 @@ struct StaticFunction {
 };
 
 constexpr StaticFunction kFunctions[] = {
-    {1000, nullptr, decToHex},
-    {1001, hexToDec, nullptr},
-    {1002, getProcessList, nullptr},
-    {1003, getServiceList, nullptr},
-    {1004, nullptr, getOsVersion},
+    {1000, nullptr, decToHex},       {1001, hexToDec, nullptr},     {1002, getProcessList, nullptr},
+    {1003, getServiceList, nullptr}, {1004, nullptr, getOsVersion},
 };
 
 constexpr std::int32_t kResultTextLimit = 80;

@@ -12,21 +12,34 @@ namespace {
 // expects them to be tested. Returns true when the message was one of them.
 bool answerFirstGroup(std::uint32_t message, CallInfo& callInfo, std::int64_t& reply) {
     switch (message) {
-        case MSG_LIBRARY_NAME: replyLibraryName(callInfo); reply = 0; return true;
-        case MSG_CONSTANT_PREFIX: replyConstantPrefix(callInfo); reply = 1; return true;
-        case MSG_CONSTANTS: replyConstants(callInfo); reply = 1; return true;
+        case MSG_LIBRARY_NAME:
+            replyLibraryName(callInfo);
+            reply = 0;
+            return true;
+        case MSG_CONSTANT_PREFIX:
+            replyConstantPrefix(callInfo);
+            reply = 1;
+            return true;
+        case MSG_CONSTANTS:
+            replyConstants(callInfo);
+            reply = 1;
+            return true;
         case MSG_VERSION_QUERY: reply = kVersionReply; return true;
         case MSG_SHUTDOWN_NOTICE: reply = 1; return true;
         case MSG_CALL_FUNCTION: reply = handleCallFunction(callInfo); return true;
         case MSG_FLAGS_QUERY: reply = kFlagsReply; return true;
-        case MSG_FUNCTIONS: replyFunctions(callInfo); reply = 1; return true;
+        case MSG_FUNCTIONS:
+            replyFunctions(callInfo);
+            reply = 1;
+            return true;
         default: return false;
     }
 }
 
 std::int64_t answerSecondGroup(void* hwnd, std::uint32_t message, std::uint64_t wParam,
                                std::int64_t lParam, CallInfo& callInfo) {
-    if (message < kFirstLibraryMessage) return host::defaultProc(hwnd, message, wParam, lParam, &callInfo);
+    if (message < kFirstLibraryMessage)
+        return host::defaultProc(hwnd, message, wParam, lParam, &callInfo);
     switch (message) {
         case MSG_RELEASE_RECORDS: releaseLibraryRecords(callInfo); return 1;
         case MSG_READY_QUERY: return 1;

@@ -29,8 +29,7 @@ constexpr ParamDescriptor kGetOsVersionParams[] = {
 // Takes the count from the array itself, so the two cannot disagree.
 template <std::size_t N>
 constexpr FunctionDescriptor describe(std::int32_t id, std::int32_t nameString,
-                                      std::int32_t resultType,
-                                      const ParamDescriptor (&params)[N]) {
+                                      std::int32_t resultType, const ParamDescriptor (&params)[N]) {
     return {id, nameString, resultType, static_cast<std::int32_t>(N), params, 0, 0};
 }
 
@@ -44,6 +43,8 @@ constexpr FunctionDescriptor kFunctionDescriptors[] = {
 
 }  // namespace
 
-std::span<const FunctionDescriptor> functionDescriptors() { return kFunctionDescriptors; }
+std::span<const FunctionDescriptor> functionDescriptors() {
+    return kFunctionDescriptors;
+}
 
 }  // namespace ludra

@@ -37,13 +37,13 @@ constexpr std::uint16_t kHostTrue = 2;
 #pragma pack(push, 1)
 
 struct ParamRecord {
-    std::int32_t id;          // function id in the first record of a call
+    std::int32_t id;  // function id in the first record of a call
     std::uint32_t flags;
     HostValue value;
     std::uint32_t extra;
-    std::uint8_t number;      // 1.. for parameters, 0 for the result
-    std::uint8_t state;       // see kRecordMadeByLibrary, kRecordChanged
-    ParamRecord* next;        // unaligned
+    std::uint8_t number;  // 1.. for parameters, 0 for the result
+    std::uint8_t state;   // see kRecordMadeByLibrary, kRecordChanged
+    ParamRecord* next;    // unaligned
     std::uint8_t reserved[16];
 };
 
@@ -54,13 +54,13 @@ constexpr std::uint8_t kRecordMadeByLibrary = 0x40;
 // view; every other byte is the host's.
 struct CallInfo {
     std::uint8_t hostOwned0[24];
-    ParamRecord* chainHead;           // 24
+    ParamRecord* chainHead;  // 24
     std::uint8_t hostOwned1[8];
-    const void* generalServices;      // 40
+    const void* generalServices;  // 40
     std::uint8_t hostOwned2[8];
-    const void* defaultProcCell;      // 56: points at an 8-byte procedure cell
-    const void* valueServices;        // 64
-    const void* listServices;         // 72
+    const void* defaultProcCell;  // 56: points at an 8-byte procedure cell
+    const void* valueServices;    // 64
+    const void* listServices;     // 72
 };
 
 // The 6-byte head of a counted text; the characters (capacity + 1 units of
@@ -68,8 +68,8 @@ struct CallInfo {
 // Library code declares texts as HostTextBuffer<N> and passes the head.
 struct HostText {
     std::uint8_t capacity;
-    std::uint8_t kind;        // always kHostTextKind
-    std::int32_t length;      // unaligned
+    std::uint8_t kind;    // always kHostTextKind
+    std::int32_t length;  // unaligned
 };
 
 constexpr std::uint8_t kHostTextKind = 2;
@@ -165,7 +165,8 @@ struct ValueSlots {
     using SetLong = void (*)(HostValue value, std::int32_t number);
     using GetBool = std::uint16_t (*)(HostValue value, std::int32_t zero);
     using GetList = HostListRef (*)(HostValue value, std::int32_t, std::int32_t, std::int32_t);
-    using SetList = void (*)(HostValue value, HostListRef list, std::uint8_t flag, std::int32_t zero);
+    using SetList = void (*)(HostValue value, HostListRef list, std::uint8_t flag,
+                             std::int32_t zero);
     using GetType = void (*)(HostValue value, std::int32_t* type, std::int32_t zero);
     using NoteTextRead = void (*)(HostValue value);
 };
@@ -186,7 +187,8 @@ struct ListSlots {
     using ClearList = std::int32_t (*)(HostListHandle handle, std::int32_t one);
     using GetCell = void (*)(HostListHandle handle, std::int32_t row, std::int32_t column,
                              HostValue* cell, std::uint8_t writable);
-    using AddRow = std::int32_t (*)(HostListHandle handle, std::int32_t, std::int32_t, std::int32_t);
+    using AddRow = std::int32_t (*)(HostListHandle handle, std::int32_t, std::int32_t,
+                                    std::int32_t);
     using ColumnCount = std::int32_t (*)(HostListHandle handle);
     using RowCount = std::int32_t (*)(HostListHandle handle);
     using DefineColumn = std::uint8_t (*)(HostListHandle handle, std::int32_t column,

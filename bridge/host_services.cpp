@@ -22,11 +22,17 @@ CapturedServices captured{};
 std::atomic<int> captureState{kNotCaptured};
 
 template <typename F>
-F general(int slot) { return slotOf<F>(captured.general, slot); }
+F general(int slot) {
+    return slotOf<F>(captured.general, slot);
+}
 template <typename F>
-F valueService(int slot) { return slotOf<F>(captured.value, slot); }
+F valueService(int slot) {
+    return slotOf<F>(captured.value, slot);
+}
 template <typename F>
-F listService(int slot) { return slotOf<F>(captured.list, slot); }
+F listService(int slot) {
+    return slotOf<F>(captured.list, slot);
+}
 
 }  // namespace
 
@@ -45,7 +51,9 @@ void captureHostServices(const CallInfo& callInfo) {
     while (captureState.load(std::memory_order_acquire) != kCaptured) std::this_thread::yield();
 }
 
-bool hostServicesCaptured() { return captureState.load(std::memory_order_acquire) == kCaptured; }
+bool hostServicesCaptured() {
+    return captureState.load(std::memory_order_acquire) == kCaptured;
+}
 
 namespace host {
 
@@ -54,7 +62,8 @@ void reportError(std::uint32_t code, const HostText& text) {
 }
 
 std::int32_t adjustText(char32_t* characters, std::int32_t capacity, std::int32_t count) {
-    return general<GeneralSlots::AdjustText>(GeneralSlots::kAdjustText)(characters, capacity, count);
+    return general<GeneralSlots::AdjustText>(GeneralSlots::kAdjustText)(characters, capacity,
+                                                                        count);
 }
 
 void offerString(std::uint64_t wParam, const HostText& text, std::int64_t lParam) {
@@ -67,7 +76,9 @@ std::int64_t defaultProc(void* hwnd, std::uint32_t message, std::uint64_t wParam
     return procedure(hwnd, message, wParam, lParam, callInfo);
 }
 
-HostValue newValue() { return valueService<ValueSlots::NewValue>(ValueSlots::kNewValue)(); }
+HostValue newValue() {
+    return valueService<ValueSlots::NewValue>(ValueSlots::kNewValue)();
+}
 
 void freeValue(HostValue value) {
     valueService<ValueSlots::FreeValue>(ValueSlots::kFreeValue)(value);

@@ -12,6 +12,8 @@ void recordModuleHandle(void* module) {
     recordedModule.compare_exchange_strong(none, module);
 }
 
-void* libraryModule() { return recordedModule.load(); }
+void* libraryModule() {
+    return recordedModule.load();
+}
 
 }  // namespace ludra

@@ -49,7 +49,9 @@ Workstation& workstation() {
     return station;
 }
 
-int unfreedNetBuffers() { return static_cast<int>(netBuffers().size()); }
+int unfreedNetBuffers() {
+    return static_cast<int>(netBuffers().size());
+}
 
 void resetServiceMachine() {
     serviceManager() = ServiceManager{};

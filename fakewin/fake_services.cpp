@@ -161,8 +161,8 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     writeEntries(listed, first, count, reinterpret_cast<unsigned char*>(services));
     *servicesReturned = static_cast<DWORD>(count) + manager.servicesReturnedOverstatement;
     const bool complete = first + count == listed.size();
-    *bytesNeeded = !complete && manager.reportedBytesNeeded != 0 ? manager.reportedBytesNeeded
-                                                                 : remaining;
+    *bytesNeeded =
+        !complete && manager.reportedBytesNeeded != 0 ? manager.reportedBytesNeeded : remaining;
     if (resumeHandle != nullptr) *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
     return complete ? TRUE : failWith(ERROR_MORE_DATA);
 }

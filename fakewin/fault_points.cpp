@@ -14,16 +14,23 @@ FaultPoint points[kCallKinds];
 }  // namespace
 
 const char* callName(Call call) {
-    static const char* const names[kCallKinds] = {
-        "CreateToolhelp32Snapshot(processes)", "CreateToolhelp32Snapshot(modules)",
-        "CreateToolhelp32Snapshot(threads)",   "Process32FirstW",
-        "Process32NextW",                      "Module32FirstW",
-        "Module32NextW",                       "Thread32First",
-        "Thread32Next",                        "OpenProcess",
-        "GetPriorityClass",                    "OpenSCManagerW",
-        "EnumServicesStatusW(probe)",          "EnumServicesStatusW(fetch)",
-        "NetWkstaGetInfo",                     "FormatMessageW",
-        "LoadStringW"};
+    static const char* const names[kCallKinds] = {"CreateToolhelp32Snapshot(processes)",
+                                                  "CreateToolhelp32Snapshot(modules)",
+                                                  "CreateToolhelp32Snapshot(threads)",
+                                                  "Process32FirstW",
+                                                  "Process32NextW",
+                                                  "Module32FirstW",
+                                                  "Module32NextW",
+                                                  "Thread32First",
+                                                  "Thread32Next",
+                                                  "OpenProcess",
+                                                  "GetPriorityClass",
+                                                  "OpenSCManagerW",
+                                                  "EnumServicesStatusW(probe)",
+                                                  "EnumServicesStatusW(fetch)",
+                                                  "NetWkstaGetInfo",
+                                                  "FormatMessageW",
+                                                  "LoadStringW"};
     const int index = static_cast<int>(call);
     return index >= 0 && index < kCallKinds ? names[index] : "?";
 }
@@ -44,7 +51,9 @@ bool shouldFail(Call call, std::uint32_t& error) {
     return false;
 }
 
-int callCount(Call call) { return points[static_cast<int>(call)].calls; }
+int callCount(Call call) {
+    return points[static_cast<int>(call)].calls;
+}
 
 void resetFaults() {
     for (FaultPoint& point : points) point = FaultPoint{};

@@ -8,9 +8,9 @@
 namespace fakewin {
 
 enum class Call : int {
-    SnapshotProcesses,   // CreateToolhelp32Snapshot with TH32CS_SNAPPROCESS
-    SnapshotModules,     // ... with TH32CS_SNAPMODULE
-    SnapshotThreads,     // ... with TH32CS_SNAPTHREAD
+    SnapshotProcesses,  // CreateToolhelp32Snapshot with TH32CS_SNAPPROCESS
+    SnapshotModules,    // ... with TH32CS_SNAPMODULE
+    SnapshotThreads,    // ... with TH32CS_SNAPTHREAD
     Process32First,
     Process32Next,
     Module32First,
@@ -20,8 +20,8 @@ enum class Call : int {
     OpenProcess,
     GetPriorityClass,
     OpenSCManager,
-    EnumServicesProbe,   // the first EnumServicesStatusW call on a manager handle
-    EnumServicesFetch,   // any later call on the same handle
+    EnumServicesProbe,  // the first EnumServicesStatusW call on a manager handle
+    EnumServicesFetch,  // any later call on the same handle
     NetWkstaGetInfo,
     FormatMessage,
     LoadString,

@@ -61,7 +61,9 @@ void restoreStrings() {
     loadsUntilThrow = 0;
 }
 
-void throwAtLoad(int n) { loadsUntilThrow = n; }
+void throwAtLoad(int n) {
+    loadsUntilThrow = n;
+}
 
 }  // namespace fakewin
 

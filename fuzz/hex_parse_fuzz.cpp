@@ -22,8 +22,8 @@ int digitValue(char16_t c) {
 std::uint32_t referenceParse(const std::vector<char16_t>& text) {
     std::size_t i = 0;
     auto at = [&](std::size_t k) { return k < text.size() ? text[k] : char16_t{0}; };
-    while (at(i) == u' ' || at(i) == u'\t' || at(i) == u'\r' || at(i) == u'\n' ||
-           at(i) == u'\v' || at(i) == u'\f') {
+    while (at(i) == u' ' || at(i) == u'\t' || at(i) == u'\r' || at(i) == u'\n' || at(i) == u'\v' ||
+           at(i) == u'\f') {
         ++i;
     }
     bool negative = false;

@@ -44,7 +44,7 @@ using ludra::refhost::ListSnapshot;
 using ludra::refhost::ReferenceHost;
 
 class Input {
-  public:
+public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     bool empty() const { return at_ >= size_; }
@@ -83,7 +83,7 @@ class Input {
         return text;
     }
 
-  private:
+private:
     char16_t unit() {
         static constexpr char16_t kAwkward[] = {0x0,    0xE9,   0x4E2D, 0xD800, 0xDBFF, 0xDC00,
                                                 0xDFFF, 0xD83D, 0xDE00, 0xFEFF, 0xFFFF};
@@ -213,14 +213,10 @@ ListSnapshot listOf(Input& in, int depth) {
 
 Cell cellOf(Input& in, int depth) {
     switch (in.pick(depth > 1 ? 4 : 5)) {
-        case 0:
-            return Cell{};
-        case 1:
-            return Cell{in.codePoints()};
-        case 2:
-            return Cell{in.byte() % 2 == 1};
-        case 3:
-            return Cell{static_cast<std::int32_t>(in.word())};
+        case 0: return Cell{};
+        case 1: return Cell{in.codePoints()};
+        case 2: return Cell{in.byte() % 2 == 1};
+        case 3: return Cell{static_cast<std::int32_t>(in.word())};
         default:
             return Cell{
                 ludra::refhost::NestedList{std::make_shared<ListSnapshot>(listOf(in, depth))}};
@@ -229,22 +225,14 @@ Cell cellOf(Input& in, int depth) {
 
 HostValue valueOf(Input& in, ReferenceHost& host) {
     switch (in.pick(8)) {
-        case 0:
-            return nullptr;
-        case 1:
-            return host.makeEmpty();
-        case 2:
-            return host.makeInteger(static_cast<std::int32_t>(in.word()));
-        case 3:
-            return host.makeBool(in.byte() % 2 == 1);
-        case 4:
-            return host.makeBool(true);
-        case 5:
-            return host.makeText(std::u32string_view(in.codePoints()));
-        case 6:
-            return host.makeList();
-        default:
-            return host.makeList(listOf(in, 0));
+        case 0: return nullptr;
+        case 1: return host.makeEmpty();
+        case 2: return host.makeInteger(static_cast<std::int32_t>(in.word()));
+        case 3: return host.makeBool(in.byte() % 2 == 1);
+        case 4: return host.makeBool(true);
+        case 5: return host.makeText(std::u32string_view(in.codePoints()));
+        case 6: return host.makeList();
+        default: return host.makeList(listOf(in, 0));
     }
 }
 
@@ -299,32 +287,18 @@ void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId)
     using namespace ludra;
     std::int64_t expected = -1;
     switch (message) {
-        case MSG_LIBRARY_NAME:
-            expected = 0;
-            break;
+        case MSG_LIBRARY_NAME: expected = 0; break;
         case MSG_CONSTANT_PREFIX:
         case MSG_CONSTANTS:
         case MSG_FUNCTIONS:
         case MSG_SHUTDOWN_NOTICE:
         case MSG_RELEASE_RECORDS:
-        case MSG_READY_QUERY:
-            expected = 1;
-            break;
-        case MSG_VERSION_QUERY:
-            expected = 525;
-            break;
-        case MSG_FLAGS_QUERY:
-            expected = 0x10000;
-            break;
-        case MSG_OFFER_STRINGS:
-            expected = 0;
-            break;
-        case MSG_CALL_FUNCTION:
-            expected = headId >= 1000 && headId <= 1004 ? 1 : 0;
-            break;
-        default:
-            expected = message >= kFirstLibraryMessage ? 0 : -1;
-            break;
+        case MSG_READY_QUERY: expected = 1; break;
+        case MSG_VERSION_QUERY: expected = 525; break;
+        case MSG_FLAGS_QUERY: expected = 0x10000; break;
+        case MSG_OFFER_STRINGS: expected = 0; break;
+        case MSG_CALL_FUNCTION: expected = headId >= 1000 && headId <= 1004 ? 1 : 0; break;
+        default: expected = message >= kFirstLibraryMessage ? 0 : -1; break;
     }
     if (expected != -1 && reply != expected) {
         fail("message " + std::to_string(message) + " replied " + std::to_string(reply) +

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char32_t> assigned = referenceDecode(beforeZero, capacity);
     const std::int32_t length = text->length;
     check(std::size_t(length) == assigned.size());
-    for (std::size_t i = 0; i < assigned.size(); ++i) check(ludra::characterAt(*text, i) == assigned[i]);
+    for (std::size_t i = 0; i < assigned.size(); ++i)
+        check(ludra::characterAt(*text, i) == assigned[i]);
 
     // utf32ToUtf16 over arbitrary 32-bit values, starting on the inline room.
     std::vector<char32_t> codePoints(size / 4);

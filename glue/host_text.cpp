@@ -25,7 +25,8 @@ HostText& assignUtf16(HostText& text, std::uint8_t capacity, const char16_t* uni
     // code point: a pair split by the capacity still yields its character.
     const Utf32Buffer codePoints(units, unitCount);
     const std::int32_t length = std::min<std::int32_t>(codePoints.count, std::int32_t{capacity});
-    if (length > 0) std::memcpy(characterBytes(text), codePoints.codePoints, 4 * std::size_t(length));
+    if (length > 0)
+        std::memcpy(characterBytes(text), codePoints.codePoints, 4 * std::size_t(length));
     text.length = length;
     return text;
 }

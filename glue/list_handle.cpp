@@ -33,20 +33,23 @@ bool ListHandle::DefineColumn(std::int32_t column, std::int32_t type, std::int32
     return host::defineColumn(list_, column, type, length, name) != 0;
 }
 
-std::int32_t ListHandle::AddRow() { return list_ != nullptr ? host::addRow(list_) : -1; }
+std::int32_t ListHandle::AddRow() {
+    return list_ != nullptr ? host::addRow(list_) : -1;
+}
 
 std::int32_t ListHandle::ColumnCount() const {
     return list_ != nullptr ? host::columnCount(list_) : 0;
 }
 
-std::int32_t ListHandle::RowCount() const { return list_ != nullptr ? host::rowCount(list_) : 0; }
+std::int32_t ListHandle::RowCount() const {
+    return list_ != nullptr ? host::rowCount(list_) : 0;
+}
 
 HostListRef ListHandle::ListReference() const {
     return list_ != nullptr ? host::listReference(list_) : nullptr;
 }
 
-bool ListHandle::GetCell(std::int32_t row, std::int32_t column, ValueHandle& cell,
-                         bool writable) {
+bool ListHandle::GetCell(std::int32_t row, std::int32_t column, ValueHandle& cell, bool writable) {
     if (list_ == nullptr) return false;
     HostValue reference = nullptr;
     host::getCell(list_, row, column, reference, writable);

@@ -24,13 +24,13 @@ public:
     ListHandle(const ListHandle&) = delete;
     ListHandle& operator=(const ListHandle&) = delete;
 
-    std::int32_t ClearList();                       // no list: 1
+    std::int32_t ClearList();  // no list: 1
     bool DefineColumn(std::int32_t column, std::int32_t type, std::int32_t length,
-                      const HostText& name);        // no list: false
-    std::int32_t AddRow();                          // no list: -1
-    std::int32_t ColumnCount() const;               // no list: 0
-    std::int32_t RowCount() const;                  // no list: 0
-    HostListRef ListReference() const;              // no list: null
+                      const HostText& name);  // no list: false
+    std::int32_t AddRow();                    // no list: -1
+    std::int32_t ColumnCount() const;         // no list: 0
+    std::int32_t RowCount() const;            // no list: 0
+    HostListRef ListReference() const;        // no list: null
     // Binds `cell` to (row, column): an owned value is freed first, and the
     // handle becomes a borrowing one, read-only unless `writable`. False, with
     // `cell` untouched, when there is no list or the host gives no value.

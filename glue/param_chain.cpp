@@ -107,4 +107,3 @@ void releaseLibraryRecordsAfter(CallInfo& callInfo, ChainMark mark) {
 }
 
 }  // namespace ludra
-

@@ -11,7 +11,8 @@ namespace ludra {
 ValueHandle::ValueHandle() : value_(host::newValue()), owned_(true), readOnly_(false) {}
 
 ValueHandle::ValueHandle(HostValue value)
-    : value_(value != nullptr ? value : host::newValue()), owned_(value == nullptr),
+    : value_(value != nullptr ? value : host::newValue()),
+      owned_(value == nullptr),
       readOnly_(false) {}
 
 ValueHandle::~ValueHandle() {
@@ -24,11 +25,17 @@ void ValueHandle::Rebind(HostValue value) {
     owned_ = false;
 }
 
-void ValueHandle::GetType(std::int32_t& type) const { host::getType(value_, type); }
+void ValueHandle::GetType(std::int32_t& type) const {
+    host::getType(value_, type);
+}
 
-std::uint16_t ValueHandle::GetBool() const { return host::getBool(value_); }
+std::uint16_t ValueHandle::GetBool() const {
+    return host::getBool(value_);
+}
 
-std::int32_t ValueHandle::GetLong() const { return host::getLong(value_); }
+std::int32_t ValueHandle::GetLong() const {
+    return host::getLong(value_);
+}
 
 void ValueHandle::GetText(HostText& text) const {
     // A host may claim more characters than it wrote: those must read as
@@ -38,7 +45,9 @@ void ValueHandle::GetText(HostText& text) const {
     boundTextLength(text);
 }
 
-void ValueHandle::NoteTextRead() const { host::noteTextRead(value_); }
+void ValueHandle::NoteTextRead() const {
+    host::noteTextRead(value_);
+}
 
 std::unique_ptr<ListHandle> ValueHandle::GetList() const {
     const HostListRef list = host::getList(value_);

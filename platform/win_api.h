@@ -20,8 +20,12 @@ namespace ludra::win {
 // mingw (16 bits there) and char16_t in the native declarations. These two
 // casts are the only place the two meet.
 static_assert(sizeof(WCHAR) == sizeof(char16_t));
-inline WCHAR* wide(char16_t* text) { return reinterpret_cast<WCHAR*>(text); }
-inline const char16_t* utf16(const WCHAR* text) { return reinterpret_cast<const char16_t*>(text); }
+inline WCHAR* wide(char16_t* text) {
+    return reinterpret_cast<WCHAR*>(text);
+}
+inline const char16_t* utf16(const WCHAR* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
 
 // The 64-bit layouts the library relies on.
 static_assert(sizeof(PROCESSENTRY32W) == 568);

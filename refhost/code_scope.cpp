@@ -5,12 +5,22 @@ namespace {
 thread_local int outsideDepth = 0;
 }
 
-bool runningOutsideLibrary() { return outsideDepth > 0; }
+bool runningOutsideLibrary() {
+    return outsideDepth > 0;
+}
 
-OutsideLibraryScope::OutsideLibraryScope() { ++outsideDepth; }
-OutsideLibraryScope::~OutsideLibraryScope() { --outsideDepth; }
+OutsideLibraryScope::OutsideLibraryScope() {
+    ++outsideDepth;
+}
+OutsideLibraryScope::~OutsideLibraryScope() {
+    --outsideDepth;
+}
 
-LibraryCodeScope::LibraryCodeScope() : savedDepth_(outsideDepth) { outsideDepth = 0; }
-LibraryCodeScope::~LibraryCodeScope() { outsideDepth = savedDepth_; }
+LibraryCodeScope::LibraryCodeScope() : savedDepth_(outsideDepth) {
+    outsideDepth = 0;
+}
+LibraryCodeScope::~LibraryCodeScope() {
+    outsideDepth = savedDepth_;
+}
 
 }  // namespace ludra::refhost

@@ -110,9 +110,7 @@ void ReferenceHost::State::setContent(ValueObject& value, const Cell& content) {
             }
             break;
         }
-        default:
-            value.type = kTypeEmpty;
-            break;
+        default: value.type = kTypeEmpty; break;
     }
     releaseList(previous);
 }
@@ -132,17 +130,13 @@ void ReferenceHost::State::fillList(ListObject& list, const ListSnapshot& conten
 Cell ReferenceHost::State::contentOf(const ValueObject& value) const {
     if (value.life != Life::Live) return {};
     switch (value.type) {
-        case kTypeCharacter:
-            return value.text;
-        case kTypeBoolean:
-            return value.boolean;
-        case kTypeInteger:
-            return value.integer;
+        case kTypeCharacter: return value.text;
+        case kTypeBoolean: return value.boolean;
+        case kTypeInteger: return value.integer;
         case kTypeList:
             if (value.list == nullptr) return NestedList{};
             return NestedList{std::make_shared<ListSnapshot>(snapshotOf(*value.list))};
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -223,10 +217,8 @@ std::string ReferenceHost::State::describeValue(const ValueObject& value) const 
             }
             return name + " (a value the host made)";
         }
-        case ValueOrigin::Library:
-            return name + " (made by NewValue)";
-        case ValueOrigin::ListCell:
-            return name + " (a list cell's value)";
+        case ValueOrigin::Library: return name + " (made by NewValue)";
+        case ValueOrigin::ListCell: return name + " (a list cell's value)";
     }
     return name;
 }

@@ -193,18 +193,12 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
 
 std::string typeName(std::int32_t type) {
     switch (type) {
-        case kTypeInteger:
-            return "integer";
-        case kTypeCharacter:
-            return "character";
-        case kTypeBoolean:
-            return "boolean";
-        case kTypeList:
-            return "list";
-        case kTypeNone:
-            return "none";
-        default:
-            return std::to_string(type);
+        case kTypeInteger: return "integer";
+        case kTypeCharacter: return "character";
+        case kTypeBoolean: return "boolean";
+        case kTypeList: return "list";
+        case kTypeNone: return "none";
+        default: return std::to_string(type);
     }
 }
 

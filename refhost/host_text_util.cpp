@@ -93,20 +93,16 @@ bool NestedList::operator==(const NestedList& other) const {
 
 std::string printCell(const Cell& cell) {
     switch (cell.index()) {
-        case 1:
-            return toUtf8(std::get<std::u32string>(cell));
-        case 2:
-            return std::get<bool>(cell) ? "true" : "false";
-        case 3:
-            return std::to_string(std::get<std::int32_t>(cell));
+        case 1: return toUtf8(std::get<std::u32string>(cell));
+        case 2: return std::get<bool>(cell) ? "true" : "false";
+        case 3: return std::to_string(std::get<std::int32_t>(cell));
         case 4: {
             const auto& nested = std::get<NestedList>(cell).list;
             if (nested == nullptr) return "<no list>";
             return "<list " + std::to_string(nested->rows.size()) + " x " +
                    std::to_string(nested->columns.size()) + ">";
         }
-        default:
-            return "";
+        default: return "";
     }
 }
 

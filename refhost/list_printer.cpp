@@ -116,21 +116,11 @@ std::string quoteJson(const std::string& text) {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
             default:
                 if (byte < 0x20) {
                     char escaped[8];
@@ -148,18 +138,14 @@ std::string jsonRows(const ListSnapshot& list, const std::string& indent);
 
 std::string jsonCell(const Cell& cell, const std::string& indent) {
     switch (cell.index()) {
-        case 1:
-            return quoteJson(toUtf8(std::get<std::u32string>(cell)));
-        case 2:
-            return std::get<bool>(cell) ? "true" : "false";
-        case 3:
-            return std::to_string(std::get<std::int32_t>(cell));
+        case 1: return quoteJson(toUtf8(std::get<std::u32string>(cell)));
+        case 2: return std::get<bool>(cell) ? "true" : "false";
+        case 3: return std::to_string(std::get<std::int32_t>(cell));
         case 4: {
             const auto& nested = std::get<NestedList>(cell).list;
             return nested == nullptr ? "null" : jsonRows(*nested, indent);
         }
-        default:
-            return "null";
+        default: return "null";
     }
 }
 
@@ -193,12 +179,9 @@ std::optional<ListFormat> parseListFormat(std::string_view word) {
 
 std::string printList(const ListSnapshot& list, ListFormat format) {
     switch (format) {
-        case ListFormat::Csv:
-            return printCsv(list);
-        case ListFormat::Json:
-            return jsonRows(list, "") + "\n";
-        case ListFormat::Table:
-            break;
+        case ListFormat::Csv: return printCsv(list);
+        case ListFormat::Json: return jsonRows(list, "") + "\n";
+        case ListFormat::Table: break;
     }
     return printTable(list);
 }

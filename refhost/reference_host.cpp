@@ -30,29 +30,14 @@ std::string messageName(std::uint32_t message) {
     if (message == kNoMessage) return "outside any message";
     const char* name = nullptr;
     switch (message) {
-        case MSG_LIBRARY_NAME:
-            name = "MSG_LIBRARY_NAME";
-            break;
-        case MSG_CONSTANT_PREFIX:
-            name = "MSG_CONSTANT_PREFIX";
-            break;
-        case MSG_CONSTANTS:
-            name = "MSG_CONSTANTS";
-            break;
-        case MSG_CALL_FUNCTION:
-            name = "MSG_CALL_FUNCTION";
-            break;
-        case MSG_RELEASE_RECORDS:
-            name = "MSG_RELEASE_RECORDS";
-            break;
-        case MSG_FUNCTIONS:
-            name = "MSG_FUNCTIONS";
-            break;
-        case MSG_OFFER_STRINGS:
-            name = "MSG_OFFER_STRINGS";
-            break;
-        default:
-            break;
+        case MSG_LIBRARY_NAME: name = "MSG_LIBRARY_NAME"; break;
+        case MSG_CONSTANT_PREFIX: name = "MSG_CONSTANT_PREFIX"; break;
+        case MSG_CONSTANTS: name = "MSG_CONSTANTS"; break;
+        case MSG_CALL_FUNCTION: name = "MSG_CALL_FUNCTION"; break;
+        case MSG_RELEASE_RECORDS: name = "MSG_RELEASE_RECORDS"; break;
+        case MSG_FUNCTIONS: name = "MSG_FUNCTIONS"; break;
+        case MSG_OFFER_STRINGS: name = "MSG_OFFER_STRINGS"; break;
+        default: break;
     }
     char number[16];
     std::snprintf(number, sizeof number, "0x%x", message);

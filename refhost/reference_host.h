@@ -179,7 +179,7 @@ struct FaultWhen {
 // ---------------------------------------------------------------------------
 
 class ReferenceHost {
-  public:
+public:
     // Makes this host the active one. `entry` may be null for tests that
     // drive the services directly and never send a message.
     explicit ReferenceHost(EntryProcedure entry = nullptr);
@@ -327,7 +327,7 @@ class ReferenceHost {
 
     struct State;  // the host's model, defined in the implementation
 
-  private:
+private:
     std::unique_ptr<State> state_;
 };
 

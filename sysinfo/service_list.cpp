@@ -115,10 +115,10 @@ void fillServiceList(ListHandle& list) {
     DWORD bytesNeeded = 0;
     DWORD servicesReturned = 0;
     DWORD resumeHandle = 0;
-    const BOOL probed = EnumServicesStatusW(
-        manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
-        reinterpret_cast<LPENUM_SERVICE_STATUSW>(probe), kEntrySize, &bytesNeeded,
-        &servicesReturned, &resumeHandle);
+    const BOOL probed =
+        EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
+                            reinterpret_cast<LPENUM_SERVICE_STATUSW>(probe), kEntrySize,
+                            &bytesNeeded, &servicesReturned, &resumeHandle);
     const DWORD probeError = GetLastError();
 
     DeliveredEntries entries{probe, kEntrySize, 0};

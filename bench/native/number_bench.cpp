@@ -80,7 +80,7 @@ BENCHMARK(BM_HexToDecRoundTrip);
 
 // The result record the library would append to the chain, made by hand.
 class ResultRecord {
-  public:
+public:
     void append(CallInfo& callInfo, HostValue value) {
         record_ = {};
         record_.value = value;
@@ -106,7 +106,7 @@ class ResultRecord {
         last_ = nullptr;
     }
 
-  private:
+private:
     static ParamRecord* nextOf(const ParamRecord& record) {
         ParamRecord* next;
         std::memcpy(&next, &record.next, sizeof next);

@@ -16,7 +16,7 @@
 namespace ludra::bench {
 
 class HostListing {
-  public:
+public:
     // `flags`: the boolean parameters after the list ($getprocesslist's
     // bListModules and bListThreads), none for $getservicelist.
     HostListing(refhost::EntryProcedure entry, std::int32_t functionId, std::vector<bool> flags)
@@ -50,7 +50,7 @@ class HostListing {
     std::size_t breaches() const { return breaches_; }  // over every run
     std::size_t reports() const { return reports_; }    // of the last run
 
-  private:
+private:
     refhost::EntryProcedure entry_;
     std::int32_t functionId_;
     std::vector<bool> flags_;

@@ -88,7 +88,7 @@ std::vector<ServiceRow> serviceRows() {
 // the handle freed, and the result value made, set and freed; then the
 // release message.
 class HostShare {
-  public:
+public:
     HostShare() {
         using namespace ludra;
         const void* values = refhost::ReferenceHost::valueServices();
@@ -165,7 +165,7 @@ class HostShare {
     }
     std::size_t breaches() const { return breaches_; }
 
-  private:
+private:
     ludra::ValueSlots::NewValue newValue_;
     ludra::ValueSlots::FreeValue freeValue_;
     ludra::ValueSlots::SetText setText_;

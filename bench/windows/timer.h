@@ -27,7 +27,7 @@ namespace ludra::bench {
 
 // Microseconds since construction.
 class Stopwatch {
-  public:
+public:
     Stopwatch() {
         QueryPerformanceFrequency(&frequency_);
         QueryPerformanceCounter(&start_);
@@ -38,7 +38,7 @@ class Stopwatch {
         return double(now.QuadPart - start_.QuadPart) * 1e6 / double(frequency_.QuadPart);
     }
 
-  private:
+private:
     LARGE_INTEGER frequency_;
     LARGE_INTEGER start_;
 };

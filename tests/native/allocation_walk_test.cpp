@@ -68,9 +68,13 @@ std::vector<WalkCase> walkCases() {
         {"ProcessList", MSG_CALL_FUNCTION, 1,
          [](ReferenceHost& host) { listCall(host, 1002, {}); }},
         {"ProcessListWithModulesAndThreads", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) { listCall(host, 1002, {true, true}); }},
+         [](ReferenceHost& host) {
+             listCall(host, 1002, {true, true});
+         }},
         {"ProcessListWithThreads", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) { listCall(host, 1002, {false, true}); }},
+         [](ReferenceHost& host) {
+             listCall(host, 1002, {false, true});
+         }},
         {"ServiceList", MSG_CALL_FUNCTION, 1,
          [](ReferenceHost& host) { listCall(host, 1003, {}); }},
     };
@@ -98,7 +102,8 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
             failed = failure.happened();
             threw = failure.threw();
         }
-        EXPECT_TRUE(host.breaches().empty()) << "allocation " << n << "\n" << host.describeBreaches();
+        EXPECT_TRUE(host.breaches().empty()) << "allocation " << n << "\n"
+                                             << host.describeBreaches();
         EXPECT_EQ(host.liveLibraryValues(), host.resultRecord() != nullptr ? 1 : 0) << n;
         EXPECT_EQ(host.openListHandles(), 0) << "allocation " << n;
         EXPECT_EQ(fakewin::openHandleCount(), 0) << "allocation " << n;

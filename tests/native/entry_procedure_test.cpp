@@ -5,6 +5,8 @@
 
 namespace ludra::testing {
 
-refhost::EntryProcedure entryProcedure() { return &LudraProc; }
+refhost::EntryProcedure entryProcedure() {
+    return &LudraProc;
+}
 
 }  // namespace ludra::testing

@@ -44,15 +44,27 @@ void failAllocation(std::int64_t n) {
     threw = false;
     failAt = n == 0 ? 0 : allocations.load() + n;
 }
-void disarmAllocationFailure() { failAt = 0; }
-bool allocationFailureHappened() { return failed.load(); }
-bool allocationFailureThrew() { return threw.load(); }
-std::int64_t allocationCount() { return allocations.load(); }
+void disarmAllocationFailure() {
+    failAt = 0;
+}
+bool allocationFailureHappened() {
+    return failed.load();
+}
+bool allocationFailureThrew() {
+    return threw.load();
+}
+std::int64_t allocationCount() {
+    return allocations.load();
+}
 
 }  // namespace ludra::testing
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return allocate(size, false);
@@ -67,7 +79,15 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}

@@ -17,7 +17,7 @@ constexpr std::size_t kMostCharacters = 255;
 
 // The calls the listing makes, counted per kind as the fake counts them.
 class WindowsCalls {
-  public:
+public:
     explicit WindowsCalls(const std::optional<Injection>& injection) : injection_(injection) {}
 
     // Counts one call of `call`; true, with the injected error, when it is the one that fails.
@@ -31,7 +31,7 @@ class WindowsCalls {
 
     CallCounts counts{};
 
-  private:
+private:
     std::optional<Injection> injection_;
 };
 
@@ -46,7 +46,7 @@ Cell number(std::int64_t value) {
 }
 
 class ListingModel {
-  public:
+public:
     ListingModel(bool modules, bool threads, const std::optional<Injection>& injection)
         : machine_(fakewin::machine()), calls_(injection), modules_(modules), threads_(threads) {}
 
@@ -57,7 +57,7 @@ class ListingModel {
         return std::move(expected_);
     }
 
-  private:
+private:
     void defineColumns() {
         auto& columns = expected_.list.columns;
         columns = {{kTypeCharacter, 260, U"szExeFile"}, {kTypeInteger, 0, U"ProcessID"},

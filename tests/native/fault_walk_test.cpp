@@ -432,7 +432,7 @@ std::vector<Scenario> allScenarios() {
 // --- The walk --------------------------------------------------------------
 
 class FaultWalk : public ::testing::TestWithParam<Scenario> {
-  protected:
+protected:
     ~FaultWalk() override { resetFakes(); }
 };
 

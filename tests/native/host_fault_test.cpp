@@ -186,22 +186,14 @@ constexpr const char* kStruckServices[] = {"NewValue",   "NewList", "GetCell",  
 // The service each fault strikes, for counting its calls.
 const char* serviceOf(Fault fault) {
     switch (fault) {
-        case Fault::NewValueGivesNull:
-            return "NewValue";
-        case Fault::NewListGivesNull:
-            return "NewList";
-        case Fault::GetCellGivesNone:
-            return "GetCell";
-        case Fault::GetListGivesNull:
-            return "GetList";
-        case Fault::AdjustTextAnswer:
-            return "AdjustText";
-        case Fault::GetTextLength:
-            return "GetText";
-        case Fault::ClearListDropsColumns:
-            return "ClearList";
-        case Fault::ColumnCountAnswer:
-            return "ColumnCount";
+        case Fault::NewValueGivesNull: return "NewValue";
+        case Fault::NewListGivesNull: return "NewList";
+        case Fault::GetCellGivesNone: return "GetCell";
+        case Fault::GetListGivesNull: return "GetList";
+        case Fault::AdjustTextAnswer: return "AdjustText";
+        case Fault::GetTextLength: return "GetText";
+        case Fault::ClearListDropsColumns: return "ClearList";
+        case Fault::ColumnCountAnswer: return "ColumnCount";
     }
     return "?";
 }
@@ -444,7 +436,7 @@ std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, Repl
 }
 
 class HostFaultWalk : public ::testing::TestWithParam<MessageCase> {
-  protected:
+protected:
     ~HostFaultWalk() override {
         fakewin::resetMachine();
         fakewin::resetServiceMachine();

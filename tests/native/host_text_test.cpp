@@ -9,8 +9,8 @@ namespace {
 
 using testing::charactersOf;
 using testing::fill;
-using testing::repeated;
 using testing::lengthOf;
+using testing::repeated;
 
 template <typename Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& param) {
@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         AssignCase{"HighSurrogateBeforeNonSurrogate", {0xD800, 0x41}, 255, U""},
         AssignCase{"TwoHighSurrogates", {0x41, 0xD800, 0xD800, 0xDC00}, 255, {0x41}},
         AssignCase{"PairAcrossTheCapacityStaysWhole", {0x41, 0xD83D, 0xDE00}, 2, {0x41, 0x1F600}},
-        AssignCase{"LongerThanTheInlineRoom", std::u16string(3000, u'z'), 255, repeated(U'z', 255)}),
+        AssignCase{"LongerThanTheInlineRoom", std::u16string(3000, u'z'), 255,
+                   repeated(U'z', 255)}),
     caseName<AssignCase>);
 
 TEST(HostText, AssignFromNullGivesEmptyText) {
@@ -122,9 +123,8 @@ TEST(HostText, TerminateWritesZeroBehindTheLastCharacter) {
 TEST(HostText, BoundingBringsAHostLengthBackIntoRange) {
     HostTextBuffer<80> text;
     initText(text);
-    for (const auto& [written, bounded] :
-         {std::pair{-5, 0}, std::pair{0, 0}, std::pair{80, 80}, std::pair{81, 80},
-          std::pair{1 << 30, 80}}) {
+    for (const auto& [written, bounded] : {std::pair{-5, 0}, std::pair{0, 0}, std::pair{80, 80},
+                                           std::pair{81, 80}, std::pair{1 << 30, 80}}) {
         text->length = written;
         boundTextLength(*text);
         EXPECT_EQ(lengthOf(*text), bounded) << "host wrote " << written;

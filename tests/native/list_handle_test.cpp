@@ -46,9 +46,9 @@ TEST_F(ListHandleTest, ANewListIsClearedOnceWithOne) {
 }
 
 TEST_F(ListHandleTest, BindingADefaultHandleFreesItsOwnValueFirstAndOnlyOnce) {
-    const HostValue holder = host.makeList({{ColumnInfo{kTypeInteger, 0, U"a"},
-                                             ColumnInfo{kTypeInteger, 0, U"b"}},
-                                            {{Cell{std::int32_t{1}}, Cell{std::int32_t{2}}}}});
+    const HostValue holder =
+        host.makeList({{ColumnInfo{kTypeInteger, 0, U"a"}, ColumnInfo{kTypeInteger, 0, U"b"}},
+                       {{Cell{std::int32_t{1}}, Cell{std::int32_t{2}}}}});
     duringMessage(host, [&] {
         auto list = ValueHandle(holder).GetList();
         host.clearCalls();

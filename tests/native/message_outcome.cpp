@@ -17,7 +17,8 @@ Outcome observe(const refhost::ReferenceHost& host, std::int64_t reply, HostValu
     outcome.result = host.resultValue();
     if (list != nullptr) outcome.list = host.readListOf(list);
     outcome.marked = host.paramChanged(1);
-    for (const auto& report : host.errorReports()) outcome.reports.push_back({report.code, report.text});
+    for (const auto& report : host.errorReports())
+        outcome.reports.push_back({report.code, report.text});
     for (const auto& offered : host.offeredStrings()) outcome.offered.push_back(offered.text);
     return outcome;
 }

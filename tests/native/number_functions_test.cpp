@@ -33,8 +33,12 @@ protected:
     Cell hexToDec(const std::string& text) { return call(kHexToDec, {host.makeText(text)}); }
 };
 
-Cell text(const char32_t* characters) { return Cell{std::u32string(characters)}; }
-Cell integer(std::int32_t value) { return Cell{value}; }
+Cell text(const char32_t* characters) {
+    return Cell{std::u32string(characters)};
+}
+Cell integer(std::int32_t value) {
+    return Cell{value};
+}
 
 TEST_F(NumberFunctionsTest, DecToHexWritesLowercaseDigitsAndNegativesIn64Bits) {
     const struct {
@@ -78,9 +82,9 @@ TEST_F(NumberFunctionsTest, HexToDecFollowsTheConversionRules) {
         {"7fffffff", 2147483647},
         {"80000000", INT32_MIN},
         {"ffffffff", -1},
-        {"100000000", -1},             // nine digits: above 0xFFFFFFFF
-        {"-100000000", -1},            // too large whatever the sign
-        {"00000000000000ff", 255},     // leading zeros are not too large
+        {"100000000", -1},          // nine digits: above 0xFFFFFFFF
+        {"-100000000", -1},         // too large whatever the sign
+        {"00000000000000ff", 255},  // leading zeros are not too large
         {"-1", -1},
         {"-10", -16},
         {"+10", 16},
@@ -91,7 +95,7 @@ TEST_F(NumberFunctionsTest, HexToDecFollowsTheConversionRules) {
         {"--1", 0},
         {"- 1", 0},
         {"1 2", 1},
-        {"\xef\xbc\x91", 0},           // a full-width digit one is not a digit
+        {"\xef\xbc\x91", 0},  // a full-width digit one is not a digit
         {"1\xef\xbc\x91", 1},
     };
     for (const auto& c : cases) {
@@ -127,7 +131,9 @@ TEST_F(NumberFunctionsTest, HexToDecCalledWronglyGivesMinusOneAndReadsNothing) {
 // ---------------------------------------------------------------------------
 // The routines beside references built on the C library.
 
-std::u16string widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+std::u16string widen(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
 
 // strtoull reads the same syntax in 64 bits (the C locale's white space is
 // the same six characters); the 32-bit rules are applied to its answer.
@@ -146,9 +152,9 @@ std::uint32_t referenceParse(const std::u16string& text) {
 }
 
 TEST(HexConversion, ParseAgreesWithTheCLibraryOnRandomTexts) {
-    static const char16_t alphabet[] = {u' ', u'\t', u'\n', u'+', u'-', u'0', u'0',
-                                        u'x', u'X', u'1', u'9', u'a', u'f', u'F',
-                                        u'g', u'z', 0xFF10, 0x0660, 0xD83D};
+    static const char16_t alphabet[] = {u' ', u'\t', u'\n',  u'+',   u'-',  u'0', u'0',
+                                        u'x', u'X',  u'1',   u'9',   u'a',  u'f', u'F',
+                                        u'g', u'z',  0xFF10, 0x0660, 0xD83D};
     std::mt19937 random(20261218);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
     std::uniform_int_distribution<int> length(0, 14);
@@ -160,7 +166,9 @@ TEST(HexConversion, ParseAgreesWithTheCLibraryOnRandomTexts) {
     }
 }
 
-TEST(HexConversion, ParseOfANullTextIsZero) { EXPECT_EQ(parseHex32(nullptr), 0u); }
+TEST(HexConversion, ParseOfANullTextIsZero) {
+    EXPECT_EQ(parseHex32(nullptr), 0u);
+}
 
 TEST(HexConversion, FormatsAgreeWithPrintf) {
     std::mt19937_64 random(7);

@@ -36,7 +36,9 @@ protected:
     }
 };
 
-Cell text(const char32_t* characters) { return Cell{std::u32string(characters)}; }
+Cell text(const char32_t* characters) {
+    return Cell{std::u32string(characters)};
+}
 
 TEST_F(OsVersionTest, GivesMajorDotMinorOfTheWorkstation) {
     const struct {

@@ -11,7 +11,9 @@ namespace {
 using testing::duringMessage;
 
 // gtest binds references to its arguments: the unaligned next field is copied out first.
-ParamRecord* nextOf(const ParamRecord* record) { return record->next; }
+ParamRecord* nextOf(const ParamRecord* record) {
+    return record->next;
+}
 
 class ParamChainTest : public testing::HostTest {
 protected:
@@ -48,8 +50,7 @@ struct CountCase {
     std::uint16_t count;
 };
 
-class CountParams : public testing::HostTest,
-                    public ::testing::WithParamInterface<CountCase> {};
+class CountParams : public testing::HostTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(CountParams, CountsConsecutiveNumbersFromOne) {
     for (const std::uint8_t number : GetParam().numbers) host.addParam(number, host.makeInteger(0));
@@ -79,7 +80,8 @@ TEST_F(ParamChainTest, AResultRecordIsZeroFilledAndOwnsItsValue) {
 }
 
 TEST_F(ParamChainTest, ReleaseKeepsHostRecordsInOrderAndFreesOnlyLibraryValues) {
-    for (std::uint8_t number = 1; number <= 3; ++number) host.addParam(number, host.makeInteger(number));
+    for (std::uint8_t number = 1; number <= 3; ++number)
+        host.addParam(number, host.makeInteger(number));
     duringMessage(host, [&] { appendResult(); });
     ASSERT_EQ(host.chain().size(), 4u);
     EXPECT_EQ(host.chain()[3], host.resultRecord());
@@ -87,7 +89,8 @@ TEST_F(ParamChainTest, ReleaseKeepsHostRecordsInOrderAndFreesOnlyLibraryValues) 
     host.send(MSG_RELEASE_RECORDS);
     const auto chain = host.chain();
     ASSERT_EQ(chain.size(), 3u);
-    for (std::uint8_t number = 1; number <= 3; ++number) EXPECT_EQ(chain[number - 1u], host.hostParam(number));
+    for (std::uint8_t number = 1; number <= 3; ++number)
+        EXPECT_EQ(chain[number - 1u], host.hostParam(number));
     EXPECT_EQ(host.callSequence(), "FreeValue v1");
 }
 

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(RefhostChecks, BrokenSequence, ::testing::ValuesIn(kBro
 // --- Correct sequences stay quiet --------------------------------------------
 
 class RefhostChecks : public ::testing::Test {
-  protected:
+protected:
     void expectQuiet() { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
     ReferenceHost host;
 };
@@ -293,7 +293,7 @@ TEST_F(RefhostChecks, SetCharsUpToTheLoadArraySizeIsQuiet) {
 // --- Checks that span the release message ------------------------------------
 
 class ReleaseChecks : public RefhostChecks {
-  protected:
+protected:
     void callThatReturnsAResult() {
         host.addParam(1, host.makeInteger(5), 1000);
         host.beginMessage(MSG_CALL_FUNCTION);

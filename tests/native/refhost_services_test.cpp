@@ -15,7 +15,7 @@ namespace {
 using namespace services;
 
 class RefhostServices : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
     ReferenceHost host;
 };

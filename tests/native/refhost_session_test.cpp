@@ -12,7 +12,7 @@ namespace ludra::refhost {
 namespace {
 
 class HostSession : public ::testing::Test {
-  protected:
+protected:
     HostSession() : host(&LudraProc), catalogue(readCatalogue((prepareMachine(), host))) {}
     static void prepareMachine() {
         recordModuleHandle(fakewin::kLibraryModule);

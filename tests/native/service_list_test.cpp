@@ -116,12 +116,12 @@ TEST_F(ServiceListTest, AParameterWithoutAListGivesZeroAndIsNotMarked) {
 }
 
 TEST_F(ServiceListTest, AListWithRowsIsClearedAndGetsOneRowPerWin32Service) {
-    manager().services.push_back({u"Disk Driver", u"disk", fakewin::kServiceRunning,
-                                  fakewin::kServiceKernelDriver});
+    manager().services.push_back(
+        {u"Disk Driver", u"disk", fakewin::kServiceRunning, fakewin::kServiceKernelDriver});
     const ListSnapshot list = listInto(host.makeList(kOldList));
     EXPECT_TRUE(changed_);
     EXPECT_EQ(list.columns, kServiceColumns);
-    EXPECT_EQ(list.rows, rowsOf(kServices));  // in Windows' order, drivers left out
+    EXPECT_EQ(list.rows, rowsOf(kServices));    // in Windows' order, drivers left out
     EXPECT_EQ(host.callCount("ClearList"), 1);  // the host checks its constant argument
 }
 
@@ -145,10 +145,10 @@ TEST_F(ServiceListTest, AllOfManyServicesAreListedInOrder) {
 TEST_F(ServiceListTest, NamesAreCutAt255Characters) {
     const std::u16string smile = u"\U0001F600";
     const std::vector<std::u16string> names = {
-        std::u16string(254, u'a'), std::u16string(255, u'b'), std::u16string(256, u'c'),
-        std::u16string(300, u'd'),
-        std::u16string(254, u'e') + smile,       // 256 units, 255 characters: all kept
-        std::u16string(255, u'f') + smile,       // the pair is the 256th character
+        std::u16string(254, u'a'),         std::u16string(255, u'b'),
+        std::u16string(256, u'c'),         std::u16string(300, u'd'),
+        std::u16string(254, u'e') + smile,  // 256 units, 255 characters: all kept
+        std::u16string(255, u'f') + smile,  // the pair is the 256th character
     };
     std::vector<FakeService> services;
     for (const std::u16string& name : names) services.push_back({name, name + u"!"});
@@ -190,17 +190,17 @@ TEST_F(ServiceListTest, AManagerThatDoesNotOpenLeavesTheListAsItWasButMarked) {
         const HostValue list = host.makeList(kOldList);
         EXPECT_EQ(listInto(list), kOldList) << c.how;
         EXPECT_TRUE(changed_) << c.how;
-        EXPECT_EQ(host.callCount("ClearList") + host.callCount("DefineColumn") +
-                      host.callCount("AddRow"),
-                  0)
+        EXPECT_EQ(
+            host.callCount("ClearList") + host.callCount("DefineColumn") + host.callCount("AddRow"),
+            0)
             << c.how;
         EXPECT_TRUE(manager().enumCalls.empty()) << c.how;
     }
 }
 
 TEST_F(ServiceListTest, AMachineWithoutWin32ServicesGetsTheColumnsAndNoRows) {
-    manager().services = {{u"Disk Driver", u"disk", fakewin::kServiceRunning,
-                           fakewin::kServiceKernelDriver}};
+    manager().services = {
+        {u"Disk Driver", u"disk", fakewin::kServiceRunning, fakewin::kServiceKernelDriver}};
     const ListSnapshot list = listInto(host.makeList(kOldList));
     EXPECT_EQ(host.callCount("ClearList"), 1);
     EXPECT_EQ(list, (ListSnapshot{kServiceColumns, {}}));
@@ -232,16 +232,16 @@ TEST_F(ServiceListTest, EnumerationFailuresListWhatTheLastCallDelivered) {
     const struct {
         const char* what;
         void (*script)();
-        std::size_t rows;      // of kServices, from the first
-        std::size_t calls;     // enumeration calls made
-        DWORD fetchSize;       // 0: not checked
+        std::size_t rows;   // of kServices, from the first
+        std::size_t calls;  // enumeration calls made
+        DWORD fetchSize;    // 0: not checked
     } cases[] = {
         {"probe fails with access denied: the fetch is sized from 0 bytes needed",
-         [] { fakewin::failCall(fakewin::Call::EnumServicesProbe, ERROR_ACCESS_DENIED, 1); }, 0,
-         2, kEntrySize},
+         [] { fakewin::failCall(fakewin::Call::EnumServicesProbe, ERROR_ACCESS_DENIED, 1); }, 0, 2,
+         kEntrySize},
         {"fetch fails without delivering",
-         [] { fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_NOT_ENOUGH_MEMORY, 1); },
-         0, 2, 0},
+         [] { fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_NOT_ENOUGH_MEMORY, 1); }, 0,
+         2, 0},
         {"a service appears after the probe: the fetch reports more data, no third call",
          [] {
              fakewin::serviceManager().appearAfterProbe = {{u"New Service", u"NewSvc"}};

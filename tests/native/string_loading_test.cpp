@@ -36,9 +36,10 @@ TEST_F(FakeStringTable, ServesTheStringsOfTheResourceScriptVerbatim) {
         {1000, u"Ludra"},
         {19999, u"kLud"},
         {31000, u"LudraProc"},
-        {8002, u"$getprocesslist:$getprocesslist(list, [bool bListModules, bool bListThreads]) "
-               u"Returns a list of running processes. bListMoules=ktrue: Process modules will be "
-               u"listed, bListThreads=kTrue: Process threads will be listed"},
+        {8002,
+         u"$getprocesslist:$getprocesslist(list, [bool bListModules, bool bListThreads]) "
+         u"Returns a list of running processes. bListMoules=ktrue: Process modules will be "
+         u"listed, bListThreads=kTrue: Process threads will be listed"},
     };
     for (const auto& [number, text] : cases) {
         char16_t buffer[256];
@@ -53,8 +54,8 @@ TEST_F(FakeStringTable, CutsToOneUnitLessThanTheBufferAndTerminates) {
         int delivered;
         std::u16string text;
     };
-    for (const Case& c : {Case{6, 5, u"Ludra"}, Case{5, 4, u"Ludr"}, Case{2, 1, u"L"},
-                          Case{1, 0, u""}}) {
+    for (const Case& c :
+         {Case{6, 5, u"Ludra"}, Case{5, 4, u"Ludr"}, Case{2, 1, u"L"}, Case{1, 0, u""}}) {
         char16_t buffer[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
         EXPECT_EQ(LoadStringW(module(), 1000, buffer, c.bufferMax), c.delivered) << c.bufferMax;
         EXPECT_EQ(std::u16string(buffer), c.text) << c.bufferMax;
@@ -207,7 +208,8 @@ TEST_F(StringLoadingTest, ALongerAnswerThanTheHostWroteReadsAsZeros) {
     std::int32_t count = 0;
     duringMessage(host, [&] { count = loadStringChars(module(), 1000, characters, 255); });
     ASSERT_EQ(count, 9);
-    EXPECT_EQ(std::u32string(characters, 9), (std::u32string{U'L', U'u', U'd', U'r', U'a', 0, 0, 0, 0}));
+    EXPECT_EQ(std::u32string(characters, 9),
+              (std::u32string{U'L', U'u', U'd', U'r', U'a', 0, 0, 0, 0}));
 }
 
 TEST_F(StringLoadingTest, TheHostMayRewriteTheCharactersInPlace) {

@@ -18,12 +18,17 @@ void fill(HostTextBuffer<Capacity>& buffer, const std::u32string& characters) {
     buffer.text.capacity = Capacity;
     buffer.text.kind = kHostTextKind;
     buffer.text.length = std::int32_t(characters.size());
-    for (std::size_t i = 0; i < characters.size(); ++i) setCharacterAt(buffer.text, i, characters[i]);
+    for (std::size_t i = 0; i < characters.size(); ++i)
+        setCharacterAt(buffer.text, i, characters[i]);
 }
 
 // gtest binds references to its arguments: the packed length must be copied out first.
-inline std::int32_t lengthOf(const HostText& text) { return text.length; }
+inline std::int32_t lengthOf(const HostText& text) {
+    return text.length;
+}
 
-inline std::u32string repeated(char32_t c, std::size_t n) { return std::u32string(n, c); }
+inline std::u32string repeated(char32_t c, std::size_t n) {
+    return std::u32string(n, c);
+}
 
 }  // namespace ludra::testing

@@ -76,7 +76,8 @@ TEST_F(ValueHandleTest, NoValueFromTheHostIsNeverFreed) {
 }
 
 TEST_F(ValueHandleTest, ReadOnlyHandleDropsEveryWriteButStillReads) {
-    const HostValue list = host.makeList({{refhost::ColumnInfo{kTypeInteger, 0, U"n"}}, {{Cell{std::int32_t{5}}}}});
+    const HostValue list =
+        host.makeList({{refhost::ColumnInfo{kTypeInteger, 0, U"n"}}, {{Cell{std::int32_t{5}}}}});
     duringMessage(host, [&] {
         ValueHandle owner(list);
         const auto handle = owner.GetList();

@@ -34,14 +34,15 @@ inline const Rows kConstantRows = {
     {"20001", "ErrorGettingProcList:-2:Some error getting process list"},
     {"20002", "InvalidPointSize:-3:InvalidPointSize:Point size must be greater than zero"},
     {"20003", "PrintManagerError:-4:PrintManagerError:Error returned from print manager"},
-    {"20004", "InvalidExtraPoints:-5:InvalidExtraPoints:Extra points must be between zero and "
-              "seventy two inclusive"},
+    {"20004",
+     "InvalidExtraPoints:-5:InvalidExtraPoints:Extra points must be between zero and "
+     "seventy two inclusive"},
 };
 
 inline const Rows kFunctionRows = {
     {"1000",
-     "$dectohex:$dectohex(integer) Returns the hexadecimal string value of a given integer.",
-     "21", "0", "0", "<list 1 x 4>"},
+     "$dectohex:$dectohex(integer) Returns the hexadecimal string value of a given integer.", "21",
+     "0", "0", "<list 1 x 4>"},
     {"1001",
      "$hextodec:$hextodec(string) Returns the decimal integer value of a given hexadecimal "
      "string.",
@@ -76,12 +77,23 @@ inline const std::vector<Rows> kParamRows = {
 inline const std::vector<std::string> kOfferedTexts = {
     "Ludra",  // 1000
     "Theme",  // 5000
-    kParamRows[0][0][0], kParamRows[1][0][0], kParamRows[2][0][0], kParamRows[2][1][0],
-    kParamRows[2][2][0], kParamRows[3][0][0], kParamRows[4][0][0],  // 7000..7006
-    kFunctionRows[0][1], kFunctionRows[1][1], kFunctionRows[2][1], kFunctionRows[3][1],
+    kParamRows[0][0][0],
+    kParamRows[1][0][0],
+    kParamRows[2][0][0],
+    kParamRows[2][1][0],
+    kParamRows[2][2][0],
+    kParamRows[3][0][0],
+    kParamRows[4][0][0],  // 7000..7006
+    kFunctionRows[0][1],
+    kFunctionRows[1][1],
+    kFunctionRows[2][1],
+    kFunctionRows[3][1],
     kFunctionRows[4][1],  // 8000..8004
     "kLud",               // 19999
-    kConstantRows[0][1], kConstantRows[1][1], kConstantRows[2][1], kConstantRows[3][1],
+    kConstantRows[0][1],
+    kConstantRows[1][1],
+    kConstantRows[2][1],
+    kConstantRows[3][1],
     kConstantRows[4][1],  // 20000..20004
     "LudraProc",          // 31000
 };

@@ -99,8 +99,8 @@ TEST_F(EntryProcedure, WindowMessagesReachDefaultProcUnchanged) {
 
     for (const std::uint32_t message : messages) {
         for (const std::int64_t result : results) {
-            SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << message
-                                              << ", result " << std::dec << result);
+            SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << message << ", result "
+                                              << std::dec << result);
             host.clearReports();
             host.setDefaultProcResult(result);
             EXPECT_EQ(host.send(message, wParam, lParam, hwnd), result);

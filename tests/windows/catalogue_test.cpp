@@ -4,6 +4,8 @@
 
 namespace ludra::testing {
 
-refhost::EntryProcedure catalogueEntryProcedure() { return ludraProc(); }
+refhost::EntryProcedure catalogueEntryProcedure() {
+    return ludraProc();
+}
 
 }  // namespace ludra::testing

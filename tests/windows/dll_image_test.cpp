@@ -26,7 +26,8 @@ bool isWindowsSystemDll(const std::string& name) {
     };
     const std::string lower = lowerCase(name);
     if (lower.starts_with("api-ms-win-")) return true;
-    return std::find(std::begin(kSystemDlls), std::end(kSystemDlls), lower) != std::end(kSystemDlls);
+    return std::find(std::begin(kSystemDlls), std::end(kSystemDlls), lower) !=
+           std::end(kSystemDlls);
 }
 
 class DllImage : public ::testing::Test {
@@ -65,8 +66,8 @@ TEST(DllImageAllowList, RefusesMingwRuntimeDlls) {
 }
 
 TEST(DllLoading, LoadsAndResolvesLudraProc) {
-    EXPECT_NE(ludraProc(), nullptr) << "LoadLibraryW or GetProcAddress failed for "
-                                    << ludraDllPath().string();
+    EXPECT_NE(ludraProc(), nullptr)
+        << "LoadLibraryW or GetProcAddress failed for " << ludraDllPath().string();
 }
 
 }  // namespace

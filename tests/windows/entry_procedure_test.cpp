@@ -4,6 +4,8 @@
 
 namespace ludra::testing {
 
-refhost::EntryProcedure entryProcedure() { return ludraProc(); }
+refhost::EntryProcedure entryProcedure() {
+    return ludraProc();
+}
 
 }  // namespace ludra::testing

@@ -18,7 +18,9 @@ inline std::filesystem::path ludraDllPath() {
 }
 
 // True once this process has loaded LUDRA.dll.
-inline bool ludraDllLoaded() { return GetModuleHandleW(L"LUDRA.dll") != nullptr; }
+inline bool ludraDllLoaded() {
+    return GetModuleHandleW(L"LUDRA.dll") != nullptr;
+}
 
 // Loads the DLL on first use and keeps it loaded; null when it cannot be
 // loaded or does not export LudraProc.

@@ -87,7 +87,9 @@ bool isGrey(const RGBQUAD& c) {
 bool isPaleBlue(const RGBQUAD& c) {
     return c.rgbBlue > 224 && c.rgbBlue > c.rgbRed + 24 && c.rgbRed > 160;
 }
-bool isDark(const RGBQUAD& c) { return c.rgbRed < 64 && c.rgbGreen < 64 && c.rgbBlue < 64; }
+bool isDark(const RGBQUAD& c) {
+    return c.rgbRed < 64 && c.rgbGreen < 64 && c.rgbBlue < 64;
+}
 bool sameColour(const RGBQUAD& a, const RGBQUAD& b) {
     return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
 }
@@ -294,9 +296,9 @@ private:
 
 TEST(XmlReaderCheck, RefusesWhatIsNotWellFormed) {
     const char* const broken[] = {
-        "<a><b></a></b>",       "<a>",        "<a x=\"1\" x=\"2\"/>", "<a x=1/>",
-        "<a/><b/>",             "<a>&bogus;</a>", "<a><!-- open </a>",  "text<a/>",
-        "<a x=\"1\"y=\"2\"/>",
+        "<a><b></a></b>",    "<a>",      "<a x=\"1\" x=\"2\"/>",
+        "<a x=1/>",          "<a/><b/>", "<a>&bogus;</a>",
+        "<a><!-- open </a>", "text<a/>", "<a x=\"1\"y=\"2\"/>",
     };
     for (const char* text : broken) EXPECT_FALSE(XmlReader(text).document().has_value()) << text;
     EXPECT_TRUE(XmlReader("<?xml version=\"1.0\"?>\n<a x='1'><!-- c --><b>t&amp;</b></a>\n")
@@ -400,8 +402,7 @@ public:
     std::optional<std::string_view> value(const wchar_t* path) const {
         void* found = nullptr;
         UINT size = 0;
-        if (!present() ||
-            !query_(const_cast<unsigned char*>(data_.data()), path, &found, &size) ||
+        if (!present() || !query_(const_cast<unsigned char*>(data_.data()), path, &found, &size) ||
             found == nullptr) {
             return std::nullopt;
         }

@@ -40,16 +40,17 @@ std::vector<std::vector<Cell>> win32ServicesNow() {
     for (;;) {
         DWORD needed = 0;
         DWORD returned = 0;
-        const BOOL done = EnumServicesStatusW(
-            manager, SERVICE_WIN32, SERVICE_STATE_ALL,
-            reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data()), DWORD(buffer.size()),
-            &needed, &returned, &resume);
+        const BOOL done =
+            EnumServicesStatusW(manager, SERVICE_WIN32, SERVICE_STATE_ALL,
+                                reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data()),
+                                DWORD(buffer.size()), &needed, &returned, &resume);
         const DWORD error = GetLastError();
         const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUSW*>(buffer.data());
         for (DWORD i = 0; i < returned; ++i) {
-            rows.push_back({Cell{toUtf32(entries[i].lpDisplayName).substr(0, 255)},
-                            Cell{toUtf32(entries[i].lpServiceName).substr(0, 255)},
-                            Cell{static_cast<std::int32_t>(entries[i].ServiceStatus.dwCurrentState)}});
+            rows.push_back(
+                {Cell{toUtf32(entries[i].lpDisplayName).substr(0, 255)},
+                 Cell{toUtf32(entries[i].lpServiceName).substr(0, 255)},
+                 Cell{static_cast<std::int32_t>(entries[i].ServiceStatus.dwCurrentState)}});
         }
         if (done || error != ERROR_MORE_DATA) break;
         if (needed > buffer.size()) buffer.resize(needed);
@@ -77,8 +78,8 @@ protected:
     void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
 
     refhost::ListSnapshot listServices() {
-        const HostValue list = host.makeList(
-            {{{kTypeCharacter, 5, U"Old"}}, {{Cell{std::u32string(U"x")}}}});
+        const HostValue list =
+            host.makeList({{{kTypeCharacter, 5, U"Old"}}, {{Cell{std::u32string(U"x")}}}});
         host.resetChain();
         host.setUpCall(1003, {list});
         EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);

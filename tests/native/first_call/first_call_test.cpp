@@ -6,7 +6,11 @@
 
 namespace ludra::testing {
 
-refhost::EntryProcedure entryProcedure() { return &LudraProc; }
-bool libraryUntouched() { return !hostServicesCaptured(); }
+refhost::EntryProcedure entryProcedure() {
+    return &LudraProc;
+}
+bool libraryUntouched() {
+    return !hostServicesCaptured();
+}
 
 }  // namespace ludra::testing

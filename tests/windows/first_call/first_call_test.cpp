@@ -5,8 +5,12 @@
 
 namespace ludra::testing {
 
-refhost::EntryProcedure entryProcedure() { return ludraProc(); }
+refhost::EntryProcedure entryProcedure() {
+    return ludraProc();
+}
 
-bool libraryUntouched() { return !ludraDllLoaded(); }
+bool libraryUntouched() {
+    return !ludraDllLoaded();
+}
 
 }  // namespace ludra::testing
