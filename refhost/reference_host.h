@@ -25,9 +25,9 @@
 //     host.send(MSG_RELEASE_RECORDS);
 //     EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
 //
-// Companions: service_calls.h calls the tables as a plug-in would (tests of
-// the host itself), host_session.h reads the catalogue and calls functions
-// from typed words, list_printer.h prints lists as table, CSV or JSON.
+// Companion: service_calls.h calls the tables as a plug-in would (tests of
+// the host itself). Reading the catalogue, calls from typed words and the
+// printing of lists belong to the ludra-host command (tools/ludra-host).
 //
 // Host-made references are named in the call log as h1, h2, ... (values the
 // host made), v1, v2, ... (values the library made with NewValue), c1, c2, ...

@@ -27,7 +27,6 @@
 #include "fakewin/fake_services.h"
 #include "fault_walk_model.h"
 #include "host_fixture.h"
-#include "refhost/list_printer.h"
 #include "resources/string_table.h"
 
 namespace ludra::testing {

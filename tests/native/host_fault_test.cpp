@@ -23,7 +23,6 @@
 #include "fakewin/fake_services.h"
 #include "host_fixture.h"
 #include "message_outcome.h"
-#include "refhost/list_printer.h"
 
 namespace ludra::testing {
 namespace {
