@@ -11,8 +11,9 @@ namespace {
 
 // Everything the handlers read is set up before the library runs: a
 // handler may run with the heap corrupted or on the last page of the stack,
-// so it allocates nothing and calls nothing but WriteFile and
-// TerminateProcess.
+// so it allocates nothing and calls nothing but WriteFile, TerminateProcess
+// and, for an address outside the library and ludra-host, the lookup of the
+// module that holds it.
 struct ModuleRange {
     std::uintptr_t base = 0;
     std::uintptr_t size = 0;
@@ -23,6 +24,7 @@ ModuleRange g_library;
 ModuleRange g_host;
 refhost::EntryProcedure g_entry = nullptr;
 volatile LONG g_inLibraryCall = 0;
+volatile LONG g_loading = 0;
 volatile std::uint32_t g_message = 0;
 volatile LONG g_reporting = 0;
 
@@ -79,6 +81,9 @@ private:
     std::size_t used_ = 0;
 };
 
+// Another module's name, looked up only once the process is ending.
+char g_otherModule[MAX_PATH];
+
 void addWhere(Line& line, std::uintptr_t address) {
     for (const ModuleRange* range : {&g_library, &g_host}) {
         if (contains(*range, address)) {
@@ -87,6 +92,20 @@ void addWhere(Line& line, std::uintptr_t address) {
             line.addHex(address - range->base);
             return;
         }
+    }
+    HMODULE module = nullptr;
+    if (GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<const char*>(address), &module) &&
+        GetModuleFileNameA(module, g_otherModule, sizeof g_otherModule) > 0) {
+        const char* name = g_otherModule;
+        for (const char* c = g_otherModule; *c != '\0'; ++c) {
+            if (*c == '\\' || *c == '/') name = c + 1;
+        }
+        line.add(name);
+        line.add("+");
+        line.addHex(address - reinterpret_cast<std::uintptr_t>(module));
+        return;
     }
     line.addHex(address);
 }
@@ -100,7 +119,9 @@ void addWhere(Line& line, std::uintptr_t address) {
     Line line;
     line.add("ludra-host: ");
     line.add(g_library.name[0] != '\0' ? g_library.name : "the library");
-    line.add(g_inLibraryCall != 0 ? " crashed in LudraProc (exception " : " crashed (exception ");
+    line.add(g_inLibraryCall != 0 ? " crashed in LudraProc (exception "
+             : g_loading != 0     ? " crashed while loading (exception "
+                                  : " crashed (exception ");
     line.addUpperHex8(record.ExceptionCode);
     line.add(" at ");
     addWhere(line, address);
@@ -142,12 +163,16 @@ bool isFault(DWORD code) {
     }
 }
 
-// First in line: a fault is reported before any frame of the library is
-// unwound, which matters when the library has wrecked its own stack.
-// ludra-host itself handles no fault, so a fault means the process is done.
+// First in line, for faults in the library's own code: reported before any
+// frame of the library is unwound, which matters when the library has
+// wrecked its own stack. Faults elsewhere take the usual way, because
+// Windows' own code may raise and handle them (Wine's loader does when a
+// DllMain faults); those nothing handles end in onUnhandled.
 LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
     if (info != nullptr && info->ExceptionRecord != nullptr &&
-        isFault(info->ExceptionRecord->ExceptionCode)) {
+        isFault(info->ExceptionRecord->ExceptionCode) &&
+        contains(g_library,
+                 reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress))) {
         reportAndEnd(*info->ExceptionRecord);
     }
     return EXCEPTION_CONTINUE_SEARCH;
@@ -176,6 +201,17 @@ void installCrashGuard() {
     setRange(g_host, GetModuleHandleW(nullptr), "ludra-host.exe");
     AddVectoredExceptionHandler(1, onException);
     SetUnhandledExceptionFilter(onUnhandled);
+}
+
+void guardLoading(const std::string& fileName, bool loading) {
+    if (loading) {
+        std::size_t i = 0;
+        for (; i < fileName.size() && i + 1 < sizeof g_library.name; ++i) {
+            g_library.name[i] = fileName[i];
+        }
+        g_library.name[i] = '\0';
+    }
+    InterlockedExchange(&g_loading, loading ? 1 : 0);
 }
 
 void guardLibrary(void* module, const std::string& fileName) {

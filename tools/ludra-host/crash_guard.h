@@ -13,6 +13,10 @@ namespace ludra::tool {
 // Before the library is loaded: no error boxes, and the handlers in place.
 void installCrashGuard();
 
+// Around the loading of the library (`loading` true before, false after):
+// a crash while Windows loads it and runs its DllMain is named as such.
+void guardLoading(const std::string& fileName, bool loading);
+
 // The loaded library, so that crash lines give addresses inside it as
 // NAME+0xOFFSET. `fileName` is the name shown (UTF-8, no folder).
 void guardLibrary(void* module, const std::string& fileName);

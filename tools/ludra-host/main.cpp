@@ -60,7 +60,11 @@ int run(const std::vector<std::string>& args) {
     if (options.command == Command::Help) return writeData(kUsage) ? kDone : kWriteFailed;
 
     installCrashGuard();
+    std::string fileName = options.dll.value_or("LUDRA.dll");
+    fileName = fileName.substr(fileName.find_last_of("\\/") + 1);
+    guardLoading(fileName, true);
     auto loaded = loadLibrary(options.dll);
+    guardLoading(fileName, false);
     if (auto* error = std::get_if<std::string>(&loaded)) {
         note("ludra-host: " + *error + "\n");
         return kBadUsage;
