@@ -57,8 +57,6 @@ const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
 
 void describeMachine() {
     fakewin::resetMachine();
-    fakewin::resetServiceMachine();
-    fakewin::restoreStrings();
     recordModuleHandle(fakewin::kLibraryModule);
     fakewin::machine().currentProcessId = 4000;
     fakewin::addProcess(0, u"[System Process]");
@@ -384,8 +382,8 @@ std::int32_t hexOfPrefix(std::int64_t length) {
     const std::int64_t read = std::clamp<std::int64_t>(length, 0, 80);
     if (read == 0) return 0;
     if (read < 8)
-        return static_cast<std::int32_t>(
-            std::stoul(std::string("1F2e3D4c").substr(0, read), nullptr, 16));
+        return static_cast<std::int32_t>(std::stoul(
+            std::string("1F2e3D4c").substr(0, static_cast<std::size_t>(read)), nullptr, 16));
     return 0x1F2E3D4C;
 }
 
@@ -436,10 +434,7 @@ std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, Repl
 
 class HostFaultWalk : public ::testing::TestWithParam<MessageCase> {
 protected:
-    ~HostFaultWalk() override {
-        fakewin::resetMachine();
-        fakewin::resetServiceMachine();
-    }
+    ~HostFaultWalk() override { fakewin::resetMachine(); }
 };
 
 TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {

@@ -20,8 +20,8 @@ namespace {
 constexpr std::uint32_t kFunctionsMessage = 0x360000;
 }  // namespace
 
-extern "C" __declspec(dllexport) std::int64_t LudraProc(void*, std::uint32_t message,
-                                                        std::uint64_t, std::int64_t, void*) {
+extern "C" __declspec(dllexport) std::int64_t
+    LudraProc(void*, std::uint32_t message, std::uint64_t, std::int64_t, void*) {
 #if LUDRA_FAULT_IS(null_write)
     if (message == kFunctionsMessage) {
         // Through a volatile pointer, so that the compiler emits the store
