@@ -28,7 +28,6 @@ protected:
         fakewin::resetMachine();
         fakewin::addProcess(4000, u"host, \"quoted\".exe");
         fakewin::addThread(4000, 4001);
-        fakewin::resetServiceMachine();
         fakewin::serviceManager().services = {
             {u"Print Spooler", u"Spooler", fakewin::kServiceRunning},
             {u"Plug, \"Play\"", u"PlugPlay", fakewin::kServiceStopped}};
