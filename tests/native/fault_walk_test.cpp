@@ -63,10 +63,6 @@ struct Scenario {
     std::vector<DWORD> errors{std::begin(kWalkErrors), std::end(kWalkErrors)};
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) {
-    *out << scenario.name;
-}
-
 // --- Running one message ---------------------------------------------------
 
 Outcome send(const Scenario& scenario) {

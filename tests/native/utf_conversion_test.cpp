@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Utf32ToUtf16Growth,
                          ::testing::Values(GrowthCase{1024, false}, GrowthCase{1025, true},
                                            GrowthCase{1500, true}, GrowthCase{2048, true},
                                            GrowthCase{2100, true}),
-                         [](const ::testing::TestParamInfo<GrowthCase>& info) {
-                             return std::to_string(info.param.codePoints) + "CodePoints";
+                         [](const ::testing::TestParamInfo<GrowthCase>& param) {
+                             return std::to_string(param.param.codePoints) + "CodePoints";
                          });
 
 TEST(Utf32ToUtf16, APairSplitAtTheRoomBoundaryGrowsInTheMiddle) {
