@@ -19,7 +19,6 @@ protected:
     ListWritingTest() {
         recordModuleHandle(fakewin::kLibraryModule);  // the catalogue's strings
         setUpStandardMachine();
-        fakewin::resetServiceMachine();
         fakewin::serviceManager().services = {
             {u"Windows Event Log", u"eventlog", fakewin::kServiceRunning},
             {u"Print Spooler", u"Spooler", fakewin::kServiceStopped},
