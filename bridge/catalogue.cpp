@@ -64,7 +64,7 @@ void fillReplyList(CallInfo& callInfo, Fill&& fill) {
     if (!filledInPlace) {
         ValueHandle result;
         result.SetList(*list, kListTakenOver);
-        appendRecord(callInfo, &result, 0, 0, 0, 0);
+        appendRecord(callInfo, result);
     }
 }
 
@@ -111,14 +111,14 @@ void addFunctionRows(ListHandle& list) {
 
 void replyLibraryName(CallInfo& callInfo) {
     ValueHandle name;
-    appendRecord(callInfo, &name, 0, 0, 0, 0);
+    appendRecord(callInfo, name);
     const LoadedString text(kLibraryNameString);
     name.SetChars(text.characters, text.count);
 }
 
 void replyConstantPrefix(CallInfo& callInfo) {
     ValueHandle prefix;
-    appendRecord(callInfo, &prefix, 0, 0, 0, 0);
+    appendRecord(callInfo, prefix);
     HostTextBuffer<80> text;
     initText(text);
     loadStringText(libraryModule(), kConstantPrefixString, *text);

@@ -102,7 +102,7 @@ TEST_F(ValueHandleTest, ReadOnlyHandleDropsEveryWriteButStillReads) {
 TEST_F(ValueHandleTest, AResultRecordTakesTheValueAndTheHandleCanStillWrite) {
     duringMessage(host, [&] {
         ValueHandle handle;
-        appendRecord(host.callInfo(), &handle, 0, 0, 0, 0);
+        appendRecord(host.callInfo(), handle);
         EXPECT_FALSE(handle.owned());
         HostTextBuffer<80> text;
         assignUtf16(text, u"ff");
