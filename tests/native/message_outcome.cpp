@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
