@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/shared/message_cases.h"
 #include "tests/windows/ludra_dll.h"
