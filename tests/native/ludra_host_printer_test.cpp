@@ -6,6 +6,7 @@
 namespace ludra::tool {
 namespace {
 
+using namespace refhost::contract;
 using refhost::ColumnInfo;
 using refhost::kTypeEmpty;
 using refhost::NestedList;

@@ -29,7 +29,8 @@ int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options
     }
     if (options.listParameter) {
         const auto number = static_cast<std::size_t>(*options.listParameter);
-        if (number > function->params.size() || function->params[number - 1].type != kTypeList) {
+        if (number > function->params.size() ||
+            function->params[number - 1].type != refhost::contract::kTypeList) {
             printed.notes += line("parameter " + std::to_string(number) + " of " +
                                   options.function + " is not a list");
             return kBadUsage;

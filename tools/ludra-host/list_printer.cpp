@@ -84,7 +84,8 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     std::string header, rule;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::string gap = i == 0 ? "" : "  ";
-        header += gap + pad(titles[i], widths[i], list.columns[i].type == kTypeInteger);
+        header += gap + pad(titles[i], widths[i],
+                            list.columns[i].type == refhost::contract::kTypeInteger);
         rule += gap + std::string(widths[i], '-');
     }
     trimTrailingBlanks(header);

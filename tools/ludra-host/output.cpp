@@ -3,6 +3,8 @@
 namespace ludra::tool {
 namespace {
 
+using namespace refhost::contract;  // the host's own type codes
+
 using refhost::fromUtf8;
 using refhost::NestedList;
 using refhost::toUtf8;
