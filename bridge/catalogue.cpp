@@ -62,7 +62,10 @@ private:
     std::int32_t row_;
 };
 
-// The list the host put into the result record (number 0), if it holds one.
+// The list the host put into a record numbered 0, if it holds one. Only a
+// record the host made counts: after MSG_CONSTANTS without a release, the
+// chain still holds the library's own result record 0, whose list is the
+// constants' and no place for the function rows.
 std::unique_ptr<ListHandle> listOfResultRecord(const CallInfo& callInfo) {
     const ParamRecord* record = findParam(callInfo, 0);
     if (record == nullptr) return nullptr;

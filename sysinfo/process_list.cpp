@@ -11,7 +11,10 @@
 // A process row fills columns 1 to 6 (PriorityClass only when it could be
 // read); a module row ProcessID (of the process above), ModuleName, ImagePath
 // and ModuleProcID; a thread row ThreadID and BasePriority. Texts are cut at
-// 255 characters. A flag counts only as a boolean that is true.
+// 255 characters. A flag counts only as a boolean that is true. The idle
+// process (id 0) gets its row without PriorityClass, no module rows and no
+// report. With bListThreads, the processes and the threads come from one
+// snapshot, so a process's CntThreads is the number of its thread rows.
 //
 //   $getprocesslist(lProcs)                  -> 6 columns, process rows
 //   $getprocesslist(lProcs, kTrue, kTrue)    -> 11 columns, with modules and threads
@@ -48,6 +51,11 @@ constexpr DWORD kModuleSnapshotFlags = TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32;
 // data is changing and may succeed when asked again; a few tries, never an
 // endless loop.
 constexpr int kModuleSnapshotTries = 5;
+
+// The idle process is no process one can open or look into: Windows refuses
+// to open id 0, and a module snapshot of id 0 means the calling process, so it
+// would list the host's modules a second time under the wrong id.
+constexpr DWORD kIdleProcessId = 0;
 
 constexpr std::int32_t kTextLength = 260;
 
@@ -145,7 +153,8 @@ void addProcessRow(ListHandle& list, PROCESSENTRY32W& entry) {
     ValueHandle cell;
     const std::int32_t row = list.AddRow();
     writeEntryText(list, row, kExeFile, cell, entry.szExeFile);
-    const DWORD priorityClass = readPriorityClass(entry.th32ProcessID);
+    const DWORD priorityClass =
+        entry.th32ProcessID == kIdleProcessId ? 0 : readPriorityClass(entry.th32ProcessID);
     writeCellLong(list, row, kProcessId, cell, asLong(entry.th32ProcessID));
     writeCellLong(list, row, kThreadCount, cell, asLong(entry.cntThreads));
     writeCellLong(list, row, kParentId, cell, asLong(entry.th32ParentProcessID));
@@ -153,7 +162,7 @@ void addProcessRow(ListHandle& list, PROCESSENTRY32W& entry) {
     if (priorityClass != 0) writeCellLong(list, row, kPriorityClass, cell, asLong(priorityClass));
 }
 
-// The module snapshot of `processId` (0: the calling process), tried again
+// The module snapshot of `processId`, tried again
 // while Windows answers ERROR_BAD_LENGTH. The last error is left as the last
 // try set it.
 ToolhelpSnapshot takeModuleSnapshot(DWORD processId) {
@@ -187,7 +196,8 @@ void addModuleRows(DWORD processId, ListHandle& list) {
     } while (Module32NextW(snapshot.get(), &entry));
 }
 
-void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns, ThreadTable& threads) {
+void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns,
+                   const ThreadTable& threads) {
     for (const ThreadInfo& thread : threads.threadsOf(processId)) {
         ValueHandle cell;
         const std::int32_t row = list.AddRow();
@@ -202,7 +212,10 @@ bool fillProcessList(ListHandle& list, bool modules, bool threads) {
     if (list.RowCount() > 0) list.ClearList();
     const ThreadColumns threadColumns = defineListColumns(list, modules, threads);
 
-    const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    // With threads, one snapshot holds both, so that a process's thread count
+    // and its thread rows tell of the same moment.
+    const DWORD flags = threads ? TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD : TH32CS_SNAPPROCESS;
+    const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(flags, 0));
     if (!snapshot) {
         reportSystemError(u"CreateToolhelp32Snapshot (of processes)");
         return false;
@@ -214,9 +227,11 @@ bool fillProcessList(ListHandle& list, bool modules, bool threads) {
         return false;
     }
     ThreadTable threadTable;
+    if (threads) threadTable.read(snapshot.get());
     do {
         addProcessRow(list, entry);
-        if (modules) addModuleRows(entry.th32ProcessID, list);
+        if (modules && entry.th32ProcessID != kIdleProcessId)
+            addModuleRows(entry.th32ProcessID, list);
         if (threads) addThreadRows(entry.th32ProcessID, list, threadColumns, threadTable);
     } while (Process32NextW(snapshot.get(), &entry));
     return true;
