@@ -330,8 +330,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
     fakewin::resetMachine();
-    fakewin::resetServiceMachine();
-    fakewin::restoreStrings();
     describeProcesses(in);
     describeServices(in);
 

@@ -178,11 +178,10 @@ bool fillServiceList(ListHandle& list) {
     return true;
 }
 
-}  // namespace
-
-std::int32_t getServiceList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo) {
-    if (paramCount != 1) return kParamError;
-    const ValueHandle listValue(params[0]->value);
+// The status $getservicelist gives.
+std::int32_t listServices(const ScriptCall& call) {
+    if (call.paramCount != 1) return kParamError;
+    const ValueHandle listValue(call.params[0]->value);
     std::int32_t type = 0;
     listValue.GetType(type);
     if (type != kTypeList) return 0;
@@ -191,8 +190,14 @@ std::int32_t getServiceList(std::uint16_t paramCount, ParamArray params, CallInf
 
     // Marked changed also after a failure: the list was cleared.
     const bool filled = fillServiceList(*list);
-    markChanged(callInfo, 1);
+    markChanged(call.callInfo, 1);
     return filled ? 0 : kErrorGettingProcList;  // the list handle is released on the way out
+}
+
+}  // namespace
+
+void getServiceList(const ScriptCall& call, ScriptResult& result) {
+    result.integer = listServices(call);
 }
 
 }  // namespace ludra

@@ -23,7 +23,6 @@ using refhost::ReferenceHost;
 
 void describeMachine() {
     fakewin::resetMachine();
-    fakewin::resetServiceMachine();
     for (DWORD pid : {4u, 400u, 800u}) {
         fakewin::addProcess(pid, u"proc" + std::u16string(1, char16_t(u'0' + pid % 7)) + u".exe");
         fakewin::addModule(pid, u"main.exe", u"C:\\apps\\main.exe");

@@ -67,8 +67,6 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 void resetFakes() {
     fakewin::resetMachine();
-    fakewin::resetServiceMachine();
-    fakewin::restoreStrings();
     recordModuleHandle(fakewin::kLibraryModule);
 }
 

@@ -58,8 +58,6 @@ const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
 
 void describeMachine() {
     fakewin::resetMachine();
-    fakewin::resetServiceMachine();
-    fakewin::restoreStrings();
     recordModuleHandle(fakewin::kLibraryModule);
     fakewin::machine().currentProcessId = 4000;
     fakewin::addProcess(0, u"[System Process]");
@@ -437,10 +435,7 @@ std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, Repl
 
 class HostFaultWalk : public ::testing::TestWithParam<MessageCase> {
 protected:
-    ~HostFaultWalk() override {
-        fakewin::resetMachine();
-        fakewin::resetServiceMachine();
-    }
+    ~HostFaultWalk() override { fakewin::resetMachine(); }
 };
 
 TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {

@@ -55,7 +55,6 @@ class ServiceListTest : public testing::HostTest {
 protected:
     ServiceListTest() {
         fakewin::resetMachine();
-        fakewin::resetServiceMachine();
         manager().services = kServices;
     }
     void TearDown() override {
@@ -68,14 +67,12 @@ protected:
     static fakewin::ServiceManager& manager() { return fakewin::serviceManager(); }
 
     std::int32_t listServices(const std::vector<HostValue>& params) {
-        host.resetChain();
-        host.setUpCall(kGetServiceList, params);
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        const Cell result = host.resultValue();
-        changed_ = params.empty() ? false : host.paramChanged(1);
-        host.send(MSG_RELEASE_RECORDS);
-        EXPECT_TRUE(std::holds_alternative<std::int32_t>(result));
-        return std::holds_alternative<std::int32_t>(result) ? std::get<std::int32_t>(result) : 99;
+        const refhost::CallResult called = host.call(kGetServiceList, params);
+        EXPECT_EQ(called.reply, 1);
+        changed_ = called.paramChanged;
+        const auto* status = std::get_if<std::int32_t>(&called.result);
+        EXPECT_NE(status, nullptr) << describe(called);
+        return status != nullptr ? *status : 99;
     }
     // The reports made so far, as "<code> <text>", forgotten once taken.
     std::vector<std::string> takeReports() {
@@ -270,8 +267,7 @@ TEST_F(ServiceListTest, AFailedEnumerationIsReportedAndListsNoRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fakewin::resetFaults();
-        fakewin::resetServiceMachine();
+        fakewin::resetMachine();
         manager().services = kServices;
         c.script();
         const HostValue list = host.makeList(kOldList);
