@@ -113,8 +113,10 @@ const BrokenCase kBrokenCases[] = {
     {"RenumberingAHostRecord", twoParams, [](ReferenceHost& host) { record(host, 0)->number = 3; },
      "host record 1 (number 1) changed at byte 20", nothing},
     {"ReplacingAHostRecordsValue", twoParams,
+     // The first byte that differs is the value pointer's lowest non-zero
+     // one: byte 8 or, for a pointer ending in 0x00, a later one.
      [](ReferenceHost& host) { record(host, 1)->value = nullptr; },
-     "host record 2 (number 2) changed at byte 8", nothing},
+     "host record 2 (number 2) changed at byte ", nothing},
     {"SettingAnotherStateBitOfAHostRecord", twoParams,
      [](ReferenceHost& host) { record(host, 0)->state |= 0x40; }, "changed at byte 21", nothing},
     {"WritingTheHostsBytesOfTheCallInfo", nothing,

@@ -303,26 +303,34 @@ TEST_F(ServiceListTest, MoreDataOnTheFetchIsAskedForAgainWithTheNewSize) {
 }
 
 // The block for the entries comes from the same allocator as everything else:
-// when it cannot be had, the message gets its failure reply (0, no result)
-// and nothing is left open.
+// when it cannot be had, the message gets its failure reply (0, no result),
+// as for any other allocation of the listing, and nothing is left open.
 TEST_F(ServiceListTest, AnEntryBlockThatCannotBeHadFailsTheMessage) {
-    host.resetChain();
-    const HostValue list = host.makeList(kOldList);
-    host.setUpCall(kGetServiceList, {list});
-    std::int64_t reply = 0;
-    {
-        // The list handle is the library's first allocation, the block its second.
-        testing::AllocationFailure failure(2);
-        reply = host.send(MSG_CALL_FUNCTION);
-        EXPECT_TRUE(failure.happened());
-        EXPECT_TRUE(failure.threw());
+    bool blockFailed = false;
+    for (std::int64_t n = 1; n < 20; ++n) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << n);
+        manager().enumCalls.clear();
+        host.resetChain();
+        const HostValue list = host.makeList(kOldList);
+        host.setUpCall(kGetServiceList, {list});
+        std::int64_t reply = 0;
+        bool failed = false;
+        {
+            testing::AllocationFailure failure(n);
+            reply = host.send(MSG_CALL_FUNCTION);
+            failed = failure.happened();
+        }
+        const bool noResult = std::holds_alternative<std::monostate>(host.resultValue());
+        host.send(MSG_RELEASE_RECORDS);
+        EXPECT_EQ(host.liveLibraryValues(), 0);
+        EXPECT_EQ(host.openListHandles(), 0);
+        if (!failed) break;
+        EXPECT_EQ(reply, 0);
+        EXPECT_TRUE(noResult);
+        // The probe was made and no fetch followed: the block was the one.
+        blockFailed = blockFailed || manager().enumCalls.size() == 1;
     }
-    EXPECT_EQ(reply, 0);
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(host.resultValue()));
-    host.send(MSG_RELEASE_RECORDS);
-    EXPECT_EQ(manager().enumCalls.size(), 1u);  // the probe, and no fetch without its block
-    EXPECT_EQ(host.liveLibraryValues(), 0);
-    EXPECT_EQ(host.openListHandles(), 0);
+    EXPECT_TRUE(blockFailed) << "no allocation failed between the probe and the fetch";
 }
 
 TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
