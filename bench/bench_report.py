@@ -84,6 +84,12 @@ def median_time(series, name):
     return time_text(statistics.median(values)) if values else "?"
 
 
+def median_counter_time(series, name):
+    """The median of a counter holding nanoseconds, as a time."""
+    values = list(series.get(name, {}).values())
+    return time_text(statistics.median(values) * 1e-3) if values else "?"
+
+
 class Report:
     def __init__(self, series):
         self.series = series
@@ -100,6 +106,14 @@ class Report:
     def ratio(self, label, top, bottom, digits=2):
         detail = f"{median_time(self.series, top)} / {median_time(self.series, bottom)}"
         self.line(label, spread(paired(self.series, top, bottom), digits), detail)
+
+    def counter_ratio(self, label, name, top, bottom, digits=2):
+        """A ratio a native benchmark measured itself, side by side (counters
+        "TOP ns", "BOTTOM ns" and "TOP/BOTTOM")."""
+        detail = (f"{median_counter_time(self.series, f'{name}:{top} ns')} / "
+                  f"{median_counter_time(self.series, f'{name}:{bottom} ns')}")
+        values = list(self.series.get(f"{name}:{top}/{bottom}", {}).values())
+        self.line(label, spread(values, digits), detail)
 
     def value(self, label, name, digits=2, scale=1.0):
         self.line(label, spread([v * scale for v in self.series.get(name, {}).values()], digits))
@@ -137,10 +151,10 @@ def report(series):
     r.value("thread snapshots per listing", f"{full}:thread snapshots", digits=0)
 
     r.heading("4. Messages (library + host / the host's own share alone)")
-    r.ratio("$dectohex: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native",
-            "BM_DecToHexRoundTrip", "BM_DecToHexHostServicesAlone")
-    r.ratio("$hextodec: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native",
-            "BM_HexToDecRoundTrip", "BM_HexToDecHostServicesAlone")
+    for function, name in (("$dectohex", "BM_DecToHexRoundTrip"),
+                           ("$hextodec", "BM_HexToDecRoundTrip")):
+        r.counter_ratio(f"{function}: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native", name,
+                        "library", "host")
     r.ratio("MSG_OFFER_STRINGS (32767 loads) / LoadStringW alone, Wine",
             "offer_strings_library", "offer_strings_loadstring")
     r.ratio("  / LoadStringW and the host's share of the message, Wine",
@@ -148,14 +162,12 @@ def report(series):
     r.ratio("MSG_OFFER_STRINGS (host included) / the fake LoadStringW alone, native",
             "BM_OfferStrings", "BM_LoadStringAlone")
 
-    r.heading("5. Text conversion, native")
+    r.heading("5. Text conversion, native (utf16ToUtf32 side by side with a plain widening)")
     for arg, kind in (("0", "no surrogates"), ("1", "a pair every 9 units")):
         name = f"BM_Utf16ToUtf32_255Units/{arg}"
         r.value(f"utf16ToUtf32, 255 units, {kind}: code points/s (millions)",
                 f"{name}:code_points_per_s", digits=0, scale=1e-6)
-        r.ratio(f"  its share of the plain-copy ceiling", "BM_PlainCopy_255Units32", name)
-    r.value("plain copy of 255 32-bit units: units/s (millions)",
-            "BM_PlainCopy_255Units32:code_points_per_s", digits=0, scale=1e-6)
+        r.counter_ratio("  its time / the plain widening's", name, "convert", "widen")
     for units in ("16", "255", "1024"):
         r.value(f"heap allocations converting a {units}-unit text",
                 f"BM_ConvertWithoutHeap/{units}:allocations_per_conversion", digits=0)
