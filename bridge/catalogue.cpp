@@ -1,15 +1,15 @@
 // The catalogue replies: how the host learns the library's name, the prefix
-// and list of its constants, the descriptors of its static functions, and
+// and list of its constants, the descriptors of its script functions, and
 // every string the library carries. All texts come from the string table of
 // the library's own module; a string that does not load gives no constant row
 // and an empty name or description, and no reply ever fails.
 #include <cstdint>
 #include <memory>
 
-#include "bridge/function_descriptors.h"
 #include "bridge/handlers.h"
 #include "bridge/host_services.h"
 #include "bridge/module_handle.h"
+#include "bridge/script_functions.h"
 #include "glue/cell_writing.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
@@ -103,9 +103,8 @@ void addConstantRows(ListHandle& list) {
     }
 }
 
-void addParamRows(ListHandle& list, ValueHandle& cell, const FunctionDescriptor& function) {
-    for (std::int32_t k = 0; k < function.paramCount; ++k) {
-        const ParamDescriptor& param = function.params[k];
+void addParamRows(ListHandle& list, ValueHandle& cell, const ScriptFunctionRow& function) {
+    for (const ParamDescriptor& param : function.params) {
         const LoadedString text(static_cast<std::uint32_t>(param.textString));
         RowWriter row(list, cell);
         row.setChars(1, text);
@@ -117,10 +116,10 @@ void addParamRows(ListHandle& list, ValueHandle& cell, const FunctionDescriptor&
 
 void addFunctionRows(ListHandle& list) {
     ValueHandle cell;
-    for (const FunctionDescriptor& function : functionDescriptors()) {
+    for (const ScriptFunctionRow& function : scriptFunctions()) {
         const LoadedString name(static_cast<std::uint32_t>(function.nameString));
         RowWriter row(list, cell);
-        row.setLong(1, function.id);
+        row.setLong(1, static_cast<std::int32_t>(function.id));
         row.setChars(2, name);
         row.setLong(3, function.resultType);
         row.setLong(4, static_cast<std::int32_t>(function.flags));

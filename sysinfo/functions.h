@@ -1,29 +1,50 @@
-// The five static functions scripts call. Each gets the parameter count (the
-// numbers 1, 2, 3, ... present without a gap), the parameter array (entry k
-// holds the first record numbered k + 1, or null) and the CallInfo; the text
-// functions also get the result text, a HostText of capacity 80, empty on
-// entry, to which they append their result.
+// The five script functions. Every one has the same signature: it reads the
+// call (the parameter count, the parameter array and the CallInfo) and writes
+// its result, an integer or a text as its row in the function table says
+// (bridge/script_functions.cpp); the dispatch hands that result to the host.
 #pragma once
 
 #include <cstdint>
 
 #include "bridge/host_records.h"
+#include "glue/host_text.h"
 
 namespace ludra {
 
+// The host numbers parameters from 1 and no script function takes more than
+// three; six slots leave room for a function with a few more parameters
+// without the dispatch changing. Parameters numbered beyond the slots are
+// never looked at, but they still count.
 constexpr int kParamSlots = 6;
-using ParamArray = ParamRecord* const (&)[kParamSlots];
+
+// What a script function receives, gathered from the chain.
+struct ScriptCall {
+    std::uint16_t paramCount;          // parameters numbered 1, 2, ... without a gap
+    ParamRecord* params[kParamSlots];  // entry k: the first record numbered k + 1, or null
+    CallInfo& callInfo;
+};
+
+// What a script function gives back. An integer function sets `integer`; a
+// text function appends to `text` (capacity 80, empty on entry) and, when
+// called wrongly, leaves it empty. The dispatch reads only the one its row's
+// result type names.
+struct ScriptResult {
+    std::int32_t integer = 0;
+    HostTextBuffer<80> text;
+
+    ScriptResult() { initText(text); }
+};
+
+using ScriptFunction = void (*)(const ScriptCall& call, ScriptResult& result);
 
 // Status codes the integer functions return, as the catalogue's constants name them.
 constexpr std::int32_t kParamError = -1;
 constexpr std::int32_t kErrorGettingProcList = -2;
 
-std::int32_t getProcessList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo);
-std::int32_t getServiceList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo);
-std::int32_t hexToDec(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo);
-std::int32_t decToHex(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo,
-                      HostText& result);
-std::int32_t getOsVersion(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo,
-                          HostText& result);
+void decToHex(const ScriptCall& call, ScriptResult& result);
+void hexToDec(const ScriptCall& call, ScriptResult& result);
+void getProcessList(const ScriptCall& call, ScriptResult& result);
+void getServiceList(const ScriptCall& call, ScriptResult& result);
+void getOsVersion(const ScriptCall& call, ScriptResult& result);
 
 }  // namespace ludra

@@ -18,25 +18,27 @@
 
 namespace ludra {
 
-std::int32_t decToHex(std::uint16_t paramCount, ParamArray params, CallInfo&, HostText& result) {
-    if (paramCount != 1) return kParamError;
-    const ValueHandle number(params[0]->value);
+void decToHex(const ScriptCall& call, ScriptResult& result) {
+    if (call.paramCount != 1) return;
+    const ValueHandle number(call.params[0]->value);
     char16_t digits[kHex64Room];
     formatHex64(std::int64_t{number.GetLong()}, digits);
     HostTextBuffer<80> text;
-    appendText(result, assignUtf16(text, digits));
-    return 0;
+    appendText(*result.text, assignUtf16(text, digits));
 }
 
-std::int32_t hexToDec(std::uint16_t paramCount, ParamArray params, CallInfo&) {
-    if (paramCount != 1) return kParamError;
+void hexToDec(const ScriptCall& call, ScriptResult& result) {
+    if (call.paramCount != 1) {
+        result.integer = kParamError;
+        return;
+    }
     HostTextBuffer<80> text;
     initText(text);
-    const ValueHandle source(params[0]->value);
+    const ValueHandle source(call.params[0]->value);
     source.GetText(*text);
     source.NoteTextRead();
     const Utf16Buffer units(*text);
-    return static_cast<std::int32_t>(parseHex32(units.units));
+    result.integer = static_cast<std::int32_t>(parseHex32(units.units));
 }
 
 }  // namespace ludra

@@ -38,8 +38,8 @@ WindowsVersion readWorkstationVersion() {
 
 }  // namespace
 
-std::int32_t getOsVersion(std::uint16_t paramCount, ParamArray, CallInfo&, HostText& result) {
-    if (paramCount != 0) return kParamError;
+void getOsVersion(const ScriptCall& call, ScriptResult& result) {
+    if (call.paramCount != 0) return;
     const WindowsVersion version = readWorkstationVersion();
 
     // "-2147483648.-2147483648" at the most: well inside a result text.
@@ -49,8 +49,7 @@ std::int32_t getOsVersion(std::uint16_t paramCount, ParamArray, CallInfo&, HostT
     formatDecimal32(static_cast<std::int32_t>(version.minor), units + length);
 
     HostTextBuffer<80> text;
-    appendText(result, assignUtf16(text, units));
-    return 0;
+    appendText(*result.text, assignUtf16(text, units));
 }
 
 }  // namespace ludra

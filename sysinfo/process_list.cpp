@@ -230,30 +230,35 @@ bool flagIsTrue(const std::optional<ValueHandle>& param) {
     return type == kTypeBoolean && param->GetBool() == kHostTrue;
 }
 
-}  // namespace
+// The status $getprocesslist gives.
+std::int32_t listProcesses(const ScriptCall& call) {
+    if (call.paramCount < 1 || call.params[0] == nullptr) return kParamError;
 
-std::int32_t getProcessList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo) {
-    if (paramCount < 1 || params[0] == nullptr) return kParamError;
-
-    const ValueHandle listParam(params[0]->value);
+    const ValueHandle listParam(call.params[0]->value);
     std::int32_t type = 0;
     listParam.GetType(type);
     if (type != kTypeList) return 0;
 
     // The flags' handles live as long as the call, as the list's does.
     std::optional<ValueHandle> modulesParam;
-    if (params[1] != nullptr) modulesParam.emplace(params[1]->value);
+    if (call.params[1] != nullptr) modulesParam.emplace(call.params[1]->value);
     const bool modules = flagIsTrue(modulesParam);
     std::optional<ValueHandle> threadsParam;
-    if (params[2] != nullptr) threadsParam.emplace(params[2]->value);
+    if (call.params[2] != nullptr) threadsParam.emplace(call.params[2]->value);
     const bool threads = flagIsTrue(threadsParam);
 
     std::unique_ptr<ListHandle> list = listParam.GetList();
     if (!list) return 0;
     const bool filled = fillProcessList(*list, modules, threads);
-    markChanged(callInfo, 1);
+    markChanged(call.callInfo, 1);
     list.reset();
     return filled ? 0 : kErrorGettingProcList;
+}
+
+}  // namespace
+
+void getProcessList(const ScriptCall& call, ScriptResult& result) {
+    result.integer = listProcesses(call);
 }
 
 }  // namespace ludra

@@ -146,11 +146,10 @@ void fillServiceList(ListHandle& list) {
     addServiceRows(list, entries);
 }
 
-}  // namespace
-
-std::int32_t getServiceList(std::uint16_t paramCount, ParamArray params, CallInfo& callInfo) {
-    if (paramCount != 1) return kParamError;
-    const ValueHandle listValue(params[0]->value);
+// The status $getservicelist gives.
+std::int32_t listServices(const ScriptCall& call) {
+    if (call.paramCount != 1) return kParamError;
+    const ValueHandle listValue(call.params[0]->value);
     std::int32_t type = 0;
     listValue.GetType(type);
     if (type != kTypeList) return 0;
@@ -158,8 +157,14 @@ std::int32_t getServiceList(std::uint16_t paramCount, ParamArray params, CallInf
     if (list == nullptr) return 0;
 
     fillServiceList(*list);
-    markChanged(callInfo, 1);
+    markChanged(call.callInfo, 1);
     return 0;  // the list handle is released on the way out
+}
+
+}  // namespace
+
+void getServiceList(const ScriptCall& call, ScriptResult& result) {
+    result.integer = listServices(call);
 }
 
 }  // namespace ludra

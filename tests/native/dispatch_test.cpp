@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/dispatch.h"
+#include "bridge/script_functions.h"
 #include "failing_allocator.h"
 #include "host_fixture.h"
 
@@ -17,17 +18,20 @@ TEST_F(DispatchTest, RecordsOneTwoAndFourCountTwoAndTheFourthLandsInEntryThree) 
     host.addParam(1, host.makeInteger(1), 1001);
     host.addParam(4, host.makeInteger(4));
     host.addParam(2, host.makeInteger(2));
-    const StaticCallArguments arguments = gatherArguments(host.callInfo());
-    EXPECT_EQ(arguments.count, 2);
-    EXPECT_EQ(arguments.params[0], host.hostParam(1));
-    EXPECT_EQ(arguments.params[1], host.hostParam(2));
-    EXPECT_EQ(arguments.params[2], nullptr);
-    EXPECT_EQ(arguments.params[3], host.hostParam(4));
-    EXPECT_EQ(arguments.params[5], nullptr);
+    const ScriptCall call = gatherArguments(host.callInfo());
+    EXPECT_EQ(call.paramCount, 2);
+    EXPECT_EQ(call.params[0], host.hostParam(1));
+    EXPECT_EQ(call.params[1], host.hostParam(2));
+    EXPECT_EQ(call.params[2], nullptr);
+    EXPECT_EQ(call.params[3], host.hostParam(4));
+    EXPECT_EQ(call.params[5], nullptr);
+    EXPECT_EQ(&call.callInfo, &host.callInfo());
 }
 
+// Ids that can never be a function's: the table may grow without these
+// turning into known ones.
 TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
-    for (const std::int32_t id : {999, 0, 1005, -1000}) {
+    for (const std::int32_t id : {999, 0, -1}) {
         host.resetChain();
         host.addParam(1, host.makeInteger(5), id);
         host.clearCalls();
@@ -37,13 +41,37 @@ TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
     }
 }
 
+// Every row of the table can be called, and its result reaches the host with
+// the type the row declares: a wrong call (no parameters for all but
+// $getosversion, which gets one) gives -1 or an empty text.
+TEST_F(DispatchTest, EveryRowAnswersWithItsDeclaredResultType) {
+    for (const ScriptFunctionRow& row : scriptFunctions()) {
+        const auto id = static_cast<std::int32_t>(row.id);
+        host.resetChain();
+        if (row.id == FunctionId::GetOsVersion) {
+            host.setUpCall(id, {host.makeInteger(1)});
+        } else {
+            host.setUpCall(id, {});
+        }
+        ASSERT_EQ(host.send(MSG_CALL_FUNCTION), 1) << id;
+        EXPECT_EQ(host.resultType(), row.resultType) << id;
+        if (row.resultType == kTypeInteger) {
+            EXPECT_EQ(host.resultValue(), Cell{std::int32_t{-1}}) << id;
+        } else {
+            EXPECT_EQ(host.resultValue(), Cell{std::u32string()}) << id;
+        }
+        host.send(MSG_RELEASE_RECORDS);
+    }
+}
+
 TEST_F(DispatchTest, AnEmptyChainIsIdZeroAndUnknown) {
     EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 0);
     EXPECT_TRUE(host.chain().empty());
 }
 
 TEST_F(DispatchTest, AnIntegerFunctionsStatusBecomesTheResultRecord) {
-    host.setUpCall(1001, {host.makeText("ff"), host.makeText("1")});  // two: a wrong call
+    host.setUpCall(static_cast<std::int32_t>(FunctionId::HexToDec),
+                   {host.makeText("ff"), host.makeText("1")});  // two: a wrong call
     EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
     const ParamRecord* result = host.resultRecord();
     ASSERT_NE(result, nullptr);
@@ -55,7 +83,7 @@ TEST_F(DispatchTest, AnIntegerFunctionsStatusBecomesTheResultRecord) {
 }
 
 TEST_F(DispatchTest, ATextFunctionCalledWronglyGivesAnEmptyTextNotMinusOne) {
-    host.setUpCall(1000, {});  // $dectohex needs one parameter
+    host.setUpCall(static_cast<std::int32_t>(FunctionId::DecToHex), {});  // needs one parameter
     EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
     EXPECT_EQ(host.resultValue(), Cell{std::u32string()});
     EXPECT_EQ(host.resultType(), kTypeCharacter);
@@ -67,7 +95,7 @@ TEST_F(DispatchTest, ATextFunctionCalledWronglyGivesAnEmptyTextNotMinusOne) {
 TEST_F(DispatchTest, AnAllocationFailureAnywhereLeavesNoResultAndNoValue) {
     for (std::int64_t n = 1;; ++n) {
         host.resetChain();
-        host.setUpCall(1001, {host.makeText("ff")});
+        host.setUpCall(static_cast<std::int32_t>(FunctionId::HexToDec), {host.makeText("ff")});
         std::int64_t reply = 0;
         bool failed = false;
         {

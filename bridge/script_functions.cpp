@@ -1,0 +1,62 @@
+#include "bridge/script_functions.h"
+
+#include "bridge/host_records.h"
+
+namespace ludra {
+namespace {
+
+constexpr ParamDescriptor kDecToHexParams[] = {
+    {7000, kTypeInteger, 0, 0},
+};
+constexpr ParamDescriptor kHexToDecParams[] = {
+    {7001, kTypeCharacter, 0, 0},
+};
+constexpr ParamDescriptor kGetProcessListParams[] = {
+    {7002, kTypeList, kParamFilledByFunction, 0},
+    {7003, kTypeBoolean, 0, 0},
+    {7004, kTypeBoolean, 0, 0},
+};
+constexpr ParamDescriptor kGetServiceListParams[] = {
+    {7005, kTypeList, kParamFilledByFunction, 0},
+};
+// The host wants one declared parameter even for a function that takes none.
+constexpr ParamDescriptor kGetOsVersionParams[] = {
+    {7006, kTypeNone, 0, 0},
+};
+
+constexpr ScriptFunctionRow kScriptFunctions[] = {
+    {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
+    {FunctionId::HexToDec, 8001, kTypeInteger, kHexToDecParams, hexToDec},
+    {FunctionId::GetProcessList, 8002, kTypeInteger, kGetProcessListParams, getProcessList},
+    {FunctionId::GetServiceList, 8003, kTypeInteger, kGetServiceListParams, getServiceList},
+    {FunctionId::GetOsVersion, 8004, kTypeCharacter, kGetOsVersionParams, getOsVersion},
+};
+
+// A mistake in a row shows when the library is built, not when a host calls.
+constexpr bool rowsAreSound() {
+    for (std::size_t i = 0; i < std::size(kScriptFunctions); ++i) {
+        const ScriptFunctionRow& row = kScriptFunctions[i];
+        if (row.resultType != kTypeInteger && row.resultType != kTypeCharacter) return false;
+        if (row.params.empty() || row.params.size() > kParamSlots) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kScriptFunctions[j].id == row.id) return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsAreSound(), "each row: integer or text result, 1 to 6 parameters, its own id");
+
+}  // namespace
+
+std::span<const ScriptFunctionRow> scriptFunctions() {
+    return kScriptFunctions;
+}
+
+const ScriptFunctionRow* findScriptFunction(std::int32_t id) {
+    for (const ScriptFunctionRow& row : kScriptFunctions) {
+        if (static_cast<std::int32_t>(row.id) == id) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace ludra

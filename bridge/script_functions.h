@@ -1,0 +1,51 @@
+// The one table of script functions. A row carries everything the library
+// knows about a function: the id MSG_CALL_FUNCTION carries, the string with
+// its name and help text, its result type, its parameters as the catalogue
+// describes them, and the code that runs it. The dispatch looks a call up
+// here and the catalogue lists the rows in table order; nothing else names
+// a function.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "sysinfo/functions.h"
+
+namespace ludra {
+
+enum class FunctionId : std::int32_t {
+    DecToHex = 1000,
+    HexToDec = 1001,
+    GetProcessList = 1002,
+    GetServiceList = 1003,
+    GetOsVersion = 1004,
+};
+
+// One parameter as the catalogue describes it, in the field order the host reads.
+struct ParamDescriptor {
+    std::int32_t textString;  // string number of the parameter's description
+    std::int32_t type;        // type code
+    std::uint32_t flags;
+    std::uint32_t extendedFlags;
+};
+
+// Set on a list parameter the function fills for the script.
+constexpr std::uint32_t kParamFilledByFunction = 0x200000;
+
+struct ScriptFunctionRow {
+    FunctionId id;
+    std::int32_t nameString;  // string number of "name:call form and help text"
+    std::int32_t resultType;  // kTypeInteger or kTypeCharacter
+    std::span<const ParamDescriptor> params;
+    ScriptFunction run;
+    std::uint32_t flags = 0;  // the catalogue's function flags; no function sets any
+    std::uint32_t extendedFlags = 0;
+};
+
+// Every function, in the order the catalogue lists them.
+std::span<const ScriptFunctionRow> scriptFunctions();
+
+// The row of `id`, or null when no function has it.
+const ScriptFunctionRow* findScriptFunction(std::int32_t id);
+
+}  // namespace ludra
