@@ -23,45 +23,13 @@
 #include "platform/native_windows.h"
 #include "refhost/reference_host.h"
 #include "side_by_side.h"
+#include "texts.h"
 
 namespace {
 
-std::u16string plainText(std::size_t units) {
-    std::u16string text;
-    while (text.size() < units) text += u"C:\\Windows\\System32\\svchost.exe ";
-    text.resize(units);
-    return text;
-}
-
-std::u16string mixedText(std::size_t units) {
-    std::u16string text;
-    while (text.size() + 2 <= units) {
-        text += u"Process";
-        text.push_back(0xD83D);  // a surrogate pair now and then
-        text.push_back(0xDE00);
-    }
-    text.resize(units, u'x');
-    if (text.size() >= 2 && text[text.size() - 1] == 0xD83D) text.back() = u'x';
-    return text;
-}
-
-// The ceiling the conversion is held against: the same widening of every
-// unit with nothing to test, compiled here with the same compiler and flags
-// (so vectorised the same way), into the same buffers. A memcpy of as many
-// 32-bit units is no such ceiling: the C library picks its copy for the CPU
-// at run time (wider vectors, string instructions), so its speed, and a ratio
-// to it, changes from one machine to the next while the conversion's does not.
-[[gnu::noinline]] void widenEveryUnit(const char16_t* units, std::int32_t count,
-                                      char32_t* destination) {
-    for (std::int32_t i = 0; i < count; ++i) destination[i] = units[i];
-}
-
-// Source and destination at fixed 64-byte boundaries, so that neither side's
-// speed depends on where the stack or the heap happened to put them.
-struct alignas(64) TextBuffers {
-    char16_t source[256];
-    alignas(64) char32_t destination[256];
-};
+using ludra::bench::mixedText;
+using ludra::bench::plainText;
+using ludra::bench::TextBuffers;
 
 constexpr std::int32_t kUnits = 255;
 constexpr std::int32_t kCallsABatch = 64;
@@ -78,7 +46,7 @@ void BM_Utf16ToUtf32_255Units(benchmark::State& state) {
     };
     auto widen = [&] {
         benchmark::DoNotOptimize(buffers.source);
-        widenEveryUnit(buffers.source, kUnits, buffers.destination);
+        ludra::bench::widenEveryUnit(buffers.source, kUnits, buffers.destination);
         benchmark::DoNotOptimize(buffers.destination);
     };
     ludra::bench::timeSideBySide(state, kCallsABatch, "convert", convert, "widen", widen);

@@ -20,17 +20,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "bridge/entry_procedure.h"
-#include "bridge/messages.h"
-#include "lean_host.h"
+#include "lean_listing.h"
 #include "machine_description.h"
 #include "side_by_side.h"
 
 namespace {
-
-using ludra::bench::LeanHost;
-
-constexpr std::int32_t kGetProcessList = 1002;
 
 struct Timed {
     double milliseconds;
@@ -39,16 +33,12 @@ struct Timed {
 
 Timed timeListing(int processes, int modules, int threads) {
     ludra::bench::describeMachine(processes, modules, threads);
-    LeanHost host(&LudraProc);
-    host.send(ludra::MSG_VERSION_QUERY);
-    const ludra::HostValue list = host.makeList();
-    host.setUpCall(kGetProcessList, {list, host.makeBool(modules > 0), host.makeBool(threads > 0)});
+    ludra::bench::LeanListing listing(modules > 0, threads > 0);
     const auto start = std::chrono::steady_clock::now();
-    host.send(ludra::MSG_CALL_FUNCTION);
-    host.send(ludra::MSG_RELEASE_RECORDS);
+    listing.run();
     const std::chrono::duration<double, std::milli> spent =
         std::chrono::steady_clock::now() - start;
-    return {spent.count(), host.listOf(list).rows};
+    return {spent.count(), listing.rows()};
 }
 
 void runScale(benchmark::State& state, int modules, int threads) {
