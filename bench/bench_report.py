@@ -200,6 +200,10 @@ def report(series):
     r.count_ratio("  its share of all instructions of the listing", "ir:full_1000:library",
                   "ir:full_1000:total")
     r.line("  through the reference host (logs and checks every call):", "")
+    r.count_ratio("instructions, 400 / 200 processes (threads only): all",
+                  "ir:reference_threads_400:total", "ir:reference_threads_200:total")
+    r.count_ratio("  the library's own", "ir:reference_threads_400:library",
+                  "ir:reference_threads_200:library")
     r.value("rows per second (millions)", "ProcessListFull/1000:rows/s", digits=3, scale=1e-6)
     r.value("library heap allocations per listing", "ProcessListFull/1000:library allocations",
             digits=0)

@@ -13,8 +13,8 @@
 // went wrong (a breach of the host contract, a listing without its rows).
 //
 // Each case uses one host only (the library keeps the tables of the first
-// host that calls it): the text cases none, the message cases the reference
-// host, the listings the lean host.
+// host that calls it): the text cases none, the message cases and the
+// reference_ listings the reference host, the other listings the lean host.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -110,6 +110,32 @@ Outcome listingCase(int processes, int modules, int threads) {
     return {kRepeats, rows, rows > 0};
 }
 
+// The same listing through the reference host, which logs every service call
+// and checks the contract after each message: what the older scale figure
+// measured.
+Outcome referenceListingCase(int processes, int threads) {
+    constexpr int kRepeats = 3;
+    ludra::bench::describeMachine(processes, 0, threads);
+    std::int64_t rows = 0;
+    bool ok = true;
+    for (int i = 0; i < kRepeats; ++i) {
+        ludra::refhost::ReferenceHost host(&LudraProc);
+        host.primeLibrary();
+        const ludra::HostValue list = host.makeList();
+        host.setUpCall(ludra::bench::kGetProcessListId,
+                       {list, host.makeBool(false), host.makeBool(true)});
+        ludra_counted_work(
+            [&] {
+                host.send(ludra::MSG_CALL_FUNCTION);
+                host.send(ludra::MSG_RELEASE_RECORDS);
+            },
+            1);
+        rows = static_cast<std::int64_t>(host.readListOf(list).rows.size());
+        ok = ok && host.breaches().empty();
+    }
+    return {kRepeats, rows, ok && rows > 0};
+}
+
 struct Case {
     const char* name;
     std::function<Outcome()> run;
@@ -126,6 +152,8 @@ const Case kCases[] = {
     {"threads_400", [] { return listingCase(400, 0, 10); }},
     {"full_500", [] { return listingCase(500, 40, 20); }},
     {"full_1000", [] { return listingCase(1000, 40, 20); }},
+    {"reference_threads_200", [] { return referenceListingCase(200, 10); }},
+    {"reference_threads_400", [] { return referenceListingCase(400, 10); }},
 };
 
 }  // namespace
