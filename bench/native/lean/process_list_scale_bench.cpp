@@ -14,7 +14,15 @@
 // the host made and dropped outside the timing. The counters are medians over
 // the iterations: "small ms", "large ms", "large/small" (of each pair), and
 // the rows a second of the larger listing.
+//
+// The heap is kept grown between listings, as a long-running host's is. By
+// default the C library hands the top of the heap back to the system once
+// more than 128 KiB of it is free, so each listing on a fresh host faulted
+// its cells' pages in again; in a virtual machine those faults cost more the
+// busier the machine is, and they made 400 processes take 2.2 to 2.6 times
+// as long as 200 while the instructions grow 2.13 times.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +33,12 @@
 #include "side_by_side.h"
 
 namespace {
+
+const bool heapKeptGrown = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 struct Timed {
     double milliseconds;
