@@ -2,6 +2,9 @@
 // thread's last error.
 #include "fakewin/fake_machine.h"
 
+#include "fakewin/fake_module.h"
+#include "fakewin/part_resets.h"
+
 #include <unordered_map>
 
 namespace fakewin {
@@ -61,6 +64,8 @@ void resetMachine() {
     machine() = freshMachine();
     registry() = Registry{};
     resetFaults();
+    resetServicesAndWorkstation();
+    restoreStrings();
     lastError = 0;
 }
 

@@ -109,9 +109,12 @@ struct Machine {
 
 Machine& machine();
 
-// Back to a machine with no processes, no threads, the default messages
-// (5, 6, 8, 18, 24, 87, 122, 299, 998 with Windows' own texts), no injected
-// faults, zero counts, and an empty handle registry.
+// Back to the whole fake Windows as a test finds it, every part at once: no
+// processes, no threads, the default messages (5, 6, 8, 18, 24, 87, 122,
+// 299, 998 with Windows' own texts), a service manager that opens and lists
+// no service, a workstation reporting 6.1 with no buffer handed out, the
+// strings of strings.rc, no injected faults, zero counts, and an empty
+// handle registry.
 void resetMachine();
 
 // Conveniences for building the machine. References stay valid while

@@ -7,6 +7,7 @@
 
 #include "fakewin/fake_services.h"
 #include "fakewin/fault_points.h"
+#include "fakewin/part_resets.h"
 #include "refhost/code_scope.h"
 
 namespace fakewin {
@@ -53,7 +54,7 @@ int unfreedNetBuffers() {
     return static_cast<int>(netBuffers().size());
 }
 
-void resetServiceMachine() {
+void resetServicesAndWorkstation() {
     serviceManager() = ServiceManager{};
     workstation() = Workstation{};
     netBuffers().clear();

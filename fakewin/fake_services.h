@@ -88,9 +88,7 @@ Workstation& workstation();
 // Buffers NetWkstaGetInfo handed out and NetApiBufferFree has not freed.
 int unfreedNetBuffers();
 
-// Back to a manager that opens, with no services, and a workstation
-// reporting 6.1; frees any buffer still handed out. Handles and injected
-// faults are reset by resetMachine().
-void resetServiceMachine();
+// The manager and the workstation are reset with the rest of the fake by
+// resetMachine() (fake_machine.h).
 
 }  // namespace fakewin

@@ -19,11 +19,11 @@
 // Typical test:
 //
 //     ReferenceHost host(&LudraProc);
-//     host.addParam(1, host.makeInteger(255), 1000);
-//     EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-//     EXPECT_EQ(host.resultValue(), Cell{U"ff"});
-//     host.send(MSG_RELEASE_RECORDS);
+//     EXPECT_EQ(host.call(1000, {host.makeInteger(255)}).result, Cell{U"ff"});
 //     EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+//
+// call() is the whole exchange of one function call; tests of single
+// messages build the chain with addParam and use send() themselves.
 //
 // Companions: service_calls.h calls the tables as a plug-in would (tests of
 // the host itself), host_session.h reads the catalogue and calls functions
@@ -176,6 +176,17 @@ struct FaultWhen {
     static FaultWhen fromCall(std::int64_t n) { return {n, -1}; }
 };
 
+// What one function call gave, as call() reads it before the release.
+struct CallResult {
+    std::int64_t reply = 0;     // 1 when the library knew the function
+    Cell result;                // the result record's value; empty when none
+    bool paramChanged = false;  // parameter 1 marked as changed
+    bool operator==(const CallResult&) const = default;
+};
+
+// "reply 1, result ff, parameter 1 changed", for failure messages.
+std::string describe(const CallResult& call);
+
 // ---------------------------------------------------------------------------
 
 class ReferenceHost {
@@ -269,6 +280,11 @@ public:
     // Forgets the host records and empties the chain (between calls, after
     // MSG_RELEASE_RECORDS).
     void resetChain();
+    // One call of a function as a host makes it: setUpCall on an empty
+    // chain, MSG_CALL_FUNCTION, the result and parameter 1's mark read, then
+    // MSG_RELEASE_RECORDS. The host records stay in the chain, so lists
+    // passed in can be read back and paramChanged() still answers.
+    CallResult call(std::int32_t functionId, const std::vector<HostValue>& params);
 
     // The chain in order, host and library records alike.
     std::vector<const ParamRecord*> chain() const;

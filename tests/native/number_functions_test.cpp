@@ -23,12 +23,9 @@ constexpr std::int32_t kHexToDec = 1001;
 class NumberFunctionsTest : public testing::HostTest {
 protected:
     Cell call(std::int32_t id, const std::vector<HostValue>& params) {
-        host.resetChain();
-        host.setUpCall(id, params);
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
-        return result;
+        const refhost::CallResult called = host.call(id, params);
+        EXPECT_EQ(called.reply, 1);
+        return called.result;
     }
     Cell hexToDec(const std::string& text) { return call(kHexToDec, {host.makeText(text)}); }
 };

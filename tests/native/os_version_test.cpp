@@ -15,10 +15,7 @@ constexpr std::int32_t kGetOsVersion = 1004;
 
 class OsVersionTest : public testing::HostTest {
 protected:
-    OsVersionTest() {
-        fakewin::resetMachine();
-        fakewin::resetServiceMachine();
-    }
+    OsVersionTest() { fakewin::resetMachine(); }
     void TearDown() override {
         EXPECT_EQ(fakewin::unfreedNetBuffers(), 0);
         EXPECT_EQ(fakewin::workstation().invalidFrees, 0);
@@ -27,12 +24,9 @@ protected:
     }
 
     Cell versionText(const std::vector<HostValue>& params = {}) {
-        host.resetChain();
-        host.setUpCall(kGetOsVersion, params);
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
-        return result;
+        const refhost::CallResult called = host.call(kGetOsVersion, params);
+        EXPECT_EQ(called.reply, 1);
+        return called.result;
     }
 };
 

@@ -67,14 +67,11 @@ protected:
     // Calls $getprocesslist with these parameters (numbered 1.. in order) and
     // returns its status. The chain's host records stay for paramChanged().
     std::int32_t run(const std::vector<HostValue>& params) {
-        host.resetChain();
-        host.setUpCall(kGetProcessList, params);
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        const Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
+        const refhost::CallResult called = host.call(kGetProcessList, params);
+        EXPECT_EQ(called.reply, 1);
         EXPECT_EQ(fakewin::openHandleCount(), 0) << "after the call";
-        if (const auto* status = std::get_if<std::int32_t>(&result)) return *status;
-        ADD_FAILURE() << "the result is not an integer: " << refhost::printCell(result);
+        if (const auto* status = std::get_if<std::int32_t>(&called.result)) return *status;
+        ADD_FAILURE() << "the result is not an integer: " << describe(called);
         return 0;
     }
 

@@ -5,6 +5,7 @@
 #include "bridge/entry_procedure.h"
 #include "bridge/module_handle.h"
 #include "fakewin/fake_module.h"
+#include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
 #include "refhost/host_session.h"
 
@@ -16,7 +17,7 @@ protected:
     HostSession() : host(&LudraProc), catalogue(readCatalogue((prepareMachine(), host))) {}
     static void prepareMachine() {
         recordModuleHandle(fakewin::kLibraryModule);
-        fakewin::resetServiceMachine();
+        fakewin::resetMachine();
         fakewin::serviceManager().services = {
             {u"Print Spooler", u"Spooler", fakewin::kServiceRunning}};
     }

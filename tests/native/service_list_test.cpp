@@ -54,7 +54,6 @@ class ServiceListTest : public testing::HostTest {
 protected:
     ServiceListTest() {
         fakewin::resetMachine();
-        fakewin::resetServiceMachine();
         manager().services = kServices;
     }
     void TearDown() override {
@@ -67,14 +66,12 @@ protected:
     static fakewin::ServiceManager& manager() { return fakewin::serviceManager(); }
 
     std::int32_t listServices(const std::vector<HostValue>& params) {
-        host.resetChain();
-        host.setUpCall(kGetServiceList, params);
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        const Cell result = host.resultValue();
-        changed_ = params.empty() ? false : host.paramChanged(1);
-        host.send(MSG_RELEASE_RECORDS);
-        EXPECT_TRUE(std::holds_alternative<std::int32_t>(result));
-        return std::holds_alternative<std::int32_t>(result) ? std::get<std::int32_t>(result) : 99;
+        const refhost::CallResult called = host.call(kGetServiceList, params);
+        EXPECT_EQ(called.reply, 1);
+        changed_ = called.paramChanged;
+        const auto* status = std::get_if<std::int32_t>(&called.result);
+        EXPECT_NE(status, nullptr) << describe(called);
+        return status != nullptr ? *status : 99;
     }
     // Lists into `list` and returns what the list then holds.
     ListSnapshot listInto(HostValue list) {
@@ -162,7 +159,9 @@ TEST_F(ServiceListTest, NamesAreCutAt255Characters) {
         EXPECT_EQ(list.rows[i][1], Cell{(full + U"!").substr(0, 255)}) << i;
     }
     for (const refhost::ServiceCall& call : host.callsTo("SetText")) {
-        if (call.args.size() == 3 && call.args[0].front() == 'c') EXPECT_EQ(call.args[2], "255");
+        if (call.args.size() == 3 && call.args[0].front() == 'c') {
+            EXPECT_EQ(call.args[2], "255");
+        }
     }
 }
 
@@ -259,7 +258,9 @@ TEST_F(ServiceListTest, EnumerationFailuresListWhatTheLastCallDelivered) {
             << c.what;
         EXPECT_TRUE(changed_) << c.what;
         ASSERT_EQ(manager().enumCalls.size(), c.calls) << c.what;
-        if (c.fetchSize != 0) EXPECT_EQ(manager().enumCalls[1].bufferSize, c.fetchSize) << c.what;
+        if (c.fetchSize != 0) {
+            EXPECT_EQ(manager().enumCalls[1].bufferSize, c.fetchSize) << c.what;
+        }
         EXPECT_EQ(fakewin::openHandleCount(), 0) << c.what;
     }
 }

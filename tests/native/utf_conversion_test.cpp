@@ -1,6 +1,7 @@
 // The two conversions and their buffers, checked against a plain decoder.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "glue/host_text.h"
@@ -103,7 +104,10 @@ TEST_P(Utf32ToUtf16Growth, GrowsBy1024UnitsAndKeepsEveryUnitInOrder) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Utf32ToUtf16Growth,
                          ::testing::Values(GrowthCase{1024, false}, GrowthCase{1025, true},
                                            GrowthCase{1500, true}, GrowthCase{2048, true},
-                                           GrowthCase{2100, true}));
+                                           GrowthCase{2100, true}),
+                         [](const ::testing::TestParamInfo<GrowthCase>& param) {
+                             return std::to_string(param.param.codePoints) + "CodePoints";
+                         });
 
 TEST(Utf32ToUtf16, APairSplitAtTheRoomBoundaryGrowsInTheMiddle) {
     std::vector<char32_t> input(1023, U'a');

@@ -46,12 +46,9 @@ protected:
     void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
 
     Cell call(std::int32_t id, const std::vector<HostValue>& params) {
-        host.resetChain();
-        host.setUpCall(id, params);
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
-        return result;
+        const refhost::CallResult called = host.call(id, params);
+        EXPECT_EQ(called.reply, 1);
+        return called.result;
     }
 
     refhost::ReferenceHost host;

@@ -103,12 +103,10 @@ protected:
 
     ListSnapshot listWith(bool modules, bool threads) {
         const HostValue list = host.makeList();
-        host.resetChain();
-        host.setUpCall(1002, {list, host.makeBool(modules), host.makeBool(threads)});
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        EXPECT_EQ(host.resultValue(), Cell{std::int32_t{0}});
-        EXPECT_TRUE(host.paramChanged(1));
-        host.send(MSG_RELEASE_RECORDS);
+        const refhost::CallResult listed =
+            host.call(1002, {list, host.makeBool(modules), host.makeBool(threads)});
+        EXPECT_EQ(listed, (refhost::CallResult{1, Cell{std::int32_t{0}}, true}))
+            << describe(listed);
         return host.readListOf(list);
     }
 

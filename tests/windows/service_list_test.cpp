@@ -80,12 +80,9 @@ protected:
     refhost::ListSnapshot listServices() {
         const HostValue list =
             host.makeList({{{kTypeCharacter, 5, U"Old"}}, {{Cell{std::u32string(U"x")}}}});
-        host.resetChain();
-        host.setUpCall(1003, {list});
-        EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
-        EXPECT_EQ(host.resultValue(), Cell{std::int32_t{0}});
-        EXPECT_TRUE(host.paramChanged(1));
-        host.send(MSG_RELEASE_RECORDS);
+        const refhost::CallResult listed = host.call(1003, {list});
+        EXPECT_EQ(listed, (refhost::CallResult{1, Cell{std::int32_t{0}}, true}))
+            << describe(listed);
         return host.readListOf(list);
     }
 
