@@ -22,7 +22,7 @@ protected:
     CallInfo& info() { return host.callInfo(); }
     ParamRecord* appendResult() {
         ValueHandle value;
-        return appendRecord(info(), &value, 0, 0, 0, 0);
+        return appendRecord(info(), value);
     }
 };
 
@@ -119,7 +119,9 @@ TEST_F(ParamChainTest, LibraryRecordsBeforeAHostRecordAreUnlinkedFromTheHead) {
 
 TEST_F(ParamChainTest, LibraryRecordsAloneLeaveAnEmptyChainAndANullValueIsNotFreed) {
     duringMessage(host, [&] {
-        appendRecord(info(), nullptr, 0, 0, 0, 0);
+        host.setFault(refhost::Fault::NewValueGivesNull);
+        appendResult();
+        host.clearFaults();
         appendResult();
     });
     host.clearCalls();
