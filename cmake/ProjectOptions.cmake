@@ -1,7 +1,21 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(ludra_options INTERFACE)
-target_compile_options(ludra_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-  -Wno-sign-conversion)
+
+option(LUDRA_WARNINGS_AS_ERRORS "Fail the build on any warning in the project's own code" ON)
+
+# The project's own code only: GoogleTest and Google Benchmark come in as
+# system headers and never see these. The conversions matter most: every
+# integer that crosses to the host is 32-bit and signed, sizes and counts on
+# this side are 64-bit and unsigned, and a silent narrowing or sign change
+# there is a wrong value in a script, not a crash anyone would notice.
+target_compile_options(ludra_options INTERFACE
+  -Wall -Wextra -Wpedantic
+  -Wconversion -Wsign-conversion
+  -Wshadow -Wold-style-cast -Wcast-qual
+  -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wimplicit-fallthrough -Wformat=2 -Wundef -Wextra-semi
+  $<$<CXX_COMPILER_ID:GNU>:-Wlogical-op -Wduplicated-cond -Wduplicated-branches>
+  $<$<BOOL:${LUDRA_WARNINGS_AS_ERRORS}>:-Werror>)
 
 if(LUDRA_SANITIZE)
   target_compile_options(ludra_options INTERFACE -fsanitize=address,undefined

@@ -128,7 +128,7 @@ void describeProcesses(Input& in) {
         if (traits & 0x02) process.grantableAccess = 0;
         if (traits & 0x04) process.priorityClass = 0;
         if (traits & 0x08) process.moduleSnapshotError = windowsError(in);
-        if (traits & 0x10) process.badLengthFailures = in.pick(8);
+        if (traits & 0x10) process.badLengthFailures = static_cast<int>(in.pick(8));
         if (traits & 0x20) process.threadCount = in.byte();
         if (traits & 0x40) process.priClassBase = static_cast<LONG>(in.word());
         for (std::uint32_t m = in.pick(4); m > 0; --m) {

@@ -1,12 +1,12 @@
 # Installs Debian packages the project needs, only those that are missing, so
 # a fresh machine and a ready one run the same command. Sourced, never run.
 
-# Everything the full test run needs: both builds, the native tests and
-# benchmarks, the libFuzzer and LeakSanitizer runtime, Wine for the Windows tests.
+# Everything the full test run needs: both builds, the native tests, the
+# libFuzzer and LeakSanitizer runtime, Wine for the Windows tests.
 LUDRA_TEST_PACKAGES=(
-    cmake ninja-build g++ clang
+    cmake ninja-build g++ clang clang-format
     mingw-w64 wine wine64
-    googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev
+    googletest libgtest-dev libclang-rt-14-dev
     python3
 )
 

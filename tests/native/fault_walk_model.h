@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,15 @@ struct Injection {
 
 std::string describe(const Injection& injection);
 
-using CallCounts = std::array<int, fakewin::kCallKinds>;
+// Windows calls made, by kind, indexed by the kind's number as the fake's
+// loops over its kinds count it.
+struct CallCounts {
+    std::array<int, fakewin::kCallKinds> byKind{};
+
+    int& operator[](int kind) { return byKind[static_cast<std::size_t>(kind)]; }
+    int operator[](int kind) const { return byKind[static_cast<std::size_t>(kind)]; }
+    bool operator==(const CallCounts&) const = default;
+};
 
 struct ExpectedListing {
     std::int32_t status = 0;

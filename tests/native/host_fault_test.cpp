@@ -383,8 +383,8 @@ std::int32_t hexOfPrefix(std::int64_t length) {
     const std::int64_t read = std::clamp<std::int64_t>(length, 0, 80);
     if (read == 0) return 0;
     if (read < 8)
-        return static_cast<std::int32_t>(
-            std::stoul(std::string("1F2e3D4c").substr(0, read), nullptr, 16));
+        return static_cast<std::int32_t>(std::stoul(
+            std::string("1F2e3D4c").substr(0, static_cast<std::size_t>(read)), nullptr, 16));
     return 0x1F2E3D4C;
 }
 

@@ -23,7 +23,9 @@ protected:
 template <std::uint8_t N>
 std::u32string contentOf(const HostTextBuffer<N>& text) {
     std::u32string out;
-    for (std::int32_t i = 0; i < text->length; ++i) out.push_back(characterAt(*text, i));
+    for (std::int32_t i = 0; i < text->length; ++i) {
+        out.push_back(characterAt(*text, static_cast<std::size_t>(i)));
+    }
     return out;
 }
 

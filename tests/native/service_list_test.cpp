@@ -159,7 +159,9 @@ TEST_F(ServiceListTest, NamesAreCutAt255Characters) {
         EXPECT_EQ(list.rows[i][1], Cell{(full + U"!").substr(0, 255)}) << i;
     }
     for (const refhost::ServiceCall& call : host.callsTo("SetText")) {
-        if (call.args.size() == 3 && call.args[0].front() == 'c') EXPECT_EQ(call.args[2], "255");
+        if (call.args.size() == 3 && call.args[0].front() == 'c') {
+            EXPECT_EQ(call.args[2], "255");
+        }
     }
 }
 
@@ -256,7 +258,9 @@ TEST_F(ServiceListTest, EnumerationFailuresListWhatTheLastCallDelivered) {
             << c.what;
         EXPECT_TRUE(changed_) << c.what;
         ASSERT_EQ(manager().enumCalls.size(), c.calls) << c.what;
-        if (c.fetchSize != 0) EXPECT_EQ(manager().enumCalls[1].bufferSize, c.fetchSize) << c.what;
+        if (c.fetchSize != 0) {
+            EXPECT_EQ(manager().enumCalls[1].bufferSize, c.fetchSize) << c.what;
+        }
         EXPECT_EQ(fakewin::openHandleCount(), 0) << c.what;
     }
 }
