@@ -63,8 +63,9 @@ struct FaultSetting {
 
 std::string describe(const FaultSetting& setting) {
     static const char* const names[] = {
-        "NewValueGivesNull", "NewListGivesNull", "GetCellGivesNone",      "GetListGivesNull",
-        "AdjustTextAnswer",  "GetTextLength",    "ClearListDropsColumns", "ColumnCountAnswer"};
+        "NewValueGivesNull",     "NewListGivesNull",  "GetCellGivesNone",
+        "GetListGivesNull",      "AdjustTextAnswer",  "GetTextLength",
+        "ClearListDropsColumns", "ColumnCountAnswer", "GetBoolAnswer"};
     std::string text = names[static_cast<int>(setting.fault)];
     if (setting.answer != 0) text += " " + std::to_string(setting.answer);
     if (setting.when.callCount == -1) {
@@ -81,8 +82,9 @@ struct FaultyRun {
     std::map<std::string, std::int64_t> serviceCalls;  // calls of the services faults strike
 };
 
-constexpr const char* kStruckServices[] = {"NewValue",   "NewList", "GetCell",   "GetList",
-                                           "AdjustText", "GetText", "ClearList", "ColumnCount"};
+constexpr const char* kStruckServices[] = {"NewValue",  "NewList",     "GetCell",
+                                           "GetList",   "AdjustText",  "GetText",
+                                           "ClearList", "ColumnCount", "GetBool"};
 
 // The service each fault strikes, for counting its calls.
 const char* serviceOf(Fault fault) {
@@ -95,6 +97,7 @@ const char* serviceOf(Fault fault) {
         case Fault::GetTextLength: return "GetText";
         case Fault::ClearListDropsColumns: return "ClearList";
         case Fault::ColumnCountAnswer: return "ColumnCount";
+        case Fault::GetBoolAnswer: return "GetBool";
     }
     return "?";
 }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "bridge/entry_procedure.h"
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "bridge/module_handle.h"
 #include "fakewin/fake_module.h"

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/windows/ludra_dll.h"
 
