@@ -5,7 +5,9 @@
 // message: no breach of the host's contract, nothing left unfreed once the
 // host released the records, the message's usual reply, and results that
 // make sense: what the fault took away is missing, everything else is as it
-// is without the fault, and a list that got its rows keeps them.
+// is without the fault, and a list that got its rows keeps them. The
+// messages are the shared cases (tests/shared/message_cases.h); what the
+// message gives without the fault is the expectation for most of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
