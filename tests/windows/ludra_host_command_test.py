@@ -113,8 +113,8 @@ class CsvOutput(unittest.TestCase):
                 run, rows = self.read(*args)
                 self.assertEqual(rows[0], columns)
                 self.assertGreater(len(rows), 1)
-                # After any error reports of the listing (a process that
-                # ended while it was listed, ...).
+                # Processes of other tests that end while the list is read
+                # add their error reports before the summary line.
                 self.assertRegex(run.err, r"(?m)^ludra-host: \$\w+ gave ")
 
     def test_catalogue_tables(self):
