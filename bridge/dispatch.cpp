@@ -24,7 +24,7 @@ ScriptCall gatherArguments(CallInfo& callInfo) {
 
 std::int64_t handleCallFunction(CallInfo& callInfo) {
     const std::int32_t id = callInfo.chainHead != nullptr ? callInfo.chainHead->id : 0;
-    const ScriptFunctionRow* function = findScriptFunction(id);
+    const FunctionDescriptor* function = findScriptFunction(id);
     if (function == nullptr) return 0;
 
     const ScriptCall call = gatherArguments(callInfo);

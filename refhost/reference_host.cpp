@@ -120,7 +120,7 @@ std::uint32_t ReferenceHost::currentMessage() const {
 }
 
 void ReferenceHost::primeLibrary() {
-    send(MSG_VERSION_QUERY);
+    send(MSG_ANSWERED_525);
 }
 
 CallInfo& ReferenceHost::callInfo() {

@@ -24,7 +24,7 @@
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
 #include "sysinfo/functions.h"
-#include "sysinfo/win_resources.h"
+#include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {

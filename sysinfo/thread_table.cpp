@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sysinfo/system_error.h"
-#include "sysinfo/win_resources.h"
+#include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {

@@ -263,10 +263,10 @@ std::vector<Exchange> messageSet() {
          }},
         {"unknown function", MSG_CALL_FUNCTION, call(999, [](ReferenceHost&) { return Params{}; }),
          replies(0)},
-        {"version query", MSG_VERSION_QUERY, noChain, replies(525)},
-        {"shutdown notice", MSG_SHUTDOWN_NOTICE, noChain, replies(1)},
-        {"flags query", MSG_FLAGS_QUERY, noChain, replies(0x10000)},
-        {"ready query", MSG_READY_QUERY, noChain, replies(1)},
+        {messageName(MSG_ANSWERED_525), MSG_ANSWERED_525, noChain, replies(525)},
+        {messageName(MSG_ANSWERED_1_A0000), MSG_ANSWERED_1_A0000, noChain, replies(1)},
+        {messageName(MSG_ANSWERED_65536), MSG_ANSWERED_65536, noChain, replies(0x10000)},
+        {messageName(MSG_ANSWERED_1_310000), MSG_ANSWERED_1_310000, noChain, replies(1)},
         {"window message", 0x9000, noChain, replies(0)},
     };
 }
