@@ -10,6 +10,11 @@
 // the listing (fault_walk_model.h). A catalogue string that Windows fails to
 // load must give the same reply as a string the table does not have, so those
 // replies are compared with the reply for the string missing.
+//
+// The messages are the shared cases (tests/shared/message_cases.h); this
+// walk attaches its expectations to them by kind and by function name
+// (scenarioFor). A function it has no expectations for is still walked: it
+// must make no Windows call and give what it gives with nothing failing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +33,6 @@
 #include "fakewin/fake_services.h"
 #include "fault_walk_model.h"
 #include "host_fixture.h"
-#include "refhost/list_printer.h"
 #include "bridge/script_functions.h"
 #include "resources/string_table.h"
 
@@ -49,6 +53,7 @@ struct Expected {
     std::optional<CallCounts> calls;  // the Windows calls the message must make, when known
 };
 
+// A shared case with this walk's expectations attached.
 struct Scenario {
     std::string name;
     std::function<void()> describeMachine;  // also resets every fake and fault

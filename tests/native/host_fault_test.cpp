@@ -5,7 +5,9 @@
 // message: no breach of the host's contract, nothing left unfreed once the
 // host released the records, the message's usual reply, and results that
 // make sense: what the fault took away is missing, everything else is as it
-// is without the fault, and a list that got its rows keeps them.
+// is without the fault, and a list that got its rows keeps them. The
+// messages are the shared cases (tests/shared/message_cases.h); what the
+// message gives without the fault is the expectation for most of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include "fakewin/fake_services.h"
 #include "host_fixture.h"
 #include "message_outcome.h"
-#include "refhost/list_printer.h"
 
 namespace ludra::testing {
 namespace {
@@ -63,8 +64,9 @@ struct FaultSetting {
 
 std::string describe(const FaultSetting& setting) {
     static const char* const names[] = {
-        "NewValueGivesNull", "NewListGivesNull", "GetCellGivesNone",      "GetListGivesNull",
-        "AdjustTextAnswer",  "GetTextLength",    "ClearListDropsColumns", "ColumnCountAnswer"};
+        "NewValueGivesNull",     "NewListGivesNull",  "GetCellGivesNone",
+        "GetListGivesNull",      "AdjustTextAnswer",  "GetTextLength",
+        "ClearListDropsColumns", "ColumnCountAnswer", "GetBoolAnswer"};
     std::string text = names[static_cast<int>(setting.fault)];
     if (setting.answer != 0) text += " " + std::to_string(setting.answer);
     if (setting.when.callCount == -1) {
@@ -81,8 +83,9 @@ struct FaultyRun {
     std::map<std::string, std::int64_t> serviceCalls;  // calls of the services faults strike
 };
 
-constexpr const char* kStruckServices[] = {"NewValue",   "NewList", "GetCell",   "GetList",
-                                           "AdjustText", "GetText", "ClearList", "ColumnCount"};
+constexpr const char* kStruckServices[] = {"NewValue",  "NewList",     "GetCell",
+                                           "GetList",   "AdjustText",  "GetText",
+                                           "ClearList", "ColumnCount", "GetBool"};
 
 // The service each fault strikes, for counting its calls.
 const char* serviceOf(Fault fault) {
@@ -95,6 +98,7 @@ const char* serviceOf(Fault fault) {
         case Fault::GetTextLength: return "GetText";
         case Fault::ClearListDropsColumns: return "ClearList";
         case Fault::ColumnCountAnswer: return "ColumnCount";
+        case Fault::GetBoolAnswer: return "GetBool";
     }
     return "?";
 }

@@ -192,8 +192,12 @@ inline refhost::Cell sampleOf(std::int32_t type) {
 
 inline std::string printed(const refhost::Cell& cell) {
     if (std::holds_alternative<refhost::NestedList>(cell)) return "list";
-    if (std::holds_alternative<std::u32string>(cell)) return "\"" + refhost::printCell(cell) + "\"";
-    return refhost::printCell(cell);
+    std::string text = refhost::printCell(cell);
+    if (std::holds_alternative<std::u32string>(cell)) {
+        text.insert(text.begin(), '"');
+        text.push_back('"');
+    }
+    return text;
 }
 
 inline MessageCase callCase(const std::optional<KnownFunction>& function, std::int32_t id,
@@ -226,7 +230,7 @@ inline void addCallsOf(const KnownFunction& function, std::vector<MessageCase>& 
     for (std::size_t bits = 0; bits < (std::size_t{1} << booleans.size()); ++bits) {
         std::vector<refhost::Cell> arguments = described;
         for (std::size_t b = 0; b < booleans.size(); ++b) {
-            arguments[booleans[b]] = refhost::Cell{((bits >> b) & 1) != 0};
+            arguments[booleans[b]].emplace<bool>(((bits >> b) & 1) != 0);
         }
         cases.push_back(callCase(function, function.id, CallShape::AsDescribed, arguments));
     }
@@ -237,12 +241,12 @@ inline void addCallsOf(const KnownFunction& function, std::vector<MessageCase>& 
         cases.push_back(callCase(function, function.id, CallShape::NoParameters, {}));
     }
     std::vector<refhost::Cell> tooMany = described;
-    tooMany.push_back(refhost::Cell{std::int32_t{1}});
+    tooMany.emplace_back(std::in_place_type<std::int32_t>, 1);
     cases.push_back(callCase(function, function.id, CallShape::OneTooMany, tooMany));
     if (!described.empty() && function.paramTypes.front() == kTypeList) {
         std::vector<refhost::Cell> integer = described;
-        integer.front() = refhost::Cell{std::int32_t{3}};
-        for (const std::size_t b : booleans) integer[b] = refhost::Cell{true};
+        integer.front().emplace<std::int32_t>(3);
+        for (const std::size_t b : booleans) integer[b].emplace<bool>(true);
         cases.push_back(callCase(function, function.id, CallShape::IntegerForList, integer));
     }
 }
@@ -283,8 +287,9 @@ inline std::vector<MessageCase> messageCases(const std::vector<KnownFunction>& f
     };
     for (const KnownFunction& function : functions) message_cases::addCallsOf(function, cases);
     for (const std::int32_t id : kNeverFunctionIds) {
-        cases.push_back(message_cases::callCase(std::nullopt, id, CallShape::UnknownId,
-                                                {refhost::Cell{std::int32_t{1}}}));
+        std::vector<refhost::Cell> one;
+        one.emplace_back(std::in_place_type<std::int32_t>, 1);
+        cases.push_back(message_cases::callCase(std::nullopt, id, CallShape::UnknownId, one));
     }
     return cases;
 }
