@@ -33,7 +33,6 @@
 #include "fakewin/fake_services.h"
 #include "fault_walk_model.h"
 #include "host_fixture.h"
-#include "refhost/list_printer.h"
 #include "bridge/script_functions.h"
 #include "resources/string_table.h"
 
