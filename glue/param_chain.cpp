@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "glue/value_handle.h"
 
 namespace ludra {
@@ -44,6 +44,13 @@ ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number) {
     if (number < 0 || number > 255) return nullptr;
     for (ParamRecord* record = callInfo.chainHead; record != nullptr; record = record->next) {
         if (record->number == number && !madeByLibrary(*record)) return record;
+    }
+    return nullptr;
+}
+
+ParamRecord* firstHostRecord(const CallInfo& callInfo) {
+    for (ParamRecord* record = callInfo.chainHead; record != nullptr; record = record->next) {
+        if (!madeByLibrary(*record)) return record;
     }
     return nullptr;
 }

@@ -28,6 +28,20 @@ TEST_F(DispatchTest, RecordsOneTwoAndFourCountTwoAndTheFourthLandsInEntryThree) 
     EXPECT_EQ(&call.callInfo, &host.callInfo());
 }
 
+// A host that sends a call before releasing an earlier reply's result: the
+// chain then begins with the library's result record (id 0), and the call is
+// still found by the id in the host's first record.
+TEST_F(DispatchTest, ACallBehindAnUnreleasedResultIsStillFound) {
+    host.send(MSG_LIBRARY_NAME);
+    ASSERT_EQ(host.chain().size(), 1u);
+    host.addParam(1, host.makeInteger(16), 1000);
+    EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+    const auto chain = host.chain();
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(host.readValue(chain[2]->value), (Cell{std::u32string(U"10")}));
+    host.send(MSG_RELEASE_RECORDS);
+}
+
 // Ids that can never be a function's: the table may grow without these
 // turning into known ones.
 TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
@@ -45,7 +59,7 @@ TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
 // the type the row declares: a wrong call (no parameters for all but
 // $getosversion, which gets one) gives -1 or an empty text.
 TEST_F(DispatchTest, EveryRowAnswersWithItsDeclaredResultType) {
-    for (const ScriptFunctionRow& row : scriptFunctions()) {
+    for (const FunctionDescriptor& row : scriptFunctions()) {
         const auto id = static_cast<std::int32_t>(row.id);
         host.resetChain();
         if (row.id == FunctionId::GetOsVersion) {
