@@ -378,8 +378,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t lParam = static_cast<std::int8_t>(in.byte());
         chainRecords(in, host);
         const auto chain = host.chain();
-        // The called function's id is the first host record's: results the
-        // host has not released yet may stand before it.
+        // The called function's id is in the first host record, behind any
+        // results not released yet.
         std::int32_t headId = 0;
         for (const ludra::ParamRecord* record : chain) {
             if ((record->state & ludra::kRecordMadeByLibrary) == 0) {
