@@ -4,15 +4,15 @@
 // the library's own module; a string that does not load gives no constant row
 // and an empty name or description, and no reply ever fails.
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "bridge/handlers.h"
 #include "bridge/host_services.h"
 #include "bridge/module_handle.h"
 #include "bridge/script_functions.h"
-#include "glue/cell_writing.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
+#include "glue/list_writing.h"
 #include "glue/param_chain.h"
 #include "glue/string_loading.h"
 #include "glue/value_handle.h"
@@ -28,7 +28,6 @@ constexpr std::uint32_t kLastOfferedString = 32767;
 
 constexpr std::int32_t kStringCapacity = 255;
 constexpr std::int32_t kPrefixTextLimit = 255;
-constexpr std::uint8_t kListTakenOver = 1;  // SetList's flag
 
 // One string of the table as plain characters, after the host adjusted it.
 struct LoadedString {
@@ -39,38 +38,15 @@ struct LoadedString {
         : count(loadStringChars(libraryModule(), number, characters, kStringCapacity)) {}
 };
 
-// Writes the cells of one new row through a single value handle, bound in
-// turn to each cell.
-class RowWriter {
-public:
-    RowWriter(ListHandle& list, ValueHandle& cell)
-        : list_(list), cell_(cell), row_(list.AddRow()) {}
-
-    void setLong(std::int32_t column, std::int32_t number) {
-        writeCellLong(list_, row_, column, cell_, number);
-    }
-    void setChars(std::int32_t column, const LoadedString& text) {
-        writeCellChars(list_, row_, column, cell_, text.characters, text.count);
-    }
-    void setList(std::int32_t column, const ListHandle& list) {
-        writeCellList(list_, row_, column, cell_, list);
-    }
-
-private:
-    ListHandle& list_;
-    ValueHandle& cell_;
-    std::int32_t row_;
-};
+void setChars(RowWriter& row, std::int32_t column, const LoadedString& text) {
+    row.setChars(column, text.characters, text.count);
+}
 
 // The list the host put into the result record (number 0), if it holds one.
-std::unique_ptr<ListHandle> listOfResultRecord(const CallInfo& callInfo) {
+std::optional<ListHandle> listOfResultRecord(const CallInfo& callInfo) {
     const ParamRecord* record = findParam(callInfo, 0);
-    if (record == nullptr) return nullptr;
-    const ValueHandle value(record->value);
-    std::int32_t type = 0;
-    value.GetType(type);
-    if (type != kTypeList) return nullptr;
-    return value.GetList();
+    if (record == nullptr) return std::nullopt;
+    return listHeldBy(ValueHandle(record->value));
 }
 
 // Fills the list the host offered in record 0 in place; otherwise fills a new
@@ -79,16 +55,16 @@ std::unique_ptr<ListHandle> listOfResultRecord(const CallInfo& callInfo) {
 // leave the host with nothing.
 template <typename Fill>
 void fillReplyList(CallInfo& callInfo, Fill&& fill) {
-    std::unique_ptr<ListHandle> list = listOfResultRecord(callInfo);
-    const bool filledInPlace = list != nullptr;
-    if (!filledInPlace) list = ListHandle::newCleared();
+    std::optional<ListHandle> list = listOfResultRecord(callInfo);
+    const bool filledInPlace = list.has_value();
+    if (!filledInPlace) list.emplace(ListHandle::newCleared());
 
     fill(*list);
 
     if (!filledInPlace) {
         ValueHandle result;
-        result.SetList(list.get(), kListTakenOver);
-        appendRecord(callInfo, &result, 0, 0, 0, 0);
+        result.SetList(*list, kListTakenOver);
+        appendRecord(callInfo, result);
     }
 }
 
@@ -99,7 +75,7 @@ void addConstantRows(ListHandle& list) {
         if (text.count == 0) continue;
         RowWriter row(list, cell);
         row.setLong(1, static_cast<std::int32_t>(number));
-        row.setChars(2, text);
+        setChars(row, 2, text);
     }
 }
 
@@ -107,7 +83,7 @@ void addParamRows(ListHandle& list, ValueHandle& cell, const ScriptFunctionRow& 
     for (const ParamDescriptor& param : function.params) {
         const LoadedString text(static_cast<std::uint32_t>(param.textString));
         RowWriter row(list, cell);
-        row.setChars(1, text);
+        setChars(row, 1, text);
         row.setLong(2, param.type);
         row.setLong(3, static_cast<std::int32_t>(param.flags));
         row.setLong(4, static_cast<std::int32_t>(param.extendedFlags));
@@ -120,14 +96,14 @@ void addFunctionRows(ListHandle& list) {
         const LoadedString name(static_cast<std::uint32_t>(function.nameString));
         RowWriter row(list, cell);
         row.setLong(1, static_cast<std::int32_t>(function.id));
-        row.setChars(2, name);
+        setChars(row, 2, name);
         row.setLong(3, function.resultType);
         row.setLong(4, static_cast<std::int32_t>(function.flags));
         row.setLong(5, static_cast<std::int32_t>(function.extendedFlags));
 
-        const std::unique_ptr<ListHandle> params = ListHandle::newCleared();
-        addParamRows(*params, cell, function);
-        row.setList(6, *params);
+        ListHandle params = ListHandle::newCleared();
+        addParamRows(params, cell, function);
+        row.setList(6, params);
     }
 }
 
@@ -135,14 +111,14 @@ void addFunctionRows(ListHandle& list) {
 
 void replyLibraryName(CallInfo& callInfo) {
     ValueHandle name;
-    appendRecord(callInfo, &name, 0, 0, 0, 0);
+    appendRecord(callInfo, name);
     const LoadedString text(kLibraryNameString);
     name.SetChars(text.characters, text.count);
 }
 
 void replyConstantPrefix(CallInfo& callInfo) {
     ValueHandle prefix;
-    appendRecord(callInfo, &prefix, 0, 0, 0, 0);
+    appendRecord(callInfo, prefix);
     HostTextBuffer<80> text;
     initText(text);
     loadStringText(libraryModule(), kConstantPrefixString, *text);

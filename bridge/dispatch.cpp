@@ -37,7 +37,7 @@ std::int64_t handleCallFunction(CallInfo& callInfo) {
     } else {
         value.SetText(*result.text, kResultTextLimit);
     }
-    appendRecord(callInfo, &value, 0, 0, 0, 0);
+    appendRecord(callInfo, value);
     return 1;
 }
 

@@ -150,10 +150,6 @@ std::int32_t addRow(HostListHandle handle) {
     return listService<ListSlots::AddRow>(ListSlots::kAddRow)(handle, 0, 0, 0);
 }
 
-std::int32_t columnCount(HostListHandle handle) {
-    return listService<ListSlots::ColumnCount>(ListSlots::kColumnCount)(handle);
-}
-
 std::int32_t rowCount(HostListHandle handle) {
     return listService<ListSlots::RowCount>(ListSlots::kRowCount)(handle);
 }

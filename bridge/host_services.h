@@ -52,7 +52,6 @@ std::int32_t clearList(HostListHandle handle);
 void getCell(HostListHandle handle, std::int32_t row, std::int32_t column, HostValue& cell,
              bool writable);
 std::int32_t addRow(HostListHandle handle);
-std::int32_t columnCount(HostListHandle handle);
 std::int32_t rowCount(HostListHandle handle);
 std::uint8_t defineColumn(HostListHandle handle, std::int32_t column, std::int32_t type,
                           std::int32_t length, const HostText& name);

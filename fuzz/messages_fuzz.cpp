@@ -15,6 +15,7 @@
 //   messages: up to 12, each a control byte, the message, its arguments and
 //             the records chained for it.
 // Bytes missing at the end read as 0.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "fakewin/fake_services.h"
 #include "fakewin/fault_points.h"
 #include "refhost/reference_host.h"
+#include "tests/shared/message_cases.h"
 
 namespace {
 
@@ -236,10 +238,28 @@ HostValue valueOf(Input& in, ReferenceHost& host) {
     }
 }
 
+// The ids of the functions the library's MSG_FUNCTIONS reply lists, read
+// once as a host reads them at start-up.
+std::vector<std::int32_t>& knownIds() {
+    static std::vector<std::int32_t> ids;
+    return ids;
+}
+
+bool isKnown(std::int32_t id) {
+    const auto& ids = knownIds();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// A known id, one no function can have, or any.
 std::int32_t functionId(Input& in) {
-    static constexpr std::int32_t kIds[] = {1000, 1001, 1002, 1003, 1004, 0, 999, 1005, -1};
+    static const std::vector<std::int32_t> ids = [] {
+        std::vector<std::int32_t> all = knownIds();
+        all.insert(all.end(), std::begin(ludra::testing::kNeverFunctionIds),
+                   std::end(ludra::testing::kNeverFunctionIds));
+        return all;
+    }();
     const std::uint8_t b = in.byte();
-    return b < 0xF0 ? kIds[b % std::size(kIds)] : static_cast<std::int32_t>(in.word());
+    return b < 0xF0 ? ids[b % ids.size()] : static_cast<std::int32_t>(in.word());
 }
 
 std::uint32_t messageNumber(Input& in) {
@@ -297,7 +317,7 @@ void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId)
         case MSG_VERSION_QUERY: expected = 525; break;
         case MSG_FLAGS_QUERY: expected = 0x10000; break;
         case MSG_OFFER_STRINGS: expected = 0; break;
-        case MSG_CALL_FUNCTION: expected = headId >= 1000 && headId <= 1004 ? 1 : 0; break;
+        case MSG_CALL_FUNCTION: expected = isKnown(headId) ? 1 : 0; break;
         default: expected = message >= kFirstLibraryMessage ? 0 : -1; break;
     }
     if (expected != -1 && reply != expected) {
@@ -324,6 +344,12 @@ void release(ReferenceHost& host) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ludra::recordModuleHandle(fakewin::kLibraryModule);
+    fakewin::resetMachine();
+    ReferenceHost host(&LudraProc);
+    for (const auto& function : ludra::testing::readKnownFunctions(host)) {
+        knownIds().push_back(function.id);
+    }
+    if (knownIds().empty()) fail("the MSG_FUNCTIONS reply lists no function");
     return 0;
 }
 

@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t unitCount = ludra::utf32ToUtf16(
         codePoints.data(), std::int32_t(codePoints.size()), buffer, ludra::kInlineUnits);
     const std::vector<char16_t> encoded = referenceEncode(codePoints);
-    check(std::size_t(unitCount) == encoded.size() && buffer.count == unitCount);
-    check(std::equal(encoded.begin(), encoded.end(), buffer.units));
-    check(buffer.onHeap == (encoded.size() > std::size_t(ludra::kInlineUnits)));
+    check(std::size_t(unitCount) == encoded.size() && buffer.count() == unitCount);
+    check(std::equal(encoded.begin(), encoded.end(), buffer.units()));
+    check(buffer.onHeap() == (encoded.size() > std::size_t(ludra::kInlineUnits)));
     return 0;
 }

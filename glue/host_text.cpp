@@ -24,19 +24,11 @@ HostText& assignUtf16(HostText& text, std::uint8_t capacity, const char16_t* uni
     // Converting the whole text, not just capacity units, keeps the cut at a
     // code point: a pair split by the capacity still yields its character.
     const Utf32Buffer codePoints(units, unitCount);
-    const std::int32_t length = std::min<std::int32_t>(codePoints.count, std::int32_t{capacity});
+    const std::int32_t length = std::min<std::int32_t>(codePoints.count(), std::int32_t{capacity});
     if (length > 0)
-        std::memcpy(characterBytes(text), codePoints.codePoints, 4 * std::size_t(length));
+        std::memcpy(characterBytes(text), codePoints.codePoints(), 4 * std::size_t(length));
     text.length = length;
     return text;
-}
-
-void copyText(HostText& destination, const HostText& source) {
-    // Packed fields are copied out before std::clamp binds references to them.
-    const std::int32_t sourceLength = source.length;
-    const std::int32_t length = std::clamp<std::int32_t>(sourceLength, 0, destination.capacity);
-    std::memmove(characterBytes(destination), characterBytes(source), 4 * std::size_t(length));
-    destination.length = length;
 }
 
 void appendText(HostText& destination, const HostText& source) {

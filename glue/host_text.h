@@ -1,5 +1,5 @@
-// Operations on HostText records: set up empty, fill from UTF-16, copy,
-// append, terminate. Every write cuts at the record's capacity and reports
+// Operations on HostText records: set up empty, fill from UTF-16, append,
+// terminate. Every write cuts at the record's capacity and reports
 // nothing. No operation here allocates or frees a record.
 #pragma once
 
@@ -15,10 +15,6 @@ HostText& initText(HostText& text, std::uint8_t capacity);
 // Fills the record from zero-terminated UTF-16, cut at the capacity (and
 // before a malformed surrogate). Writes no terminating character.
 HostText& assignUtf16(HostText& text, std::uint8_t capacity, const char16_t* units);
-
-// destination.length = min(source.length, destination.capacity); that many
-// characters copied. Capacity and kind of the destination stay.
-void copyText(HostText& destination, const HostText& source);
 
 // Appends as much of source as the destination's capacity leaves room for.
 void appendText(HostText& destination, const HostText& source);

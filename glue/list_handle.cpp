@@ -1,27 +1,27 @@
 #include "glue/list_handle.h"
 
+#include <utility>
+
 #include "bridge/host_services.h"
 #include "glue/value_handle.h"
 
 namespace ludra {
 
-std::unique_ptr<ListHandle> ListHandle::fromReference(HostListRef list) {
-    // The memory first, then the host handle: if the allocation fails, no
-    // host handle is left open.
-    std::unique_ptr<ListHandle> handle(new ListHandle(nullptr));
-    handle->list_ = host::newList(list);
-    return handle;
+ListHandle ListHandle::fromReference(HostListRef list) {
+    return ListHandle(host::newList(list));
 }
 
-std::unique_ptr<ListHandle> ListHandle::newCleared() {
-    std::unique_ptr<ListHandle> handle = fromReference(nullptr);
-    if (handle->list_ != nullptr) handle->ClearList();
+ListHandle ListHandle::newCleared() {
+    ListHandle handle = fromReference(nullptr);
+    if (handle.list_ != nullptr) handle.ClearList();
     return handle;
 }
 
 ListHandle::~ListHandle() {
     if (list_ != nullptr) host::freeList(list_);
 }
+
+ListHandle::ListHandle(ListHandle&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
 
 std::int32_t ListHandle::ClearList() {
     return list_ != nullptr ? host::clearList(list_) : 1;
@@ -35,10 +35,6 @@ bool ListHandle::DefineColumn(std::int32_t column, std::int32_t type, std::int32
 
 std::int32_t ListHandle::AddRow() {
     return list_ != nullptr ? host::addRow(list_) : -1;
-}
-
-std::int32_t ListHandle::ColumnCount() const {
-    return list_ != nullptr ? host::columnCount(list_) : 0;
 }
 
 std::int32_t ListHandle::RowCount() const {

@@ -1,11 +1,11 @@
-// ListHandle: one host list handle. Made on the heap by the operation that
-// needs it and owned by that operation through the unique_ptr it is handed;
-// destroying it releases the host handle (the list itself lives on in the
-// host). Without a list every operation gives a fixed answer and calls nothing.
+// ListHandle: one host list handle, owned by the operation that made it and
+// released (FreeList) when the handle goes; the list itself lives on in the
+// host. A handle can hold no list (the host gave none, or it was moved from):
+// then every operation gives a fixed answer and calls nothing. Movable, so
+// that it can be returned, never copied.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "bridge/host_records.h"
 
@@ -15,12 +15,16 @@ class ValueHandle;
 
 class ListHandle {
 public:
+    // A handle on no list.
+    ListHandle() noexcept : list_(nullptr) {}
     // A handle on the list a value holds (NewList on its reference).
-    static std::unique_ptr<ListHandle> fromReference(HostListRef list);
+    static ListHandle fromReference(HostListRef list);
     // A handle on a new list (NewList on null), cleared once made.
-    static std::unique_ptr<ListHandle> newCleared();
+    static ListHandle newCleared();
 
     ~ListHandle();
+    ListHandle(ListHandle&& other) noexcept;
+    ListHandle& operator=(ListHandle&&) = delete;
     ListHandle(const ListHandle&) = delete;
     ListHandle& operator=(const ListHandle&) = delete;
 
@@ -28,7 +32,6 @@ public:
     bool DefineColumn(std::int32_t column, std::int32_t type, std::int32_t length,
                       const HostText& name);  // no list: false
     std::int32_t AddRow();                    // no list: -1
-    std::int32_t ColumnCount() const;         // no list: 0
     std::int32_t RowCount() const;            // no list: 0
     HostListRef ListReference() const;        // no list: null
     // Binds `cell` to (row, column): an owned value is freed first, and the
@@ -39,7 +42,7 @@ public:
     HostListHandle list() const { return list_; }
 
 private:
-    explicit ListHandle(HostListHandle list) : list_(list) {}
+    explicit ListHandle(HostListHandle list) noexcept : list_(list) {}
     HostListHandle list_;
 };
 

@@ -54,20 +54,13 @@ std::uint16_t countParams(const CallInfo& callInfo) {
     return count;
 }
 
-ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle* value, std::int32_t id,
-                          std::uint32_t flags, std::uint8_t number, std::uint32_t extra) {
+ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle& value) {
     auto* record = static_cast<ParamRecord*>(::operator new(sizeof(ParamRecord)));
     std::memset(static_cast<void*>(record), 0, sizeof(ParamRecord));
     record->next = nullptr;
-    record->id = id;
-    record->flags = flags;
     record->state = kRecordMadeByLibrary;
-    record->number = number;
-    if (value != nullptr) {
-        record->value = value->value();
-        value->handOver();
-    }
-    record->extra = extra;
+    record->value = value.value();
+    value.handOver();
 
     if (callInfo.chainHead == nullptr) {
         callInfo.chainHead = record;

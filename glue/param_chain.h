@@ -18,10 +18,10 @@ ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number);
 // How many of the numbers 1, 2, 3, ... are present without a gap.
 std::uint16_t countParams(const CallInfo& callInfo);
 
-// Appends a zero-filled 46-byte library record (state 0x40) at the end of the
-// chain. A given handle hands its value over to the record, which then owns it.
-ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle* value, std::int32_t id,
-                          std::uint32_t flags, std::uint8_t number, std::uint32_t extra);
+// Appends a result record at the end of the chain: a zero-filled 46-byte
+// library record (state 0x40; number, id, flags and extra all 0) carrying the
+// handle's value, which the record then owns.
+ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle& value);
 
 // Sets bit 0x04 in the first record numbered `number`; nothing when there is none.
 void markChanged(CallInfo& callInfo, std::int16_t number);

@@ -2,28 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "bridge/host_services.h"
 #include "glue/utf_buffers.h"
 #include "platform/win_api.h"
 
 namespace ludra {
-namespace {
-constexpr std::int32_t kStackUnits = 256;
-}
 
 std::int32_t loadStringChars(void* module, std::uint32_t number, char32_t* destination,
                              std::int32_t capacity) {
     if (module == nullptr || capacity < 1) return 0;  // a size of 0 asks Windows for a pointer
+    capacity = std::min(capacity, kMostStringCapacity);
 
-    char16_t stackUnits[kStackUnits];
-    std::unique_ptr<char16_t[]> heapUnits;
-    char16_t* units = stackUnits;
-    if (capacity > kStackUnits) {
-        heapUnits.reset(new char16_t[std::size_t(capacity)]);
-        units = heapUnits.get();
-    }
+    char16_t units[kMostStringCapacity];
 
     const int delivered =
         LoadStringW(static_cast<HINSTANCE>(module), number, win::wide(units), capacity);

@@ -8,8 +8,13 @@
 
 namespace ludra {
 
+// Every caller loads into a HostText (capacity at most 255) or an array of
+// 256 characters, so a string is never longer than this.
+constexpr std::int32_t kMostStringCapacity = 256;
+
 // Loads string `number` of `module` into `destination` (room for `capacity`
-// characters), Windows cutting it to capacity - 1 units. Returns the count
+// characters, taken as 256 when larger), Windows cutting it to capacity - 1
+// units. Returns the count
 // the host's AdjustText settled on, bounded to 0..capacity; 0 for a missing
 // string or module, in which case the host is not called.
 std::int32_t loadStringChars(void* module, std::uint32_t number, char32_t* destination,

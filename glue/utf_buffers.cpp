@@ -52,25 +52,24 @@ bool widenBlockWithoutSurrogates(const char16_t* units, char32_t* destination) {
     return true;
 }
 
+}  // namespace
+
 // Moves the buffer to a heap block 1024 units larger than its room. Kept out
-// of storeUnit, so that storing a unit is the few instructions it needs.
-[[gnu::noinline]] void grow(Utf16Buffer& buffer, std::int32_t& room) {
+// of store, so that storing a unit is the few instructions it needs.
+[[gnu::noinline]] void Utf16Buffer::grow(std::int32_t& room) {
     const std::int32_t grown = room + kInlineUnits;
     auto* block = new char16_t[std::size_t(grown)];
-    std::memcpy(block, buffer.units, sizeof(char16_t) * std::size_t(buffer.count));
-    if (buffer.onHeap) delete[] buffer.units;
-    buffer.units = block;
-    buffer.onHeap = true;
+    std::memcpy(block, units_, sizeof(char16_t) * std::size_t(count_));
+    if (onHeap()) delete[] units_;
+    units_ = block;
     room = grown;
 }
 
 // Stores one unit, growing the buffer by 1024 units when its room is used up.
-inline void storeUnit(Utf16Buffer& buffer, std::int32_t& room, char16_t unit) {
-    if (buffer.count == room) grow(buffer, room);
-    buffer.units[buffer.count++] = unit;
+inline void Utf16Buffer::store(char16_t unit, std::int32_t& room) {
+    if (count_ == room) grow(room);
+    units_[count_++] = unit;
 }
-
-}  // namespace
 
 std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
                           std::int32_t room) {
@@ -109,22 +108,22 @@ std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* d
 
 std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count, Utf16Buffer& buffer,
                           std::int32_t room) {
-    buffer.count = 0;
+    buffer.count_ = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const char32_t c = codePoints[i];
         if (c < 0x10000) {
-            storeUnit(buffer, room, char16_t(c));
+            buffer.store(char16_t(c), room);
         } else if (c <= 0x10FFFF) {
-            storeUnit(buffer, room, char16_t(0xD800 + ((c - 0x10000) >> 10)));
-            storeUnit(buffer, room, char16_t(0xDC00 + (c & 0x3FF)));
+            buffer.store(char16_t(0xD800 + ((c - 0x10000) >> 10)), room);
+            buffer.store(char16_t(0xDC00 + (c & 0x3FF)), room);
         } else {
-            storeUnit(buffer, room, char16_t(0x0001));
+            buffer.store(char16_t(0x0001), room);
         }
     }
-    return buffer.count;
+    return buffer.count_;
 }
 
-Utf16Buffer::Utf16Buffer() : units(inlineUnits), count(0), onHeap(false) {}
+Utf16Buffer::Utf16Buffer() : units_(inlineUnits_), count_(0) {}
 
 Utf16Buffer::Utf16Buffer(HostText& text) : Utf16Buffer() {
     boundTextLength(text);
@@ -134,27 +133,23 @@ Utf16Buffer::Utf16Buffer(HostText& text) : Utf16Buffer() {
     const std::int32_t withTerminator = text.length + 1;
     std::memcpy(codePoints, characterBytes(text), 4 * std::size_t(withTerminator));
     utf32ToUtf16(codePoints, withTerminator, *this, kInlineUnits);
-    --count;
+    --count_;
 }
 
 Utf16Buffer::~Utf16Buffer() {
-    if (onHeap) delete[] units;
+    if (onHeap()) delete[] units_;
 }
 
 Utf32Buffer::Utf32Buffer(const char16_t* units, std::int32_t unitCount)
-    : codePoints(nullptr), count(0), onHeap(false) {
+    : codePoints_(nullptr), count_(0) {
     if (unitCount <= 0) return;
-    if (unitCount <= kInlineUnits) {
-        codePoints = inlineCodePoints;
-    } else {
-        codePoints = new char32_t[std::size_t(unitCount)];
-        onHeap = true;
-    }
-    count = utf16ToUtf32(units, unitCount, codePoints, unitCount);
+    codePoints_ =
+        unitCount <= kInlineUnits ? inlineCodePoints_ : new char32_t[std::size_t(unitCount)];
+    count_ = utf16ToUtf32(units, unitCount, codePoints_, unitCount);
 }
 
 Utf32Buffer::~Utf32Buffer() {
-    if (onHeap) delete[] codePoints;
+    if (onHeap()) delete[] codePoints_;
 }
 
 }  // namespace ludra

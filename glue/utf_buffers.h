@@ -20,7 +20,7 @@ constexpr std::int32_t kInlineUnits = 1024;
 std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
                           std::int32_t room);
 
-struct Utf16Buffer;
+class Utf16Buffer;
 
 // Converts `count` code points into the buffer, whose units hold `room`
 // units to begin with; grows the buffer by 1024 units at a time. Returns the
@@ -29,12 +29,8 @@ std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count, Utf16B
                           std::int32_t room);
 
 // The UTF-16 form of a HostText, zero-terminated, for Windows calls.
-struct Utf16Buffer {
-    char16_t* units;
-    std::int32_t count;  // units, not counting the terminating zero
-    char16_t inlineUnits[kInlineUnits];
-    bool onHeap;
-
+class Utf16Buffer {
+public:
     // An empty buffer on its inline room, for utf32ToUtf16.
     Utf16Buffer();
     // Terminates the text (writes its reserved character) and converts it.
@@ -42,19 +38,38 @@ struct Utf16Buffer {
     ~Utf16Buffer();
     Utf16Buffer(const Utf16Buffer&) = delete;
     Utf16Buffer& operator=(const Utf16Buffer&) = delete;
+
+    const char16_t* units() const { return units_; }
+    std::int32_t count() const { return count_; }  // units, not counting the terminating zero
+    bool onHeap() const { return units_ != inlineUnits_; }
+
+private:
+    friend std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count,
+                                     Utf16Buffer& buffer, std::int32_t room);
+    void store(char16_t unit, std::int32_t& room);
+    void grow(std::int32_t& room);
+
+    char16_t* units_;
+    std::int32_t count_;
+    char16_t inlineUnits_[kInlineUnits];
 };
 
 // The code points of a UTF-16 text.
-struct Utf32Buffer {
-    char32_t* codePoints;  // inline room, a heap block, or null when empty
-    std::int32_t count;
-    char32_t inlineCodePoints[kInlineUnits];
-    bool onHeap;
-
+class Utf32Buffer {
+public:
     Utf32Buffer(const char16_t* units, std::int32_t unitCount);
     ~Utf32Buffer();
     Utf32Buffer(const Utf32Buffer&) = delete;
     Utf32Buffer& operator=(const Utf32Buffer&) = delete;
+
+    const char32_t* codePoints() const { return codePoints_; }  // null when empty
+    std::int32_t count() const { return count_; }
+    bool onHeap() const { return codePoints_ != nullptr && codePoints_ != inlineCodePoints_; }
+
+private:
+    char32_t* codePoints_;
+    std::int32_t count_;
+    char32_t inlineCodePoints_[kInlineUnits];
 };
 
 }  // namespace ludra

@@ -25,8 +25,10 @@ void ValueHandle::Rebind(HostValue value) {
     owned_ = false;
 }
 
-void ValueHandle::GetType(std::int32_t& type) const {
+std::int32_t ValueHandle::GetType() const {
+    std::int32_t type = 0;
     host::getType(value_, type);
+    return type;
 }
 
 std::uint16_t ValueHandle::GetBool() const {
@@ -49,9 +51,9 @@ void ValueHandle::NoteTextRead() const {
     host::noteTextRead(value_);
 }
 
-std::unique_ptr<ListHandle> ValueHandle::GetList() const {
+std::optional<ListHandle> ValueHandle::GetList() const {
     const HostListRef list = host::getList(value_);
-    if (list == nullptr) return nullptr;
+    if (list == nullptr) return std::nullopt;
     return ListHandle::fromReference(list);
 }
 
@@ -67,9 +69,8 @@ void ValueHandle::SetLong(std::int32_t number) {
     if (!readOnly_) host::setLong(value_, number);
 }
 
-void ValueHandle::SetList(const ListHandle* list, std::uint8_t flag) {
-    if (readOnly_) return;
-    host::setList(value_, list != nullptr ? list->ListReference() : nullptr, flag);
+void ValueHandle::SetList(const ListHandle& list, std::uint8_t flag) {
+    if (!readOnly_) host::setList(value_, list.ListReference(), flag);
 }
 
 }  // namespace ludra

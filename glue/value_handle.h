@@ -5,13 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "bridge/host_records.h"
+#include "glue/list_handle.h"
 
 namespace ludra {
 
-class ListHandle;
+// SetList's flag: the value takes the list over, so that it outlives the
+// handle that filled it.
+constexpr std::uint8_t kListTakenOver = 1;
 
 class ValueHandle {
 public:
@@ -27,22 +30,23 @@ public:
     void Rebind(HostValue value);
 
     // Reads: they reach the host whatever the flags hold.
-    void GetType(std::int32_t& type) const;
+    std::int32_t GetType() const;
     std::uint16_t GetBool() const;
     std::int32_t GetLong() const;
     // The host fills the text up to its capacity; its length is bounded to
     // 0..capacity afterwards, whatever the host wrote.
     void GetText(HostText& text) const;
     void NoteTextRead() const;
-    // A new handle on the value's list, owned by the caller; null when the
-    // value holds no list.
-    std::unique_ptr<ListHandle> GetList() const;
+    // A new handle on the value's list, owned by the caller; nothing when the
+    // value holds no list. A value that holds one gives a handle even when
+    // the host then gives no handle on it (the handle holds no list then).
+    std::optional<ListHandle> GetList() const;
 
     // Writes: dropped while readOnly.
     void SetText(const HostText& text, std::int32_t mostCharacters);
     void SetChars(const char32_t* characters, std::int32_t count);
     void SetLong(std::int32_t number);
-    void SetList(const ListHandle* list, std::uint8_t flag);
+    void SetList(const ListHandle& list, std::uint8_t flag);
 
     HostValue value() const { return value_; }
     bool owned() const { return owned_; }

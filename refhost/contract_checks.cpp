@@ -7,21 +7,13 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "bridge/messages.h"
 #include "refhost/host_state.h"
 
 namespace ludra::refhost {
 namespace {
 
-constexpr std::size_t kNextOffset = offsetof(ParamRecord, next);
-constexpr std::size_t kStateOffset = offsetof(ParamRecord, state);
-constexpr std::size_t kChainHeadOffset = offsetof(CallInfo, chainHead);
-
-std::array<unsigned char, sizeof(ParamRecord)> bytesOf(const ParamRecord& record) {
-    std::array<unsigned char, sizeof(ParamRecord)> bytes;
-    std::memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
-}
+namespace fields = contract::record;
+constexpr std::size_t kChainHeadOffset = contract::call_info::kChainHead;
 
 // Names a host record by its place and the number the host gave it.
 std::string recordName(std::size_t index, std::uint8_t number) {
@@ -31,15 +23,17 @@ std::string recordName(std::size_t index, std::uint8_t number) {
 }  // namespace
 
 bool ReferenceHost::State::isHostRecord(const ParamRecord* record) const {
-    return std::any_of(hostRecords.begin(), hostRecords.end(),
-                       [record](const auto& own) { return own.get() == record; });
+    return std::any_of(hostRecords.begin(), hostRecords.end(), [record](const auto& own) {
+        return static_cast<const void*>(own->bytes.data()) == record;
+    });
 }
 
 std::vector<const ParamRecord*> ReferenceHost::State::walkChain(bool reportFaults) {
-    const CallInfo& from = messageInfo != nullptr ? *messageInfo : info;
+    const CallInfo* from = messageInfo != nullptr ? messageInfo : info();
     std::vector<const ParamRecord*> out;
     std::unordered_set<const ParamRecord*> seen;
-    for (const ParamRecord* record = from.chainHead; record != nullptr; record = record->next) {
+    for (const ParamRecord* record = contract::chainHead(from); record != nullptr;
+         record = contract::recordNext(record)) {
         if (!seen.insert(record).second) {
             if (reportFaults) breach("the parameter chain runs in a circle");
             break;
@@ -58,16 +52,16 @@ void ReferenceHost::State::beginMessage(std::uint32_t newMessage, CallInfo* call
     messageInfo = callInfo;
     inMessage = true;
     recordSnapshots.clear();
-    for (const auto& record : hostRecords) recordSnapshots.push_back(bytesOf(*record));
-    std::memcpy(infoSnapshot.data(), callInfo, sizeof(CallInfo));
+    for (const auto& record : hostRecords) recordSnapshots.push_back(record->bytes);
+    std::memcpy(infoSnapshot.data(), callInfo, infoSnapshot.size());
 }
 
 void ReferenceHost::State::endMessage() {
     if (!inMessage) return;
 
     // The CallInfo: only the chain head is the library's to write.
-    std::array<unsigned char, sizeof(CallInfo)> infoNow;
-    std::memcpy(infoNow.data(), messageInfo, sizeof(CallInfo));
+    std::array<unsigned char, contract::call_info::kSize> infoNow;
+    std::memcpy(infoNow.data(), messageInfo, infoNow.size());
     for (std::size_t i = 0; i < infoNow.size(); ++i) {
         if (i >= kChainHeadOffset && i < kChainHeadOffset + 8) continue;
         if (infoNow[i] != infoSnapshot[i]) {
@@ -80,14 +74,14 @@ void ReferenceHost::State::endMessage() {
     const std::vector<const ParamRecord*> records = walkChain(true);
 
     auto numberOf = [this](std::size_t i) {
-        return i < recordSnapshots.size() ? recordSnapshots[i][offsetof(ParamRecord, number)]
-                                          : hostRecords[i]->number;
+        return i < recordSnapshots.size() ? recordSnapshots[i][fields::kNumber]
+                                          : hostRecords[i]->bytes[fields::kNumber];
     };
 
     // Host records: all still linked, in the host's order, unchanged but for bit 0x04.
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < hostRecords.size(); ++i) {
-        const auto found = std::find(records.begin(), records.end(), hostRecords[i].get());
+        const auto found = std::find(records.begin(), records.end(), asRecord(*hostRecords[i]));
         if (found == records.end()) {
             breach(recordName(i, numberOf(i)) + " was unlinked from the chain");
         } else {
@@ -98,14 +92,15 @@ void ReferenceHost::State::endMessage() {
         breach("the host records of the chain were reordered");
     }
     for (std::size_t i = 0; i < hostRecords.size() && i < recordSnapshots.size(); ++i) {
-        const auto now = bytesOf(*hostRecords[i]);
+        const auto& now = hostRecords[i]->bytes;
         const auto& before = recordSnapshots[i];
+        constexpr unsigned kChanged = fields::kStateChanged;
         for (std::size_t b = 0; b < now.size(); ++b) {
-            if (b >= kNextOffset && b < kNextOffset + 8) continue;
-            const bool changed =
-                b == kStateOffset ? (now[b] & ~kRecordChanged) != (before[b] & ~kRecordChanged) ||
-                                        ((before[b] & kRecordChanged) && !(now[b] & kRecordChanged))
-                                  : now[b] != before[b];
+            if (b >= fields::kNext && b < fields::kNext + 8) continue;
+            const bool changed = b == fields::kState
+                                     ? (now[b] & ~kChanged) != (before[b] & ~kChanged) ||
+                                           ((before[b] & kChanged) && !(now[b] & kChanged))
+                                     : now[b] != before[b];
             if (changed) {
                 breach(recordName(i, numberOf(i)) + " changed at byte " + std::to_string(b));
                 break;
@@ -116,15 +111,16 @@ void ReferenceHost::State::endMessage() {
     // Records the host did not make: the library's own, carrying bit 0x40.
     std::set<const ValueObject*> carried;
     std::size_t libraryRecords = 0;
-    for (const ParamRecord* record : records) {
-        if (isHostRecord(record)) continue;
-        if (!(record->state & kRecordMadeByLibrary)) {
+    for (const ParamRecord* made : records) {
+        if (isHostRecord(made)) continue;
+        if (!(contract::recordState(made) & fields::kStateMadeByLibrary)) {
             breach("a record the host did not make lacks state bit 0x40");
             continue;
         }
         ++libraryRecords;
-        if (record->value == nullptr) continue;
-        const ValueObject* value = findValue(record->value);
+        const HostValue carriedValue = contract::recordValue(made);
+        if (carriedValue == nullptr) continue;
+        const ValueObject* value = findValue(carriedValue);
         if (value == nullptr) {
             breach("a result record carries a value reference the host never made");
         } else if (value->origin != ValueOrigin::Library) {
@@ -137,7 +133,7 @@ void ReferenceHost::State::endMessage() {
         }
     }
 
-    if (message == MSG_RELEASE_RECORDS) {
+    if (message == contract::kReleaseRecords) {
         if (libraryRecords > 0) {
             breach(std::to_string(libraryRecords) +
                    " record(s) with state bit 0x40 still in the chain after the release");

@@ -1,7 +1,6 @@
 // The exchange every function call of a host goes through, in one place.
 #include <string>
 
-#include "bridge/messages.h"
 #include "refhost/reference_host.h"
 
 namespace ludra::refhost {
@@ -9,10 +8,10 @@ namespace ludra::refhost {
 CallResult ReferenceHost::call(std::int32_t functionId, const std::vector<HostValue>& params) {
     setUpCall(functionId, params);
     CallResult outcome;
-    outcome.reply = send(MSG_CALL_FUNCTION);
+    outcome.reply = send(contract::kCallFunction);
     outcome.result = resultValue();
     outcome.paramChanged = paramChanged(1);
-    send(MSG_RELEASE_RECORDS);
+    send(contract::kReleaseRecords);
     return outcome;
 }
 

@@ -88,19 +88,19 @@ void ReferenceHost::State::setContent(ValueObject& value, const Cell& content) {
     value.integer = 0;
     switch (content.index()) {
         case 1:
-            value.type = kTypeCharacter;
+            value.type = contract::kTypeCharacter;
             value.text = std::get<std::u32string>(content);
             break;
         case 2:
-            value.type = kTypeBoolean;
+            value.type = contract::kTypeBoolean;
             value.boolean = std::get<bool>(content);
             break;
         case 3:
-            value.type = kTypeInteger;
+            value.type = contract::kTypeInteger;
             value.integer = std::get<std::int32_t>(content);
             break;
         case 4: {
-            value.type = kTypeList;
+            value.type = contract::kTypeList;
             const auto& nested = std::get<NestedList>(content).list;
             if (nested != nullptr) {
                 ListObject* list = newListObject();
@@ -130,10 +130,10 @@ void ReferenceHost::State::fillList(ListObject& list, const ListSnapshot& conten
 Cell ReferenceHost::State::contentOf(const ValueObject& value) const {
     if (value.life != Life::Live) return {};
     switch (value.type) {
-        case kTypeCharacter: return value.text;
-        case kTypeBoolean: return value.boolean;
-        case kTypeInteger: return value.integer;
-        case kTypeList:
+        case contract::kTypeCharacter: return value.text;
+        case contract::kTypeBoolean: return value.boolean;
+        case contract::kTypeInteger: return value.integer;
+        case contract::kTypeList:
             if (value.list == nullptr) return NestedList{};
             return NestedList{std::make_shared<ListSnapshot>(snapshotOf(*value.list))};
         default: return {};
@@ -209,10 +209,11 @@ std::string ReferenceHost::State::describeValue(const ValueObject& value) const 
     std::string name = nameOf(&value);
     switch (value.origin) {
         case ValueOrigin::Host: {
-            for (const auto& record : hostRecords) {
-                if (static_cast<const void*>(record->value) == &value) {
+            for (const auto& block : hostRecords) {
+                const ParamRecord* record = asRecord(*block);
+                if (static_cast<const void*>(contract::recordValue(record)) == &value) {
                     return name + " (the value of host parameter " +
-                           std::to_string(record->number) + ")";
+                           std::to_string(contract::recordNumber(record)) + ")";
                 }
             }
             return name + " (a value the host made)";

@@ -23,10 +23,15 @@ HostListHandle asHandle(HandleObject* handle) {
     return reinterpret_cast<HostListHandle>(handle);
 }
 
-HostText headOf(const HostText* text) {
-    HostText head;
-    std::memcpy(&head, text, sizeof head);
-    return head;
+// The head of a text, read at the host's own offsets.
+struct TextHead {
+    std::uint8_t capacity;
+    std::uint8_t kind;
+    std::int32_t length;
+};
+
+TextHead headOf(const HostText* text) {
+    return {contract::textCapacity(text), contract::textKind(text), contract::textLength(text)};
 }
 
 std::string quotedCount(const char32_t* characters, std::int32_t count) {
@@ -108,8 +113,8 @@ std::int32_t ReferenceHost::State::checkText(const HostText* text, const char* s
         breach(std::string(service) + " called with a null text");
         return -1;
     }
-    const HostText head = headOf(text);
-    if (head.kind != kHostTextKind) {
+    const TextHead head = headOf(text);
+    if (head.kind != contract::text::kKindValue) {
         breach(std::string(service) + " given a text of kind " + std::to_string(head.kind) +
                " (expected 2)");
     }
@@ -240,9 +245,10 @@ void ReferenceHost::State::GetText(HostValue value, HostText* text, std::int32_t
         log("GetText", {name});
         return;
     }
-    HostText head = headOf(text);
-    const std::u32string content =
-        found != nullptr && found->type == kTypeCharacter ? found->text : std::u32string{};
+    const TextHead head = headOf(text);
+    const std::u32string content = found != nullptr && found->type == contract::kTypeCharacter
+                                       ? found->text
+                                       : std::u32string{};
     std::int32_t length =
         static_cast<std::int32_t>(std::min<std::size_t>(content.size(), head.capacity));
     std::int32_t written = length;
@@ -252,10 +258,10 @@ void ReferenceHost::State::GetText(HostValue value, HostText* text, std::int32_t
     }
     for (std::int32_t i = 0; i < written; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        setCharacterAt(*text, index, index < content.size() ? content[index] : U'?');
+        const char32_t c = index < content.size() ? content[index] : U'?';
+        contract::writeAt(text, contract::text::kCharacters + 4 * index, c);
     }
-    head.length = length;
-    std::memcpy(text, &head, sizeof head);
+    contract::writeAt(text, contract::text::kLength, length);
     log("GetText", {name, std::to_string(head.capacity)},
         quoted(std::u32string_view(content).substr(0, static_cast<std::size_t>(written))));
 }
@@ -301,7 +307,7 @@ std::int32_t ReferenceHost::State::GetLong(HostValue value) {
     const std::string name = nameOf(value);
     ValueObject* found = useValue(value, "GetLong");
     const std::int32_t answer =
-        found != nullptr && found->type == kTypeInteger ? found->integer : 0;
+        found != nullptr && found->type == contract::kTypeInteger ? found->integer : 0;
     log("GetLong", {name}, std::to_string(answer));
     return answer;
 }
@@ -318,8 +324,13 @@ std::uint16_t ReferenceHost::State::GetBool(HostValue value, std::int32_t zero) 
     checkConstant(zero, 0, "GetBool", "its second argument");
     const std::string name = nameOf(value);
     ValueObject* found = useValue(value, "GetBool");
-    const std::uint16_t answer =
-        found != nullptr && found->type == kTypeBoolean && found->boolean ? kHostTrue : 0;
+    std::uint16_t answer =
+        found != nullptr && found->type == contract::kTypeBoolean && found->boolean
+            ? contract::kBoolTrue
+            : 0;
+    if (faultHits(Fault::GetBoolAnswer)) {
+        answer = static_cast<std::uint16_t>(faults[static_cast<int>(Fault::GetBoolAnswer)].answer);
+    }
     log("GetBool", {name}, std::to_string(answer));
     return answer;
 }
@@ -331,7 +342,8 @@ HostListRef ReferenceHost::State::GetList(HostValue value, std::int32_t a, std::
     checkConstant(c, 0, "GetList", "its fourth argument");
     const std::string name = nameOf(value);
     ValueObject* found = useValue(value, "GetList");
-    ListObject* list = found != nullptr && found->type == kTypeList ? found->list : nullptr;
+    ListObject* list =
+        found != nullptr && found->type == contract::kTypeList ? found->list : nullptr;
     if (faultHits(Fault::GetListGivesNull)) list = nullptr;
     log("GetList", {name}, listName(list));
     return asListRef(list);
@@ -348,7 +360,7 @@ void ReferenceHost::State::SetList(HostValue value, HostListRef list, std::uint8
     writeCheck(*found, "SetList");
     holdList(target);
     setContent(*found, Cell{});
-    found->type = kTypeList;
+    found->type = contract::kTypeList;
     found->list = target;
 }
 

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "bridge/messages.h"
-
 namespace ludra::refhost {
 namespace {
 
@@ -28,7 +26,7 @@ void ask(ReferenceHost& host, std::uint32_t message, Read&& read) {
     host.resetChain();
     host.send(message);
     read(host.resultValue());
-    host.send(MSG_RELEASE_RECORDS);
+    host.send(contract::kReleaseRecords);
     host.resetChain();
 }
 
@@ -73,17 +71,17 @@ const FunctionDescriptor* Catalogue::find(std::u32string_view name) const {
 
 Catalogue readCatalogue(ReferenceHost& host) {
     Catalogue catalogue;
-    ask(host, MSG_LIBRARY_NAME,
+    ask(host, contract::kLibraryName,
         [&](const Cell& result) { catalogue.libraryName = textOf(result); });
-    ask(host, MSG_CONSTANT_PREFIX,
+    ask(host, contract::kConstantPrefix,
         [&](const Cell& result) { catalogue.constantPrefix = textOf(result); });
-    ask(host, MSG_CONSTANTS, [&](const Cell& result) {
+    ask(host, contract::kConstants, [&](const Cell& result) {
         catalogue.constantList = listIn(result);
         for (const auto& row : catalogue.constantList.rows) {
             catalogue.constants.push_back(Constant{integerIn(row, 0), textIn(row, 1)});
         }
     });
-    ask(host, MSG_FUNCTIONS, [&](const Cell& result) {
+    ask(host, contract::kFunctions, [&](const Cell& result) {
         catalogue.functionList = listIn(result);
         for (const auto& row : catalogue.functionList.rows) {
             FunctionDescriptor function;
@@ -119,10 +117,10 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
     for (const ParamDescriptor& param : function.params) {
         HostValue value = nullptr;
         bool given = false;
-        if (param.type == kTypeList) {
+        if (param.type == contract::kTypeList) {
             value = host.makeList();
             given = true;
-        } else if (param.type == kTypeBoolean) {
+        } else if (param.type == contract::kTypeBoolean) {
             ++booleanIndex;
             bool flag = false;
             for (const auto& [index, set] : arguments.booleans) {
@@ -139,7 +137,7 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                 given = true;
             }
             value = host.makeBool(flag);
-        } else if (param.type == kTypeInteger) {
+        } else if (param.type == contract::kTypeInteger) {
             std::int32_t number = 0;
             if (nextWord < arguments.words.size()) {
                 if (!parseInteger(arguments.words[nextWord], number)) {
@@ -149,7 +147,7 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                 given = true;
             }
             value = host.makeInteger(number);
-        } else if (param.type == kTypeCharacter) {
+        } else if (param.type == contract::kTypeCharacter) {
             if (nextWord < arguments.words.size()) {
                 value = host.makeText(std::string_view(arguments.words[nextWord++]));
                 given = true;
@@ -165,7 +163,8 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                arguments.words[nextWord] + "'";
     }
     int booleans = 0;
-    for (const ParamDescriptor& param : function.params) booleans += param.type == kTypeBoolean;
+    for (const ParamDescriptor& param : function.params)
+        booleans += param.type == contract::kTypeBoolean;
     for (const auto& [index, set] : arguments.booleans) {
         if (index > booleans) return toUtf8(function.name) + " has no such flag";
     }
@@ -176,28 +175,28 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
     host.clearReports();
     host.setUpCall(function.id, values);
     CallOutcome outcome;
-    outcome.reply = host.send(MSG_CALL_FUNCTION);
+    outcome.reply = host.send(contract::kCallFunction);
     outcome.result = host.resultValue();
     outcome.resultType = host.resultType();
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto number = static_cast<std::uint8_t>(i + 1);
-        if (host.paramChanged(number) && host.typeOf(values[i]) == kTypeList) {
+        if (host.paramChanged(number) && host.typeOf(values[i]) == contract::kTypeList) {
             outcome.changedLists.emplace_back(number, host.readListOf(values[i]));
         }
     }
     outcome.reports = host.errorReports();
-    host.send(MSG_RELEASE_RECORDS);
+    host.send(contract::kReleaseRecords);
     host.resetChain();
     return outcome;
 }
 
 std::string typeName(std::int32_t type) {
     switch (type) {
-        case kTypeInteger: return "integer";
-        case kTypeCharacter: return "character";
-        case kTypeBoolean: return "boolean";
-        case kTypeList: return "list";
-        case kTypeNone: return "none";
+        case contract::kTypeInteger: return "integer";
+        case contract::kTypeCharacter: return "character";
+        case contract::kTypeBoolean: return "boolean";
+        case contract::kTypeList: return "list";
+        case contract::kTypeNone: return "none";
         default: return std::to_string(type);
     }
 }

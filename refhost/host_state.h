@@ -72,14 +72,36 @@ struct FaultSetting {
     std::int64_t hits = 0;
 };
 
-constexpr int kFaultCount = static_cast<int>(Fault::ColumnCountAnswer) + 1;
+constexpr int kFaultCount = static_cast<int>(Fault::GetBoolAnswer) + 1;
 
 // Guard for walking a chain the library may have broken.
 constexpr int kMostChainRecords = 100000;
 
+// A record or a CallInfo as the host holds it: bytes, read and written at the
+// offsets of host_contract.h.
+template <std::size_t Size>
+struct alignas(8) Bytes {
+    std::array<unsigned char, Size> bytes{};
+};
+using CallInfoBytes = Bytes<contract::call_info::kSize>;
+using RecordBytes = Bytes<contract::record::kSize>;
+
+template <std::size_t Size>
+CallInfo* asCallInfo(Bytes<Size>& block) {
+    return reinterpret_cast<CallInfo*>(block.bytes.data());
+}
+inline ParamRecord* asRecord(RecordBytes& block) {
+    return reinterpret_cast<ParamRecord*>(block.bytes.data());
+}
+inline const ParamRecord* asRecord(const RecordBytes& block) {
+    return reinterpret_cast<const ParamRecord*>(block.bytes.data());
+}
+
 struct ReferenceHost::State {
     EntryProcedure entry = nullptr;
-    CallInfo info{};
+    CallInfoBytes infoBytes;
+    CallInfoBytes decoyBytes;
+    CallInfo* info() { return asCallInfo(infoBytes); }
     CallInfo* messageInfo = nullptr;  // the CallInfo of the message being handled
     std::uint32_t message = kNoMessage;
     bool inMessage = false;
@@ -102,9 +124,9 @@ struct ReferenceHost::State {
 
     // Host records of the chain, in the order the host linked them, with a
     // copy of each record's bytes taken when the message began.
-    std::vector<std::unique_ptr<ParamRecord>> hostRecords;
-    std::vector<std::array<unsigned char, sizeof(ParamRecord)>> recordSnapshots;
-    std::array<unsigned char, sizeof(CallInfo)> infoSnapshot{};
+    std::vector<std::unique_ptr<RecordBytes>> hostRecords;
+    std::vector<std::array<unsigned char, contract::record::kSize>> recordSnapshots;
+    std::array<unsigned char, contract::call_info::kSize> infoSnapshot{};
     // Values of result records seen at the end of a message: the release
     // message must free them.
     std::set<const ValueObject*> awaitingRelease;

@@ -116,7 +116,7 @@ std::string ServiceCall::text() const {
 std::u32string readHostText(const HostText& text, std::int32_t count) {
     std::u32string out;
     for (std::int32_t i = 0; i < count; ++i) {
-        out.push_back(characterAt(text, static_cast<std::size_t>(i)));
+        out.push_back(contract::textCharacter(&text, static_cast<std::size_t>(i)));
     }
     return out;
 }

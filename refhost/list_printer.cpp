@@ -62,7 +62,7 @@ std::string printTable(const ListSnapshot& list) {
     std::string header, rule;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::string gap = i == 0 ? "" : "  ";
-        header += gap + pad(titles[i], widths[i], list.columns[i].type == kTypeInteger);
+        header += gap + pad(titles[i], widths[i], list.columns[i].type == contract::kTypeInteger);
         rule += gap + std::string(widths[i], '-');
     }
     trimTrailingBlanks(header);

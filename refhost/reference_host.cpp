@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bridge/messages.h"
 #include "refhost/code_scope.h"
 #include "refhost/host_state.h"
 
@@ -26,23 +25,43 @@ ActiveHosts& activeHosts() {
     return hosts;
 }
 
+// Every message of the contract by name, for breaches and the call log.
+const char* nameOfMessage(std::uint32_t message) {
+    switch (message) {
+        case contract::kLibraryName: return "MSG_LIBRARY_NAME";
+        case contract::kConstantPrefix: return "MSG_CONSTANT_PREFIX";
+        case contract::kConstants: return "MSG_CONSTANTS";
+        case contract::kAnswered525: return "MSG_ANSWERED_525";
+        case contract::kAnsweredOneA0000: return "MSG_ANSWERED_1";
+        case contract::kCallFunction: return "MSG_CALL_FUNCTION";
+        case contract::kReleaseRecords: return "MSG_RELEASE_RECORDS";
+        case contract::kAnswered65536: return "MSG_ANSWERED_65536";
+        case contract::kAnsweredOne310000: return "MSG_ANSWERED_1";
+        case contract::kFunctions: return "MSG_FUNCTIONS";
+        case contract::kOfferStrings: return "MSG_OFFER_STRINGS";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 std::string messageName(std::uint32_t message) {
     if (message == kNoMessage) return "outside any message";
-    const char* name = nullptr;
-    switch (message) {
-        case MSG_LIBRARY_NAME: name = "MSG_LIBRARY_NAME"; break;
-        case MSG_CONSTANT_PREFIX: name = "MSG_CONSTANT_PREFIX"; break;
-        case MSG_CONSTANTS: name = "MSG_CONSTANTS"; break;
-        case MSG_CALL_FUNCTION: name = "MSG_CALL_FUNCTION"; break;
-        case MSG_RELEASE_RECORDS: name = "MSG_RELEASE_RECORDS"; break;
-        case MSG_FUNCTIONS: name = "MSG_FUNCTIONS"; break;
-        case MSG_OFFER_STRINGS: name = "MSG_OFFER_STRINGS"; break;
-        default: break;
-    }
     char number[16];
     std::snprintf(number, sizeof number, "0x%x", message);
-    return name != nullptr ? std::string(name) + " (" + number + ")"
-                           : std::string("message ") + number;
+    if (const char* name = nameOfMessage(message)) return std::string(name) + " (" + number + ")";
+    if (message < contract::kFirstLibraryMessage) return std::string("window message ") + number;
+    return std::string("message ") + number;
+}
+
+namespace {
+
+void setTables(CallInfo* info, const void* general, const void* defaultProcCell, const void* value,
+               const void* list) {
+    contract::writeAt(info, contract::call_info::kGeneralServices, general);
+    contract::writeAt(info, contract::call_info::kDefaultProcCell, defaultProcCell);
+    contract::writeAt(info, contract::call_info::kValueServices, value);
+    contract::writeAt(info, contract::call_info::kListServices, list);
 }
 
 }  // namespace
@@ -50,12 +69,10 @@ std::string messageName(std::uint32_t message) {
 ReferenceHost::ReferenceHost(EntryProcedure entry) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.entry = entry;
-    std::memset(&s.info, kHostBytePattern, sizeof s.info);
-    s.info.chainHead = nullptr;
-    s.info.generalServices = generalTable(false);
-    s.info.defaultProcCell = defaultProcCellOf(false);
-    s.info.valueServices = valueTable(false);
-    s.info.listServices = listTable(false);
+    s.infoBytes.bytes.fill(kHostBytePattern);
+    contract::setChainHead(s.info(), nullptr);
+    setTables(s.info(), generalTable(false), defaultProcCellOf(false), valueTable(false),
+              listTable(false));
     if (activeHosts().host != nullptr) {
         std::fprintf(stderr, "reference host: a second host was made while one is alive\n");
     }
@@ -78,15 +95,15 @@ ReferenceHost* ReferenceHost::active() {
 
 std::int64_t ReferenceHost::send(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
                                  void* hwnd) {
-    return sendWith(state_->info, message, wParam, lParam, hwnd);
+    return sendWith(*state_->info(), message, wParam, lParam, hwnd);
 }
 
 std::int64_t ReferenceHost::sendWith(CallInfo& callInfo, std::uint32_t message,
                                      std::uint64_t wParam, std::int64_t lParam, void* hwnd) {
     const OutsideLibraryScope hostCode;
     State& s = *state_;
-    const bool own = &callInfo == &s.info;
-    if (!own) callInfo.chainHead = s.info.chainHead;
+    const bool own = &callInfo == s.info();
+    if (!own) contract::setChainHead(&callInfo, contract::chainHead(s.info()));
     s.beginMessage(message, &callInfo);
     std::int64_t reply = 0;
     if (s.entry == nullptr) {
@@ -105,12 +122,12 @@ std::int64_t ReferenceHost::sendWith(CallInfo& callInfo, std::uint32_t message,
         s.messageInfo = nullptr;
     }
     // The host follows the chain the library saw.
-    if (!own) s.info.chainHead = callInfo.chainHead;
+    if (!own) contract::setChainHead(s.info(), contract::chainHead(&callInfo));
     return reply;
 }
 
 void ReferenceHost::beginMessage(std::uint32_t message) {
-    state_->beginMessage(message, &state_->info);
+    state_->beginMessage(message, state_->info());
 }
 void ReferenceHost::endMessage() {
     state_->endMessage();
@@ -120,20 +137,19 @@ std::uint32_t ReferenceHost::currentMessage() const {
 }
 
 void ReferenceHost::primeLibrary() {
-    send(MSG_VERSION_QUERY);
+    send(contract::kAnswered525);
 }
 
 CallInfo& ReferenceHost::callInfo() {
-    return state_->info;
+    return *state_->info();
 }
 
-CallInfo ReferenceHost::decoyCallInfo() {
-    CallInfo decoy = state_->info;
-    decoy.generalServices = generalTable(true);
-    decoy.defaultProcCell = defaultProcCellOf(true);
-    decoy.valueServices = valueTable(true);
-    decoy.listServices = listTable(true);
-    return decoy;
+CallInfo& ReferenceHost::decoyCallInfo() {
+    State& s = *state_;
+    s.decoyBytes = s.infoBytes;
+    setTables(asCallInfo(s.decoyBytes), generalTable(true), defaultProcCellOf(true),
+              valueTable(true), listTable(true));
+    return *asCallInfo(s.decoyBytes);
 }
 
 const void* ReferenceHost::generalServices() {
@@ -186,7 +202,7 @@ HostListRef ReferenceHost::newList(const ListSnapshot& content) {
 
 HostValue ReferenceHost::makeListValue(HostListRef list) {
     ValueObject* made = state_->newValueObject(ValueOrigin::Host);
-    made->type = kTypeList;
+    made->type = contract::kTypeList;
     ListObject* found = state_->findList(list);
     if (found != nullptr && !found->dead) {
         state_->holdList(found);
@@ -256,27 +272,24 @@ int ReferenceHost::openListHandles() const {
 
 ParamRecord& ReferenceHost::addParam(std::uint8_t number, HostValue value, std::int32_t id) {
     State& s = *state_;
-    auto record = std::make_unique<ParamRecord>();
-    std::memset(record.get(), 0, sizeof(ParamRecord));
-    record->id = id;
-    record->value = value;
-    record->number = number;
-    ParamRecord* added = record.get();
+    auto block = std::make_unique<RecordBytes>();
+    ParamRecord* added = asRecord(*block);
+    contract::writeAt(added, contract::record::kId, id);
+    contract::writeAt(added, contract::record::kValue, value);
+    contract::writeAt(added, contract::record::kNumber, number);
     CallInfo* saved = s.messageInfo;
-    s.messageInfo = &s.info;
+    s.messageInfo = s.info();
     const auto existing = s.walkChain(false);
     s.messageInfo = saved;
     if (existing.empty()) {
-        s.info.chainHead = added;
+        contract::setChainHead(s.info(), added);
     } else {
-        const_cast<ParamRecord*>(existing.back())->next = added;
+        contract::setRecordNext(const_cast<ParamRecord*>(existing.back()), added);
     }
-    s.hostRecords.push_back(std::move(record));
+    s.hostRecords.push_back(std::move(block));
     if (s.inMessage) {
-        std::array<unsigned char, sizeof(ParamRecord)> bytes;
-        std::memcpy(bytes.data(), added, sizeof bytes);
         s.recordSnapshots.resize(s.hostRecords.size() - 1);
-        s.recordSnapshots.push_back(bytes);
+        s.recordSnapshots.push_back(s.hostRecords.back()->bytes);
     }
     return *added;
 }
@@ -293,22 +306,23 @@ void ReferenceHost::setUpCall(std::int32_t functionId, const std::vector<HostVal
 }
 
 void ReferenceHost::resetChain() {
-    state_->info.chainHead = nullptr;
+    contract::setChainHead(state_->info(), nullptr);
     state_->hostRecords.clear();
     state_->recordSnapshots.clear();
 }
 
 std::vector<const ParamRecord*> ReferenceHost::chain() const {
     CallInfo* saved = state_->messageInfo;
-    state_->messageInfo = &state_->info;
+    state_->messageInfo = state_->info();
     auto records = state_->walkChain(false);
     state_->messageInfo = saved;
     return records;
 }
 
 const ParamRecord* ReferenceHost::hostParam(std::uint8_t number) const {
-    for (const auto& record : state_->hostRecords) {
-        if (record->number == number) return record.get();
+    for (const auto& block : state_->hostRecords) {
+        const ParamRecord* record = asRecord(*block);
+        if (contract::recordNumber(record) == number) return record;
     }
     return nullptr;
 }
@@ -316,24 +330,28 @@ const ParamRecord* ReferenceHost::hostParam(std::uint8_t number) const {
 const ParamRecord* ReferenceHost::resultRecord() const {
     for (const ParamRecord* record : chain()) {
         if (state_->isHostRecord(record)) continue;
-        if (record->number == 0 && (record->state & kRecordMadeByLibrary)) return record;
+        if (contract::recordNumber(record) == 0 &&
+            (contract::recordState(record) & contract::record::kStateMadeByLibrary)) {
+            return record;
+        }
     }
     return nullptr;
 }
 
 Cell ReferenceHost::resultValue() const {
     const ParamRecord* record = resultRecord();
-    return record != nullptr ? readValue(record->value) : Cell{};
+    return record != nullptr ? readValue(contract::recordValue(record)) : Cell{};
 }
 
 std::int32_t ReferenceHost::resultType() const {
     const ParamRecord* record = resultRecord();
-    return record != nullptr ? typeOf(record->value) : kTypeEmpty;
+    return record != nullptr ? typeOf(contract::recordValue(record)) : kTypeEmpty;
 }
 
 bool ReferenceHost::paramChanged(std::uint8_t number) const {
     const ParamRecord* record = hostParam(number);
-    return record != nullptr && (record->state & kRecordChanged) != 0;
+    return record != nullptr &&
+           (contract::recordState(record) & contract::record::kStateChanged) != 0;
 }
 
 // --- What the host saw ------------------------------------------------------

@@ -2,8 +2,9 @@
 // the tests and for the ludra-host command.
 //
 // It keeps values, lists and list handles of its own, builds the CallInfo and
-// the parameter chain for each message, and serves the library through the
-// service tables of host_records.h. On every call it checks that the library
+// the parameter chain for each message, and serves the library through
+// service tables laid out by its own copy of the contract (host_contract.h,
+// never the library's headers). On every call it checks that the library
 // keeps its side of the contract (frees only what it made, never touches a
 // freed value or a released handle, leaves host records alone, hands back
 // well-formed texts, ...) and records every breach with the message during
@@ -25,9 +26,10 @@
 // call() is the whole exchange of one function call; tests of single
 // messages build the chain with addParam and use send() themselves.
 //
-// Companions: service_calls.h calls the tables as a plug-in would (tests of
-// the host itself), host_session.h reads the catalogue and calls functions
-// from typed words, list_printer.h prints lists as table, CSV or JSON.
+// Companions: host_contract.h is the host's own copy of the binary contract,
+// host_session.h reads the catalogue and calls functions from typed words,
+// list_printer.h prints lists as table, CSV or JSON; the native tests'
+// plugin_calls.h calls the tables as a plug-in would (tests of the host).
 //
 // Host-made references are named in the call log as h1, h2, ... (values the
 // host made), v1, v2, ... (values the library made with NewValue), c1, c2, ...
@@ -44,7 +46,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/host_records.h"
+#include "refhost/host_contract.h"
 
 namespace ludra::refhost {
 
@@ -55,6 +57,11 @@ using EntryProcedure = std::int64_t (*)(void* hwnd, std::uint32_t message, std::
 
 // The message recorded for breaches found outside any message.
 constexpr std::uint32_t kNoMessage = 0xFFFFFFFFu;
+
+// A message as breaches name it: "MSG_CALL_FUNCTION (0xc0000)" for every
+// message of the contract, "window message 0x9000" below 0x10000,
+// "message 0x123456" for any other, "outside any message" for kNoMessage.
+std::string messageName(std::uint32_t message);
 
 // Type code of a value that holds nothing yet.
 constexpr std::int32_t kTypeEmpty = 0;
@@ -164,6 +171,7 @@ enum class Fault {
                             // min(answer, capacity) characters are written)
     ClearListDropsColumns,  // ClearList also drops the column definitions
     ColumnCountAnswer,      // ColumnCount returns `answer`
+    GetBoolAnswer,          // GetBool returns `answer` (a host may answer other than 0 or 2)
 };
 
 // Which calls of the service a fault hits, counted from 1 since setFault.
@@ -226,8 +234,9 @@ public:
     CallInfo& callInfo();
     // A CallInfo with the same chain head but different (decoy) tables and
     // cell. A call through them forwards as usual but records a breach: the
-    // library must keep using the tables of the first CallInfo.
-    CallInfo decoyCallInfo();
+    // library must keep using the tables of the first CallInfo. The host
+    // keeps it (one per host); copy it to change it.
+    CallInfo& decoyCallInfo();
 
     // The process-wide tables (what callInfo() points at), for tests that
     // drive the services themselves through slotOf<>.

@@ -1,4 +1,5 @@
-// The process-wide service tables of the reference host. The library keeps
+// The process-wide service tables of the reference host, laid out by the
+// host's own slot numbers (host_contract.h). The library keeps
 // the table pointers of the first CallInfo it sees for the rest of the
 // process, so these tables outlive every ReferenceHost and forward each call
 // to the active one. A second, decoy, set lets a test hand the library other
@@ -194,22 +195,23 @@ std::int64_t unusedSlot() {
 }
 
 template <int Table, bool D, int... Slots>
-std::array<AnyFunction, sizeof...(Slots)> unusedSlots(std::integer_sequence<int, Slots...>) {
-    return {reinterpret_cast<AnyFunction>(&unusedSlot<Table, Slots, D>)...};
+std::array<contract::AnySlot, sizeof...(Slots)> unusedSlots(std::integer_sequence<int, Slots...>) {
+    return {reinterpret_cast<contract::AnySlot>(&unusedSlot<Table, Slots, D>)...};
 }
 
 template <typename F>
-AnyFunction any(F function) {
-    return reinterpret_cast<AnyFunction>(function);
+contract::AnySlot any(F function) {
+    return reinterpret_cast<contract::AnySlot>(function);
 }
 
 template <bool D>
 const void* buildGeneral() {
-    static std::array<AnyFunction, kGeneralSlotCount> table = [] {
-        auto slots = unusedSlots<0, D>(std::make_integer_sequence<int, kGeneralSlotCount>());
-        slots[GeneralSlots::kReportError] = any(&reportErrorSlot<D>);
-        slots[GeneralSlots::kAdjustText] = any(&adjustTextSlot<D>);
-        slots[GeneralSlots::kOfferString] = any(&offerStringSlot<D>);
+    static std::array<contract::AnySlot, contract::general_slot::kCount> table = [] {
+        auto slots =
+            unusedSlots<0, D>(std::make_integer_sequence<int, contract::general_slot::kCount>());
+        slots[contract::general_slot::kReportError] = any(&reportErrorSlot<D>);
+        slots[contract::general_slot::kAdjustText] = any(&adjustTextSlot<D>);
+        slots[contract::general_slot::kOfferString] = any(&offerStringSlot<D>);
         return slots;
     }();
     return table.data();
@@ -217,20 +219,21 @@ const void* buildGeneral() {
 
 template <bool D>
 const void* buildValue() {
-    static std::array<AnyFunction, kValueSlotCount> table = [] {
-        auto slots = unusedSlots<1, D>(std::make_integer_sequence<int, kValueSlotCount>());
-        slots[ValueSlots::kNewValue] = any(&newValueSlot<D>);
-        slots[ValueSlots::kFreeValue] = any(&freeValueSlot<D>);
-        slots[ValueSlots::kGetText] = any(&getTextSlot<D>);
-        slots[ValueSlots::kSetText] = any(&setTextSlot<D>);
-        slots[ValueSlots::kSetChars] = any(&setCharsSlot<D>);
-        slots[ValueSlots::kGetLong] = any(&getLongSlot<D>);
-        slots[ValueSlots::kSetLong] = any(&setLongSlot<D>);
-        slots[ValueSlots::kGetBool] = any(&getBoolSlot<D>);
-        slots[ValueSlots::kGetList] = any(&getListSlot<D>);
-        slots[ValueSlots::kSetList] = any(&setListSlot<D>);
-        slots[ValueSlots::kGetType] = any(&getTypeSlot<D>);
-        slots[ValueSlots::kNoteTextRead] = any(&noteTextReadSlot<D>);
+    static std::array<contract::AnySlot, contract::value_slot::kCount> table = [] {
+        auto slots =
+            unusedSlots<1, D>(std::make_integer_sequence<int, contract::value_slot::kCount>());
+        slots[contract::value_slot::kNewValue] = any(&newValueSlot<D>);
+        slots[contract::value_slot::kFreeValue] = any(&freeValueSlot<D>);
+        slots[contract::value_slot::kGetText] = any(&getTextSlot<D>);
+        slots[contract::value_slot::kSetText] = any(&setTextSlot<D>);
+        slots[contract::value_slot::kSetChars] = any(&setCharsSlot<D>);
+        slots[contract::value_slot::kGetLong] = any(&getLongSlot<D>);
+        slots[contract::value_slot::kSetLong] = any(&setLongSlot<D>);
+        slots[contract::value_slot::kGetBool] = any(&getBoolSlot<D>);
+        slots[contract::value_slot::kGetList] = any(&getListSlot<D>);
+        slots[contract::value_slot::kSetList] = any(&setListSlot<D>);
+        slots[contract::value_slot::kGetType] = any(&getTypeSlot<D>);
+        slots[contract::value_slot::kNoteTextRead] = any(&noteTextReadSlot<D>);
         return slots;
     }();
     return table.data();
@@ -238,17 +241,18 @@ const void* buildValue() {
 
 template <bool D>
 const void* buildList() {
-    static std::array<AnyFunction, kListSlotCount> table = [] {
-        auto slots = unusedSlots<2, D>(std::make_integer_sequence<int, kListSlotCount>());
-        slots[ListSlots::kNewList] = any(&newListSlot<D>);
-        slots[ListSlots::kFreeList] = any(&freeListSlot<D>);
-        slots[ListSlots::kListReference] = any(&listReferenceSlot<D>);
-        slots[ListSlots::kClearList] = any(&clearListSlot<D>);
-        slots[ListSlots::kGetCell] = any(&getCellSlot<D>);
-        slots[ListSlots::kAddRow] = any(&addRowSlot<D>);
-        slots[ListSlots::kColumnCount] = any(&columnCountSlot<D>);
-        slots[ListSlots::kRowCount] = any(&rowCountSlot<D>);
-        slots[ListSlots::kDefineColumn] = any(&defineColumnSlot<D>);
+    static std::array<contract::AnySlot, contract::list_slot::kCount> table = [] {
+        auto slots =
+            unusedSlots<2, D>(std::make_integer_sequence<int, contract::list_slot::kCount>());
+        slots[contract::list_slot::kNewList] = any(&newListSlot<D>);
+        slots[contract::list_slot::kFreeList] = any(&freeListSlot<D>);
+        slots[contract::list_slot::kListReference] = any(&listReferenceSlot<D>);
+        slots[contract::list_slot::kClearList] = any(&clearListSlot<D>);
+        slots[contract::list_slot::kGetCell] = any(&getCellSlot<D>);
+        slots[contract::list_slot::kAddRow] = any(&addRowSlot<D>);
+        slots[contract::list_slot::kColumnCount] = any(&columnCountSlot<D>);
+        slots[contract::list_slot::kRowCount] = any(&rowCountSlot<D>);
+        slots[contract::list_slot::kDefineColumn] = any(&defineColumnSlot<D>);
         return slots;
     }();
     return table.data();
@@ -256,8 +260,8 @@ const void* buildList() {
 
 // The cells the CallInfo points at; the library reads the procedure from the
 // cell each time it forwards a message.
-DefaultProcedure defaultProcCell = &defaultProcSlot<false>;
-DefaultProcedure decoyDefaultProcCell = &defaultProcSlot<true>;
+contract::DefaultProc defaultProcCell = &defaultProcSlot<false>;
+contract::DefaultProc decoyDefaultProcCell = &defaultProcSlot<true>;
 
 }  // namespace
 

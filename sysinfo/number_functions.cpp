@@ -38,7 +38,7 @@ void hexToDec(const ScriptCall& call, ScriptResult& result) {
     source.GetText(*text);
     source.NoteTextRead();
     const Utf16Buffer units(*text);
-    result.integer = static_cast<std::int32_t>(parseHex32(units.units));
+    result.integer = static_cast<std::int32_t>(parseHex32(units.units()));
 }
 
 }  // namespace ludra

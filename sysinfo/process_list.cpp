@@ -23,9 +23,8 @@
 // name and the system message, and the listing goes on.
 #include <optional>
 
-#include "glue/cell_writing.h"
-#include "glue/host_text.h"
 #include "glue/list_handle.h"
+#include "glue/list_writing.h"
 #include "glue/param_chain.h"
 #include "glue/value_handle.h"
 #include "sysinfo/functions.h"
@@ -50,12 +49,6 @@ constexpr DWORD kModuleSnapshotFlags = TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32;
 constexpr int kModuleSnapshotTries = 5;
 
 constexpr std::int32_t kTextLength = 260;
-
-struct ColumnSpec {
-    const char16_t* name;
-    std::int32_t type;
-    std::int32_t length;
-};
 
 constexpr ColumnSpec kProcessColumns[] = {
     {u"szExeFile", kTypeCharacter, kTextLength},
@@ -94,21 +87,6 @@ struct ThreadColumns {
     std::int32_t basePriority;
 };
 
-std::int32_t defineColumns(ListHandle& list, std::int32_t column, const ColumnSpec* specs,
-                           std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i, ++column) {
-        HostTextBuffer<31> name;
-        assignUtf16(name, specs[i].name);
-        list.DefineColumn(column, specs[i].type, specs[i].length, *name);
-    }
-    return column;
-}
-
-template <std::size_t N>
-std::int32_t defineColumns(ListHandle& list, std::int32_t column, const ColumnSpec (&specs)[N]) {
-    return defineColumns(list, column, specs, N);
-}
-
 ThreadColumns defineListColumns(ListHandle& list, bool modules, bool threads) {
     std::int32_t next = defineColumns(list, 1, kProcessColumns);
     if (modules) next = defineColumns(list, next, kModuleColumns);
@@ -119,10 +97,9 @@ ThreadColumns defineListColumns(ListHandle& list, bool modules, bool threads) {
 // `text` is a fixed array of a Tool Help entry; its last unit is made a
 // terminator so that an unterminated entry cannot be read past its end.
 template <std::size_t N>
-void writeEntryText(ListHandle& list, std::int32_t row, std::int32_t column, ValueHandle& cell,
-                    WCHAR (&text)[N]) {
+void setEntryText(RowWriter& row, std::int32_t column, WCHAR (&text)[N]) {
     text[N - 1] = 0;
-    writeCellText(list, row, column, cell, win::utf16(text));
+    row.setText(column, win::utf16(text));
 }
 
 std::int32_t asLong(DWORD value) {
@@ -141,16 +118,15 @@ DWORD readPriorityClass(DWORD processId) {
     return priorityClass;
 }
 
-void addProcessRow(ListHandle& list, PROCESSENTRY32W& entry) {
-    ValueHandle cell;
-    const std::int32_t row = list.AddRow();
-    writeEntryText(list, row, kExeFile, cell, entry.szExeFile);
+void addProcessRow(ListHandle& list, ValueHandle& cell, PROCESSENTRY32W& entry) {
+    RowWriter row(list, cell);
+    setEntryText(row, kExeFile, entry.szExeFile);
     const DWORD priorityClass = readPriorityClass(entry.th32ProcessID);
-    writeCellLong(list, row, kProcessId, cell, asLong(entry.th32ProcessID));
-    writeCellLong(list, row, kThreadCount, cell, asLong(entry.cntThreads));
-    writeCellLong(list, row, kParentId, cell, asLong(entry.th32ParentProcessID));
-    writeCellLong(list, row, kPriClassBase, cell, entry.pcPriClassBase);
-    if (priorityClass != 0) writeCellLong(list, row, kPriorityClass, cell, asLong(priorityClass));
+    row.setLong(kProcessId, asLong(entry.th32ProcessID));
+    row.setLong(kThreadCount, asLong(entry.cntThreads));
+    row.setLong(kParentId, asLong(entry.th32ParentProcessID));
+    row.setLong(kPriClassBase, entry.pcPriClassBase);
+    if (priorityClass != 0) row.setLong(kPriorityClass, asLong(priorityClass));
 }
 
 // The module snapshot of `processId` (0: the calling process), tried again
@@ -165,7 +141,7 @@ ToolhelpSnapshot takeModuleSnapshot(DWORD processId) {
     }
 }
 
-void addModuleRows(DWORD processId, ListHandle& list) {
+void addModuleRows(DWORD processId, ListHandle& list, ValueHandle& cell) {
     const ToolhelpSnapshot snapshot = takeModuleSnapshot(processId);
     if (!snapshot) {
         reportSystemError(u"CreateToolhelp32Snapshot (of modules)");
@@ -178,28 +154,27 @@ void addModuleRows(DWORD processId, ListHandle& list) {
         return;
     }
     do {
-        ValueHandle cell;
-        const std::int32_t row = list.AddRow();
-        writeCellLong(list, row, kProcessId, cell, asLong(processId));
-        writeEntryText(list, row, kModuleName, cell, entry.szModule);
-        writeEntryText(list, row, kImagePath, cell, entry.szExePath);
-        writeCellLong(list, row, kModuleProcessId, cell, asLong(entry.th32ProcessID));
+        RowWriter row(list, cell);
+        row.setLong(kProcessId, asLong(processId));
+        setEntryText(row, kModuleName, entry.szModule);
+        setEntryText(row, kImagePath, entry.szExePath);
+        row.setLong(kModuleProcessId, asLong(entry.th32ProcessID));
     } while (Module32NextW(snapshot.get(), &entry));
 }
 
-void addThreadRows(DWORD processId, ListHandle& list, ThreadColumns columns, ThreadTable& threads) {
+void addThreadRows(DWORD processId, ListHandle& list, ValueHandle& cell, ThreadColumns columns,
+                   ThreadTable& threads) {
     for (const ThreadInfo& thread : threads.threadsOf(processId)) {
-        ValueHandle cell;
-        const std::int32_t row = list.AddRow();
-        writeCellLong(list, row, columns.id, cell, asLong(thread.id));
-        writeCellLong(list, row, columns.basePriority, cell, thread.basePriority);
+        RowWriter row(list, cell);
+        row.setLong(columns.id, asLong(thread.id));
+        row.setLong(columns.basePriority, thread.basePriority);
     }
 }
 
 // Clears and fills the list; false only when the process snapshot cannot be
 // taken or its first entry read.
 bool fillProcessList(ListHandle& list, bool modules, bool threads) {
-    if (list.RowCount() > 0) list.ClearList();
+    clearIfItHasRows(list);
     const ThreadColumns threadColumns = defineListColumns(list, modules, threads);
 
     const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -214,10 +189,13 @@ bool fillProcessList(ListHandle& list, bool modules, bool threads) {
         return false;
     }
     ThreadTable threadTable;
+    // One value for the whole listing: the handle is made with a value of its
+    // own, which the first binding frees, and then moves from cell to cell.
+    ValueHandle cell;
     do {
-        addProcessRow(list, entry);
-        if (modules) addModuleRows(entry.th32ProcessID, list);
-        if (threads) addThreadRows(entry.th32ProcessID, list, threadColumns, threadTable);
+        addProcessRow(list, cell, entry);
+        if (modules) addModuleRows(entry.th32ProcessID, list, cell);
+        if (threads) addThreadRows(entry.th32ProcessID, list, cell, threadColumns, threadTable);
     } while (Process32NextW(snapshot.get(), &entry));
     return true;
 }
@@ -225,9 +203,7 @@ bool fillProcessList(ListHandle& list, bool modules, bool threads) {
 // True only for a boolean parameter the host reads as true.
 bool flagIsTrue(const std::optional<ValueHandle>& param) {
     if (!param) return false;
-    std::int32_t type = 0;
-    param->GetType(type);
-    return type == kTypeBoolean && param->GetBool() == kHostTrue;
+    return param->GetType() == kTypeBoolean && param->GetBool() == kHostTrue;
 }
 
 // The status $getprocesslist gives.
@@ -235,9 +211,7 @@ std::int32_t listProcesses(const ScriptCall& call) {
     if (call.paramCount < 1 || call.params[0] == nullptr) return kParamError;
 
     const ValueHandle listParam(call.params[0]->value);
-    std::int32_t type = 0;
-    listParam.GetType(type);
-    if (type != kTypeList) return 0;
+    if (!holdsList(listParam)) return 0;
 
     // The flags' handles live as long as the call, as the list's does.
     std::optional<ValueHandle> modulesParam;
@@ -247,7 +221,9 @@ std::int32_t listProcesses(const ScriptCall& call) {
     if (call.params[2] != nullptr) threadsParam.emplace(call.params[2]->value);
     const bool threads = flagIsTrue(threadsParam);
 
-    std::unique_ptr<ListHandle> list = listParam.GetList();
+    // Taken only now, after the flags, in the order the host has always seen
+    // the reads.
+    std::optional<ListHandle> list = listParam.GetList();
     if (!list) return 0;
     const bool filled = fillProcessList(*list, modules, threads);
     markChanged(call.callInfo, 1);

@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
-#include "glue/cell_writing.h"
-#include "glue/host_text.h"
 #include "glue/list_handle.h"
+#include "glue/list_writing.h"
 #include "glue/param_chain.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
@@ -32,23 +32,11 @@ namespace {
 constexpr std::int32_t kNameLength = 255;
 constexpr DWORD kEntrySize = sizeof(ENUM_SERVICE_STATUSW);
 
-void defineServiceColumns(ListHandle& list) {
-    struct Column {
-        std::int32_t type;
-        std::int32_t length;
-        const char16_t* name;
-    };
-    static constexpr Column kColumns[] = {
-        {kTypeCharacter, kNameLength, u"Display Name"},
-        {kTypeCharacter, kNameLength, u"Name"},
-        {kTypeInteger, 0, u"Status"},
-    };
-    std::int32_t number = 1;
-    for (const Column& column : kColumns) {
-        HostTextBuffer<31> name;
-        list.DefineColumn(number++, column.type, column.length, assignUtf16(name, column.name));
-    }
-}
+constexpr ColumnSpec kServiceColumns[] = {
+    {u"Display Name", kTypeCharacter, kNameLength},
+    {u"Name", kTypeCharacter, kNameLength},
+    {u"Status", kTypeInteger, 0},
+};
 
 // Where one enumeration call delivered its entries. Windows writes the entry
 // array at the start of the block and the names behind it in the same block.
@@ -75,15 +63,15 @@ const char16_t* nameInBlock(const DeliveredEntries& entries, const WCHAR* name) 
 }
 
 void addServiceRows(ListHandle& list, const DeliveredEntries& entries) {
+    if (entries.count == 0) return;
+    ValueHandle cell;  // one for every row; the first binding frees its own value
     for (DWORD i = 0; i < entries.count; ++i) {
         ENUM_SERVICE_STATUSW entry;
         std::memcpy(&entry, entries.block + std::size_t{i} * kEntrySize, kEntrySize);
-        ValueHandle cell;
-        const std::int32_t row = list.AddRow();
-        writeCellText(list, row, 1, cell, nameInBlock(entries, entry.lpDisplayName));
-        writeCellText(list, row, 2, cell, nameInBlock(entries, entry.lpServiceName));
-        writeCellLong(list, row, 3, cell,
-                      static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));
+        RowWriter row(list, cell);
+        row.setText(1, nameInBlock(entries, entry.lpDisplayName));
+        row.setText(2, nameInBlock(entries, entry.lpServiceName));
+        row.setLong(3, static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));
     }
 }
 
@@ -106,8 +94,8 @@ void fillServiceList(ListHandle& list) {
         OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
     if (!manager) return;
 
-    if (list.RowCount() > 0) list.ClearList();
-    defineServiceColumns(list);
+    clearIfItHasRows(list);
+    defineColumns(list, 1, kServiceColumns);
 
     // The probe learns the size; one entry of room is too small for any entry
     // with its names, so on a machine with services it reports more data.
@@ -150,11 +138,8 @@ void fillServiceList(ListHandle& list) {
 std::int32_t listServices(const ScriptCall& call) {
     if (call.paramCount != 1) return kParamError;
     const ValueHandle listValue(call.params[0]->value);
-    std::int32_t type = 0;
-    listValue.GetType(type);
-    if (type != kTypeList) return 0;
-    const std::unique_ptr<ListHandle> list = listValue.GetList();
-    if (list == nullptr) return 0;
+    std::optional<ListHandle> list = listHeldBy(listValue);
+    if (!list) return 0;
 
     fillServiceList(*list);
     markChanged(call.callInfo, 1);

@@ -86,11 +86,12 @@ void BM_ConvertWithoutHeap(benchmark::State& state) {
         allocations += ludra::bench::allocationsDuring([&] {
             ludra::assignUtf16(record, text.c_str());
             const ludra::Utf16Buffer fromRecord(*record);
-            benchmark::DoNotOptimize(fromRecord.units);
+            benchmark::DoNotOptimize(fromRecord.units());
             const ludra::Utf32Buffer codePoints(text.data(), units);
             ludra::Utf16Buffer back;
-            ludra::utf32ToUtf16(codePoints.codePoints, codePoints.count, back, ludra::kInlineUnits);
-            benchmark::DoNotOptimize(back.units);
+            ludra::utf32ToUtf16(codePoints.codePoints(), codePoints.count(), back,
+                                ludra::kInlineUnits);
+            benchmark::DoNotOptimize(back.units());
         });
     }
     state.counters["allocations_per_conversion"] = double(allocations) / double(state.iterations());

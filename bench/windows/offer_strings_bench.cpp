@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/windows/timer.h"
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/windows/ludra_dll.h"
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "bench/windows/host_listing.h"
 #include "bench/windows/timer.h"
 #include "tests/windows/ludra_dll.h"

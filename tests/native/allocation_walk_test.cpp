@@ -1,8 +1,8 @@
-// Every allocation the library makes during a message is made to fail in
-// turn (the 1st, the 2nd, ... until the message completes without one). The
-// entry procedure must answer with its failure reply, let no exception out,
-// leave no library value unfreed and no list handle open, append no half
-// result, and a later MSG_RELEASE_RECORDS must leave a clean chain.
+// Every allocation the library makes during a message (each of the shared
+// message cases, tests/shared/message_cases.h) is made to fail in turn (the 1st, the 2nd, ... until
+// the message completes without one). The entry procedure must answer with its failure reply, let
+// no exception out, leave no library value unfreed and no list handle open, append no half result,
+// and a later MSG_RELEASE_RECORDS must leave a clean chain.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
 #include "host_fixture.h"
+#include "message_outcome.h"
 
 namespace ludra {
 namespace {
@@ -36,53 +37,10 @@ void describeMachine() {
     services.push_back({u"Print Spooler", u"spooler", fakewin::kServiceStopped});
 }
 
-struct WalkCase {
-    std::string name;
-    std::uint32_t message;
-    std::int64_t successReply;
-    // Sets up the chain for the message; the host is fresh each time.
-    std::function<void(ReferenceHost&)> setUp;
-};
-
-void listCall(ReferenceHost& host, std::int32_t id, std::vector<bool> flags) {
-    std::vector<HostValue> params{host.makeList({{}, {}})};
-    for (const bool flag : flags) params.push_back(host.makeBool(flag));
-    host.setUpCall(id, params);
-}
-
-std::vector<WalkCase> walkCases() {
-    return {
-        {"LibraryName", MSG_LIBRARY_NAME, 0, [](ReferenceHost&) {}},
-        {"ConstantPrefix", MSG_CONSTANT_PREFIX, 1, [](ReferenceHost&) {}},
-        {"ConstantsNewList", MSG_CONSTANTS, 1, [](ReferenceHost&) {}},
-        {"ConstantsInPlace", MSG_CONSTANTS, 1,
-         [](ReferenceHost& host) { host.addParam(0, host.makeList()); }},
-        {"Functions", MSG_FUNCTIONS, 1, [](ReferenceHost&) {}},
-        {"OfferStrings", MSG_OFFER_STRINGS, 0, [](ReferenceHost&) {}},
-        {"DecToHex", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) { host.setUpCall(1000, {host.makeInteger(-1)}); }},
-        {"HexToDec", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) { host.setUpCall(1001, {host.makeText("0x1f")}); }},
-        {"OsVersion", MSG_CALL_FUNCTION, 1, [](ReferenceHost& host) { host.setUpCall(1004, {}); }},
-        {"ProcessList", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) { listCall(host, 1002, {}); }},
-        {"ProcessListWithModulesAndThreads", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) {
-             listCall(host, 1002, {true, true});
-         }},
-        {"ProcessListWithThreads", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) {
-             listCall(host, 1002, {false, true});
-         }},
-        {"ServiceList", MSG_CALL_FUNCTION, 1,
-         [](ReferenceHost& host) { listCall(host, 1003, {}); }},
-    };
-}
-
-class AllocationWalk : public ::testing::TestWithParam<WalkCase> {};
+class AllocationWalk : public ::testing::TestWithParam<testing::MessageCase> {};
 
 TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
-    const WalkCase& c = GetParam();
+    const testing::MessageCase& c = GetParam();
     recordModuleHandle(fakewin::kLibraryModule);
     std::int64_t failurePoints = 0;
     for (std::int64_t n = 1;; ++n) {
@@ -90,7 +48,7 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
         describeMachine();
         ReferenceHost host(&LudraProc);
         host.primeLibrary();
-        c.setUp(host);
+        c.setUp(host);  // the host is fresh each time
 
         std::int64_t reply = 0;
         bool failed = false;
@@ -112,7 +70,7 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
             EXPECT_EQ(reply, 0) << "allocation " << n;
             EXPECT_EQ(host.resultRecord(), nullptr) << "allocation " << n;
         } else {
-            EXPECT_EQ(reply, c.successReply) << "allocation " << n;
+            EXPECT_EQ(reply, c.reply) << "allocation " << n;
         }
         host.send(MSG_RELEASE_RECORDS);
         for (const ParamRecord* record : host.chain()) {
@@ -126,9 +84,10 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
                 static_cast<long long>(failurePoints));
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, AllocationWalk, ::testing::ValuesIn(walkCases()),
-                         [](const ::testing::TestParamInfo<WalkCase>& param) {
-                             return param.param.name;
+INSTANTIATE_TEST_SUITE_P(Messages, AllocationWalk,
+                         ::testing::ValuesIn(testing::nativeMessageCases()),
+                         [](const ::testing::TestParamInfo<testing::MessageCase>& param) {
+                             return testing::testName(param.param.name);
                          });
 
 }  // namespace

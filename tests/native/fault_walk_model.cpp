@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/host_records.h"
 #include "fakewin/fake_machine.h"
 
 namespace ludra::testing {

@@ -10,12 +10,18 @@
 // the listing (fault_walk_model.h). A catalogue string that Windows fails to
 // load must give the same reply as a string the table does not have, so those
 // replies are compared with the reply for the string missing.
+//
+// The messages are the shared cases (tests/shared/message_cases.h); this
+// walk attaches its expectations to them by kind and by function name
+// (scenarioFor). A function it has no expectations for is still walked: it
+// must make no Windows call and give what it gives with nothing failing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +34,7 @@
 #include "fault_walk_model.h"
 #include "host_fixture.h"
 #include "refhost/list_printer.h"
+#include "bridge/script_functions.h"
 #include "resources/string_table.h"
 
 namespace ludra::testing {
@@ -47,6 +54,7 @@ struct Expected {
     std::optional<CallCounts> calls;  // the Windows calls the message must make, when known
 };
 
+// A shared case with this walk's expectations attached.
 struct Scenario {
     std::string name;
     std::function<void()> describeMachine;  // also resets every fake and fault
@@ -60,15 +68,6 @@ struct Scenario {
     // The last-error codes each failure is walked with.
     std::vector<DWORD> errors{std::begin(kWalkErrors), std::end(kWalkErrors)};
 };
-
-void PrintTo(const Scenario& scenario, std::ostream* out) {
-    *out << scenario.name;
-}
-
-void resetFakes() {
-    fakewin::resetMachine();
-    recordModuleHandle(fakewin::kLibraryModule);
-}
 
 // --- Running one message ---------------------------------------------------
 
@@ -166,16 +165,12 @@ void describeProcessMachine() {
     fakewin::addThread(5000, 5002, 12);
 }
 
-Scenario processListing(bool modules, bool threads) {
-    Scenario s;
-    s.name = std::string("$getprocesslist") + (modules ? " with modules" : "") +
-             (threads ? " with threads" : "");
+// $getprocesslist given a list: the model tells what it must give with the
+// flags the case passes (parameters after the third are not looked at).
+void expectProcessListingOf(Scenario& s, const MessageCase& c) {
+    const bool modules = c.flag(2);
+    const bool threads = c.flag(3);
     s.describeMachine = describeProcessMachine;
-    s.setUpChain = [=](ReferenceHost& host) {
-        const HostValue list = host.makeList();
-        host.setUpCall(1002, {list, host.makeBool(modules), host.makeBool(threads)});
-        return list;
-    };
     s.expect = [=](const std::optional<Injection>& injection) {
         describeProcessMachine();
         ExpectedListing listing = expectProcessListing(modules, threads, injection);
@@ -188,7 +183,6 @@ Scenario processListing(bool modules, bool threads) {
         expected.calls = listing.calls;
         return expected;
     };
-    return s;
 }
 
 // --- Service listing -------------------------------------------------------
@@ -198,10 +192,6 @@ const std::vector<fakewin::FakeService> kServices = {
     {u"Print Spooler", u"spooler", fakewin::kServiceStopped},
     {u"Remote Registry", u"RemoteRegistry", fakewin::kServicePaused},
 };
-
-// A list a script filled before: it must be cleared, or left as it was.
-const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
-                               {{Cell{std::u32string(U"a")}}, {Cell{std::u32string(U"b")}}}};
 
 void describeServiceMachine() {
     resetFakes();
@@ -218,15 +208,8 @@ CallCounts countsOf(std::initializer_list<std::pair<Call, int>> calls) {
 // leaves the list as it was; a failing probe still leads to the call that
 // fetches the entries, sized from what the probe left (nothing: one entry of
 // room, too small for any service), and a failing fetch delivers no entry.
-Scenario serviceListing() {
-    Scenario s;
-    s.name = "$getservicelist";
+void expectServiceListingOf(Scenario& s) {
     s.describeMachine = describeServiceMachine;
-    s.setUpChain = [](ReferenceHost& host) {
-        const HostValue list = host.makeList(kOldList);
-        host.setUpCall(1003, {list});
-        return list;
-    };
     s.expect = [](const std::optional<Injection>& injection) {
         const Call failing = injection ? injection->call : Call::Count;
         Expected expected;
@@ -252,22 +235,14 @@ Scenario serviceListing() {
             {{Call::OpenSCManager, 1}, {Call::EnumServicesProbe, 1}, {Call::EnumServicesFetch, 1}});
         return expected;
     };
-    return s;
 }
 
 // --- Functions without lists -----------------------------------------------
 
-Scenario simpleCall(std::string name, std::int32_t id,
-                    std::function<std::vector<HostValue>(ReferenceHost&)> params,
-                    std::function<Cell(const std::optional<Injection>&)> result,
-                    CallCounts calls = {}) {
-    Scenario s;
-    s.name = std::move(name);
-    s.describeMachine = resetFakes;
-    s.setUpChain = [=](ReferenceHost& host) {
-        host.setUpCall(id, params(host));
-        return HostValue{nullptr};
-    };
+// A call whose result does not depend on Windows failing (or, for
+// $getosversion, only on NetWkstaGetInfo) and that makes `calls`.
+void expectResult(Scenario& s, std::function<Cell(const std::optional<Injection>&)> result,
+                  CallCounts calls = {}) {
     s.expect = [=](const std::optional<Injection>& injection) {
         Expected expected;
         expected.outcome.reply = 1;
@@ -275,43 +250,14 @@ Scenario simpleCall(std::string name, std::int32_t id,
         expected.calls = calls;
         return expected;
     };
-    return s;
 }
 
 Cell text(const char32_t* characters) {
     return Cell{std::u32string(characters)};
 }
 
-std::vector<Scenario> functionScenarios() {
-    auto none = [](ReferenceHost&) { return std::vector<HostValue>{}; };
-    return {
-        simpleCall(
-            "$getosversion", 1004, none,
-            [](const std::optional<Injection>& injection) {
-                return text(injection && injection->call == Call::NetWkstaGetInfo ? U"0.0"
-                                                                                  : U"6.1");
-            },
-            countsOf({{Call::NetWkstaGetInfo, 1}})),
-        simpleCall(
-            "$dectohex", 1000, [](ReferenceHost& h) { return std::vector{h.makeInteger(-2)}; },
-            [](const auto&) { return text(U"fffffffffffffffe"); }),
-        simpleCall(
-            "$hextodec", 1001, [](ReferenceHost& h) { return std::vector{h.makeText("0x1f")}; },
-            [](const auto&) { return Cell{std::int32_t{31}}; }),
-        // Called wrongly, the listings ask Windows for nothing.
-        simpleCall("$getprocesslist without parameters", 1002, none,
-                   [](const auto&) { return Cell{std::int32_t{-1}}; }),
-        simpleCall(
-            "$getservicelist with two parameters", 1003,
-            [](ReferenceHost& h) {
-                return std::vector{h.makeList(), h.makeList()};
-            },
-            [](const auto&) { return Cell{std::int32_t{-1}}; }),
-        simpleCall(
-            "$getosversion with a parameter", 1004,
-            [](ReferenceHost& h) { return std::vector{h.makeInteger(1)}; },
-            [](const auto&) { return text(U""); }),
-    };
+Cell integer(std::int32_t value) {
+    return Cell{value};
 }
 
 // --- Catalogue -------------------------------------------------------------
@@ -326,18 +272,7 @@ bool inStringTable(std::uint32_t number) {
 // `loads` is the order in which the message loads its strings; the n-th load
 // failing must look like that string missing, every load failing like all of
 // them missing.
-Scenario catalogueReply(std::string name, std::uint32_t message, std::vector<std::uint32_t> loads,
-                        bool offerList = false) {
-    Scenario s;
-    s.name = std::move(name);
-    s.message = message;
-    s.describeMachine = resetFakes;
-    s.setUpChain = [=](ReferenceHost& host) {
-        if (!offerList) return HostValue{nullptr};
-        const HostValue list = host.makeList(kOldList);
-        host.addParam(0, list);
-        return list;
-    };
+void expectLoadsOf(Scenario& s, std::vector<std::uint32_t> loads) {
     s.expect = [s, loads](const std::optional<Injection>& injection) {
         resetFakes();
         if (injection && injection->call == Call::LoadString) {
@@ -354,7 +289,6 @@ Scenario catalogueReply(std::string name, std::uint32_t message, std::vector<std
         fakewin::restoreStrings();
         return expected;
     };
-    return s;
 }
 
 std::vector<std::uint32_t> numbersFrom(std::uint32_t first, std::uint32_t last) {
@@ -367,8 +301,7 @@ std::vector<std::uint32_t> numbersFrom(std::uint32_t first, std::uint32_t last) 
 // Those of the table's strings, the first and the last are walked; the
 // others change nothing when they fail. A failing load must leave out just
 // that string, so the expectation is the clean offer less that string.
-Scenario offerStrings() {
-    Scenario s = catalogueReply("MSG_OFFER_STRINGS", MSG_OFFER_STRINGS, {});
+void expectOfferOf(Scenario& s) {
     std::vector<std::uint16_t> tableNumbers;
     for (const auto& entry : resources::tableStrings()) tableNumbers.push_back(entry.number);
     std::sort(tableNumbers.begin(), tableNumbers.end());
@@ -398,44 +331,126 @@ Scenario offerStrings() {
         }
         return expected;
     };
-    return s;
 }
 
-std::vector<Scenario> catalogueScenarios() {
-    const std::vector<std::uint32_t> functionLoads = {8000, 7000, 8001, 7001, 8002, 7002,
-                                                      7003, 7004, 8003, 7005, 8004, 7006};
-    return {
-        catalogueReply("MSG_LIBRARY_NAME", MSG_LIBRARY_NAME, {1000}),
-        catalogueReply("MSG_CONSTANT_PREFIX", MSG_CONSTANT_PREFIX, {19999}),
-        catalogueReply("MSG_CONSTANTS into a new list", MSG_CONSTANTS, numbersFrom(20000, 20004)),
-        catalogueReply("MSG_CONSTANTS into the host's list", MSG_CONSTANTS,
-                       numbersFrom(20000, 20004), true),
-        catalogueReply("MSG_FUNCTIONS into a new list", MSG_FUNCTIONS, functionLoads),
-        catalogueReply("MSG_FUNCTIONS into the host's list", MSG_FUNCTIONS, functionLoads, true),
-        offerStrings(),
+// The strings MSG_FUNCTIONS loads: each function's name string, then its
+// parameters' strings, in the order of the library's table.
+std::vector<std::uint32_t> functionLoads() {
+    std::vector<std::uint32_t> loads;
+    for (const ScriptFunctionRow& row : scriptFunctions()) {
+        loads.push_back(std::uint32_t(row.nameString));
+        for (const ParamDescriptor& param : row.params)
+            loads.push_back(std::uint32_t(param.textString));
+    }
+    return loads;
+}
+
+// A function this walk knows nothing of: whatever it gives with nothing
+// failing, it must give while Windows fails, which holds only while it makes
+// no Windows call; one that makes any needs its expectations attached here.
+void expectNoWindowsCall(Scenario& s) {
+    s.expect = [s](const std::optional<Injection>&) {
+        static std::map<std::string, Outcome> clean;
+        if (!clean.count(s.name)) {
+            s.describeMachine();
+            clean[s.name] = send(s);
+        }
+        Expected expected;
+        expected.outcome = clean[s.name];
+        expected.calls = CallCounts{};
+        return expected;
     };
 }
 
-std::vector<Scenario> allScenarios() {
-    std::vector<Scenario> all;
-    for (const bool modules : {false, true}) {
-        for (const bool threads : {false, true}) all.push_back(processListing(modules, threads));
+// The walk's expectations, attached to a shared case.
+Scenario scenarioFor(const MessageCase& c) {
+    Scenario s;
+    s.name = c.name;
+    s.message = c.message;
+    s.describeMachine = resetFakes;
+    s.setUpChain = [c](ReferenceHost& host) { return c.setUp(host); };
+    const std::string function = c.function ? c.function->name : "";
+    const bool asDescribed = c.shape == CallShape::AsDescribed;
+    switch (c.kind) {
+        case MessageKind::LibraryName: expectLoadsOf(s, {1000}); return s;
+        case MessageKind::ConstantPrefix: expectLoadsOf(s, {19999}); return s;
+        case MessageKind::Constants: expectLoadsOf(s, numbersFrom(20000, 20004)); return s;
+        case MessageKind::Functions: expectLoadsOf(s, functionLoads()); return s;
+        case MessageKind::OfferStrings: expectOfferOf(s); return s;
+        case MessageKind::Fixed:
+        case MessageKind::Call: break;
     }
-    all.push_back(serviceListing());
-    for (auto& s : functionScenarios()) all.push_back(std::move(s));
-    for (auto& s : catalogueScenarios()) all.push_back(std::move(s));
-    return all;
+    if (c.kind == MessageKind::Fixed || c.shape == CallShape::UnknownId) {
+        // Nothing runs: the reply alone, no result, no Windows call.
+        s.expect = [c](const std::optional<Injection>&) {
+            Expected expected;
+            expected.outcome.reply = c.reply;
+            expected.calls = CallCounts{};
+            return expected;
+        };
+        return s;
+    }
+    // Parameter 1 not a list: nothing is done. Called wrongly: -1 (an empty
+    // text), and Windows is asked nothing.
+    const bool wrongCount = c.shape == CallShape::NoParameters ||
+                            (c.shape == CallShape::OneTooMany && function != "$getprocesslist");
+    if (function == "$getprocesslist") {
+        if (c.shape == CallShape::NoParameters) {
+            expectResult(s, [](const auto&) { return integer(-1); });
+        } else if (c.shape == CallShape::IntegerForList) {
+            expectResult(s, [](const auto&) { return integer(0); });
+        } else {
+            expectProcessListingOf(s, c);
+        }
+    } else if (function == "$getservicelist") {
+        if (wrongCount) {
+            expectResult(s, [](const auto&) { return integer(-1); });
+        } else if (c.shape == CallShape::IntegerForList) {
+            expectResult(s, [](const auto&) { return integer(0); });
+        } else {
+            expectServiceListingOf(s);
+        }
+    } else if (function == "$getosversion") {
+        if (asDescribed) {
+            expectResult(
+                s,
+                [](const std::optional<Injection>& injection) {
+                    return text(injection && injection->call == Call::NetWkstaGetInfo ? U"0.0"
+                                                                                      : U"6.1");
+                },
+                countsOf({{Call::NetWkstaGetInfo, 1}}));
+        } else {
+            expectResult(s, [](const auto&) { return text(U""); });
+        }
+    } else if (function == "$dectohex") {
+        // -2, the shared cases' integer, in all 16 digits.
+        expectResult(s, [=](const auto&) { return text(asDescribed ? U"fffffffffffffffe" : U""); });
+    } else if (function == "$hextodec") {
+        expectResult(s, [=](const auto&) { return integer(asDescribed ? 0x1F2E3D4C : -1); });
+    } else {
+        expectNoWindowsCall(s);
+    }
+    if (c.givesList()) {
+        // The list parameter comes back as it went in unless listed into.
+        const auto expect = s.expect;
+        s.expect = [expect, c](const std::optional<Injection>& injection) {
+            Expected expected = expect(injection);
+            if (!expected.outcome.marked) expected.outcome.list = c.original();
+            return expected;
+        };
+    }
+    return s;
 }
 
 // --- The walk --------------------------------------------------------------
 
-class FaultWalk : public ::testing::TestWithParam<Scenario> {
+class FaultWalk : public ::testing::TestWithParam<MessageCase> {
 protected:
     ~FaultWalk() override { resetFakes(); }
 };
 
 TEST_P(FaultWalk, EveryFailingWindowsCallGivesItsOutcomeAndLeavesNothingOpen) {
-    const Scenario& scenario = GetParam();
+    const Scenario scenario = scenarioFor(GetParam());
     const CallCounts clean = check(scenario, std::nullopt);
     ASSERT_FALSE(HasFailure()) << "the message does not give its outcome with nothing failing";
 
@@ -462,13 +477,9 @@ TEST_P(FaultWalk, EveryFailingWindowsCallGivesItsOutcomeAndLeavesNothingOpen) {
                 describe(clean).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMessages, FaultWalk, ::testing::ValuesIn(allScenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& param) {
-                             std::string name;
-                             for (const char c : param.param.name) {
-                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                             }
-                             return name;
+INSTANTIATE_TEST_SUITE_P(AllMessages, FaultWalk, ::testing::ValuesIn(nativeMessageCases()),
+                         [](const ::testing::TestParamInfo<MessageCase>& param) {
+                             return testName(param.param.name);
                          });
 
 // The walk above fails only the calls each message makes; together the
@@ -476,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(AllMessages, FaultWalk, ::testing::ValuesIn(allScenario
 // would never be walked.
 TEST(FaultWalkCoverage, TheMessagesMakeEveryKindOfWindowsCall) {
     std::set<int> made;
-    for (const Scenario& scenario : allScenarios()) {
+    for (const MessageCase& c : nativeMessageCases()) {
+        const Scenario scenario = scenarioFor(c);
         scenario.describeMachine();
         send(scenario);
         const CallCounts counts = callsMade();

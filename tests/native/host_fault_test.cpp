@@ -5,7 +5,9 @@
 // message: no breach of the host's contract, nothing left unfreed once the
 // host released the records, the message's usual reply, and results that
 // make sense: what the fault took away is missing, everything else is as it
-// is without the fault, and a list that got its rows keeps them.
+// is without the fault, and a list that got its rows keeps them. The
+// messages are the shared cases (tests/shared/message_cases.h); what the
+// message gives without the fault is the expectation for most of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,30 +37,10 @@ using refhost::ListSnapshot;
 using refhost::NestedList;
 using refhost::ReferenceHost;
 
-// --- The messages ----------------------------------------------------------
-
-enum class Reply { Name, Prefix, Constants, Functions, Offer, Call, Other };
-
-struct MessageCase {
-    std::string name;
-    Reply kind;
-    std::uint32_t message;
-    // Builds the chain; returns the value whose list is read back, or null.
-    std::function<HostValue(ReferenceHost&)> setUp = [](ReferenceHost&) { return HostValue{}; };
-    ListSnapshot original = {};  // what that list held before the message
-};
-
-void PrintTo(const MessageCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-// A list a script filled before.
-const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
-                               {{Cell{std::u32string(U"a")}}, {Cell{std::u32string(U"b")}}}};
+// --- The machine ----------------------------------------------------------
 
 void describeMachine() {
-    fakewin::resetMachine();
-    recordModuleHandle(fakewin::kLibraryModule);
+    resetFakes();
     fakewin::machine().currentProcessId = 4000;
     fakewin::addProcess(0, u"[System Process]");
     fakewin::addProcess(4000, u"host.exe", 1200).modules = {{u"host.exe", u"C:\\Apps\\host.exe"},
@@ -73,83 +55,6 @@ void describeMachine() {
                                           {u"Print Spooler", u"spooler", fakewin::kServiceStopped}};
 }
 
-MessageCase catalogueCase(std::string name, Reply kind, std::uint32_t message,
-                          bool inPlace = false) {
-    MessageCase c{std::move(name), kind, message};
-    if (inPlace) {
-        c.original = kOldList;
-        c.setUp = [](ReferenceHost& host) {
-            const HostValue list = host.makeList(kOldList);
-            host.addParam(0, list);
-            return list;
-        };
-    }
-    return c;
-}
-
-// A static function call; parameter 1 is read back when it is a list.
-MessageCase callCase(std::string name, std::int32_t id,
-                     std::function<std::vector<HostValue>(ReferenceHost&)> params,
-                     ListSnapshot original = {}) {
-    MessageCase c{std::move(name), Reply::Call, MSG_CALL_FUNCTION};
-    c.original = original;
-    c.setUp = [=](ReferenceHost& host) {
-        const std::vector<HostValue> values = params(host);
-        host.setUpCall(id, values);
-        return !values.empty() && host.typeOf(values[0]) == kTypeList ? values[0] : HostValue{};
-    };
-    return c;
-}
-
-MessageCase processListCase(bool modules, bool threads) {
-    return callCase(
-        std::string("getprocesslist") + (modules ? " modules" : "") + (threads ? " threads" : ""),
-        1002,
-        [=](ReferenceHost& h) {
-            return std::vector{h.makeList(kOldList), h.makeBool(modules), h.makeBool(threads)};
-        },
-        kOldList);
-}
-
-std::vector<MessageCase> messageCases() {
-    using Params = std::vector<HostValue>;
-    return {
-        catalogueCase("library name", Reply::Name, MSG_LIBRARY_NAME),
-        catalogueCase("constant prefix", Reply::Prefix, MSG_CONSTANT_PREFIX),
-        catalogueCase("constants", Reply::Constants, MSG_CONSTANTS),
-        catalogueCase("constants in place", Reply::Constants, MSG_CONSTANTS, true),
-        catalogueCase("functions", Reply::Functions, MSG_FUNCTIONS),
-        catalogueCase("functions in place", Reply::Functions, MSG_FUNCTIONS, true),
-        catalogueCase("offer strings", Reply::Offer, MSG_OFFER_STRINGS),
-        callCase("dectohex", 1000, [](ReferenceHost& h) { return Params{h.makeInteger(255)}; }),
-        callCase("hextodec", 1001, [](ReferenceHost& h) { return Params{h.makeText("1F2e3D4c")}; }),
-        callCase("hextodec with two parameters", 1001,
-                 [](ReferenceHost& h) {
-                     return Params{h.makeText("ff"), h.makeText("ff")};
-                 }),
-        processListCase(false, false),
-        processListCase(true, false),
-        processListCase(false, true),
-        processListCase(true, true),
-        callCase("getprocesslist of an integer", 1002,
-                 [](ReferenceHost& h) {
-                     return Params{h.makeInteger(3), h.makeBool(true)};
-                 }),
-        callCase(
-            "getservicelist", 1003, [](ReferenceHost& h) { return Params{h.makeList(kOldList)}; },
-            kOldList),
-        callCase("getservicelist without parameters", 1003,
-                 [](ReferenceHost&) { return Params{}; }),
-        callCase("getosversion", 1004, [](ReferenceHost&) { return Params{}; }),
-        callCase("getosversion with a parameter", 1004,
-                 [](ReferenceHost& h) { return Params{h.makeInteger(1)}; }),
-        callCase("unknown function", 999,
-                 [](ReferenceHost& h) { return Params{h.makeInteger(1)}; }),
-        {"window message", Reply::Other, 0x9000},
-        {"version query", Reply::Other, MSG_VERSION_QUERY},
-    };
-}
-
 // --- Running a message with a fault ----------------------------------------
 
 struct FaultSetting {
@@ -160,8 +65,9 @@ struct FaultSetting {
 
 std::string describe(const FaultSetting& setting) {
     static const char* const names[] = {
-        "NewValueGivesNull", "NewListGivesNull", "GetCellGivesNone",      "GetListGivesNull",
-        "AdjustTextAnswer",  "GetTextLength",    "ClearListDropsColumns", "ColumnCountAnswer"};
+        "NewValueGivesNull",     "NewListGivesNull",  "GetCellGivesNone",
+        "GetListGivesNull",      "AdjustTextAnswer",  "GetTextLength",
+        "ClearListDropsColumns", "ColumnCountAnswer", "GetBoolAnswer"};
     std::string text = names[static_cast<int>(setting.fault)];
     if (setting.answer != 0) text += " " + std::to_string(setting.answer);
     if (setting.when.callCount == -1) {
@@ -178,8 +84,9 @@ struct FaultyRun {
     std::map<std::string, std::int64_t> serviceCalls;  // calls of the services faults strike
 };
 
-constexpr const char* kStruckServices[] = {"NewValue",   "NewList", "GetCell",   "GetList",
-                                           "AdjustText", "GetText", "ClearList", "ColumnCount"};
+constexpr const char* kStruckServices[] = {"NewValue",  "NewList",     "GetCell",
+                                           "GetList",   "AdjustText",  "GetText",
+                                           "ClearList", "ColumnCount", "GetBool"};
 
 // The service each fault strikes, for counting its calls.
 const char* serviceOf(Fault fault) {
@@ -192,6 +99,7 @@ const char* serviceOf(Fault fault) {
         case Fault::GetTextLength: return "GetText";
         case Fault::ClearListDropsColumns: return "ClearList";
         case Fault::ColumnCountAnswer: return "ColumnCount";
+        case Fault::GetBoolAnswer: return "GetBool";
     }
     return "?";
 }
@@ -266,7 +174,7 @@ void expectLostAtMostOneCellPerHit(const MessageCase& c, const FaultyRun& faulty
     EXPECT_EQ(faulty.outcome.offered, clean.offered);
     const int resultLost = lostCells(faulty.outcome.result, clean.result);
     int listLost = lostCells(faulty.outcome.list, clean.list);
-    if (listLost == kGained && faulty.outcome.list == c.original) listLost = 1;
+    if (listLost == kGained && faulty.outcome.list == c.original()) listLost = 1;
     EXPECT_NE(resultLost, kGained) << "the result holds what it would not hold without the fault";
     EXPECT_NE(listLost, kGained) << "the list holds what it would not hold without the fault";
     EXPECT_LE(resultLost + listLost, faulty.hits);
@@ -277,8 +185,8 @@ void expectLostAtMostOneCellPerHit(const MessageCase& c, const FaultyRun& faulty
 // in a new list instead.
 void expectNoListTaken(const MessageCase& c, const FaultyRun& faulty, const Outcome& clean) {
     EXPECT_EQ(faulty.outcome.reply, clean.reply);
-    EXPECT_EQ(faulty.outcome.list, c.original) << "a list no handle was taken on changed";
-    if (c.kind == Reply::Call) {
+    EXPECT_EQ(faulty.outcome.list, c.original()) << "a list no handle was taken on changed";
+    if (c.kind == MessageKind::Call) {
         EXPECT_EQ(faulty.outcome.result, Cell{std::int32_t{0}});
         EXPECT_FALSE(faulty.outcome.marked);
         EXPECT_TRUE(faulty.outcome.reports.empty());
@@ -287,7 +195,7 @@ void expectNoListTaken(const MessageCase& c, const FaultyRun& faulty, const Outc
     const auto* nested = std::get_if<NestedList>(&faulty.outcome.result);
     ASSERT_TRUE(nested != nullptr && nested->list != nullptr) << "no new list came back";
     const std::vector<std::vector<Cell>> added(
-        clean.list.rows.begin() + std::ptrdiff_t(c.original.rows.size()), clean.list.rows.end());
+        clean.list.rows.begin() + std::ptrdiff_t(c.original().rows.size()), clean.list.rows.end());
     EXPECT_EQ(nested->list->rows, added);
 }
 
@@ -340,19 +248,19 @@ void expectTextsAsAnswered(const MessageCase& c, const FaultSetting& setting,
                            const FaultyRun& faulty, const Outcome& clean) {
     const Outcome& out = faulty.outcome;
     const bool nothing = setting.answer <= 0;  // every struck string loads as none
-    const std::size_t capacity = c.kind == Reply::Prefix ? 80 : 255;
+    const std::size_t capacity = c.kind == MessageKind::ConstantPrefix ? 80 : 255;
     const std::size_t expectedLength =
         nothing ? 0
                 : std::min<std::size_t>(std::size_t(std::min<std::int64_t>(setting.answer, 255)),
                                         capacity);
     EXPECT_EQ(out.reply, clean.reply);
     EXPECT_EQ(out.marked, clean.marked);
-    if (c.kind == Reply::Constants && nothing) {
+    if (c.kind == MessageKind::Constants && nothing) {
         // The rows of the struck strings are left out, the others stay.
         const ListSnapshot& faultyRows =
-            c.original.rows.empty() ? *std::get<NestedList>(out.result).list : out.list;
+            c.original().rows.empty() ? *std::get<NestedList>(out.result).list : out.list;
         const ListSnapshot& cleanRows =
-            c.original.rows.empty() ? *std::get<NestedList>(clean.result).list : clean.list;
+            c.original().rows.empty() ? *std::get<NestedList>(clean.result).list : clean.list;
         EXPECT_TRUE(isSubsequence(faultyRows.rows, cleanRows.rows));
         EXPECT_GE(faultyRows.rows.size() + std::size_t(faulty.hits), cleanRows.rows.size());
         return;
@@ -364,7 +272,7 @@ void expectTextsAsAnswered(const MessageCase& c, const FaultSetting& setting,
         if (const auto* text = std::get_if<std::u32string>(&out.result)) {
             EXPECT_EQ(text->size(), expectedLength);
         }
-        if (c.kind == Reply::Offer) {
+        if (c.kind == MessageKind::OfferStrings) {
             EXPECT_EQ(out.offered.size(), nothing ? 0u : clean.offered.size());
             for (const auto& text : out.offered) EXPECT_EQ(text.size(), expectedLength);
         }
@@ -391,7 +299,7 @@ std::int32_t hexOfPrefix(std::int64_t length) {
 void expectTextReadAsLong(const MessageCase& c, const FaultSetting& setting,
                           const FaultyRun& faulty, const Outcome& clean) {
     EXPECT_EQ(faulty.outcome.reply, clean.reply);
-    if (c.name == "hextodec") {
+    if (c.isCallOf("$hextodec", CallShape::AsDescribed)) {
         EXPECT_EQ(faulty.outcome.result, Cell{hexOfPrefix(setting.answer)});
     }
 }
@@ -403,7 +311,7 @@ constexpr std::int64_t kOutOfRange[] = {INT_MIN, -1000, -1,  0,   1,   3,    8, 
 
 // Every answer with the fault striking every call (and every call from the
 // second on); some of them with each single call struck.
-std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, Reply kind) {
+std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, MessageKind kind) {
     std::vector<std::int64_t> answers{0};
     std::vector<std::int64_t> answersEach{0};
     if (fault == Fault::AdjustTextAnswer || fault == Fault::GetTextLength) {
@@ -414,7 +322,7 @@ std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, Repl
     }
     if (cleanCalls == 0) return {{fault, answers.front(), FaultWhen::always()}};
     std::vector<std::int64_t> calls;
-    if (kind == Reply::Offer) {
+    if (kind == MessageKind::OfferStrings) {
         // Each run loads 32767 strings: a few stand for all.
         calls = {1, cleanCalls};
         answers = answersEach;
@@ -484,13 +392,9 @@ TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {
     std::printf("  %s: %d host fault cases\n", c.name.c_str(), cases);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMessages, HostFaultWalk, ::testing::ValuesIn(messageCases()),
+INSTANTIATE_TEST_SUITE_P(AllMessages, HostFaultWalk, ::testing::ValuesIn(nativeMessageCases()),
                          [](const ::testing::TestParamInfo<MessageCase>& param) {
-                             std::string name;
-                             for (const char ch : param.param.name) {
-                                 if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-                             }
-                             return name;
+                             return testName(param.param.name);
                          });
 
 }  // namespace

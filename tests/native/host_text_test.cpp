@@ -74,17 +74,6 @@ TEST(HostText, AssignFromNullGivesEmptyText) {
     EXPECT_EQ(lengthOf(*text), 0);
 }
 
-TEST(HostText, CopyCutsAtTheDestinationCapacityAndKeepsItsHead) {
-    HostTextBuffer<255> source;
-    fill(source, repeated(U'q', 50));
-    HostTextBuffer<31> destination;
-    initText(destination);
-    copyText(*destination, *source);
-    EXPECT_EQ(destination->capacity, 31);
-    EXPECT_EQ(destination->kind, 2);
-    EXPECT_EQ(charactersOf(*destination), repeated(U'q', 31));
-}
-
 struct AppendCase {
     const char* name;
     std::size_t held;

@@ -4,7 +4,11 @@
 
 #include <variant>
 
+#include "bridge/entry_procedure.h"
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
+#include "bridge/module_handle.h"
+#include "fakewin/fake_module.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
 #include "refhost/list_printer.h"
@@ -49,6 +53,20 @@ void releaseAndExpectNothingLeft(refhost::ReferenceHost& host) {
     }
     EXPECT_EQ(fakewin::openHandleCount(), 0) << "a handle was left open";
     EXPECT_EQ(fakewin::unfreedNetBuffers(), 0);
+}
+
+void resetFakes() {
+    fakewin::resetMachine();
+    recordModuleHandle(fakewin::kLibraryModule);
+}
+
+const std::vector<MessageCase>& nativeMessageCases() {
+    static const std::vector<MessageCase> cases = [] {
+        resetFakes();
+        refhost::ReferenceHost host(&LudraProc);
+        return messageCases(readKnownFunctions(host));
+    }();
+    return cases;
 }
 
 }  // namespace ludra::testing

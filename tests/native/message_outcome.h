@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "refhost/reference_host.h"
+#include "tests/shared/message_cases.h"
 
 namespace ludra::testing {
 
@@ -38,5 +39,13 @@ std::string describe(const Outcome& outcome);
 // no breach, no library value or list handle, no library record in the
 // chain, no Windows handle open and no workstation buffer unfreed.
 void releaseAndExpectNothingLeft(refhost::ReferenceHost& host);
+
+// The fake Windows reset and the library's module recorded, as every walk
+// starts a message.
+void resetFakes();
+
+// The shared message cases for the library linked in, its functions read
+// from its MSG_FUNCTIONS reply once (on a fresh fake, with no host alive).
+const std::vector<MessageCase>& nativeMessageCases();
 
 }  // namespace ludra::testing

@@ -1,6 +1,8 @@
 // The parameter chain: lookup, counting, appending, marking and release.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "glue/param_chain.h"
 #include "glue/value_handle.h"
 #include "host_fixture.h"
@@ -20,7 +22,7 @@ protected:
     CallInfo& info() { return host.callInfo(); }
     ParamRecord* appendResult() {
         ValueHandle value;
-        return appendRecord(info(), &value, 0, 0, 0, 0);
+        return appendRecord(info(), value);
     }
 };
 
@@ -60,7 +62,15 @@ TEST_P(CountParams, CountsConsecutiveNumbersFromOne) {
 INSTANTIATE_TEST_SUITE_P(Chains, CountParams,
                          ::testing::Values(CountCase{{1, 2, 4}, 2}, CountCase{{2, 3}, 0},
                                            CountCase{{3, 1, 2}, 3}, CountCase{{0, 1}, 1},
-                                           CountCase{{1, 1, 2}, 2}, CountCase{{}, 0}));
+                                           CountCase{{1, 1, 2}, 2}, CountCase{{}, 0}),
+                         [](const ::testing::TestParamInfo<CountCase>& param) {
+                             // "Records_1_2_4", "NoRecords": the numbers chained.
+                             std::string name =
+                                 param.param.numbers.empty() ? "NoRecords" : "Records";
+                             for (const std::uint8_t n : param.param.numbers)
+                                 name += "_" + std::to_string(n);
+                             return name;
+                         });
 
 TEST_F(ParamChainTest, AResultRecordIsZeroFilledAndOwnsItsValue) {
     duringMessage(host, [&] {
@@ -109,7 +119,9 @@ TEST_F(ParamChainTest, LibraryRecordsBeforeAHostRecordAreUnlinkedFromTheHead) {
 
 TEST_F(ParamChainTest, LibraryRecordsAloneLeaveAnEmptyChainAndANullValueIsNotFreed) {
     duringMessage(host, [&] {
-        appendRecord(info(), nullptr, 0, 0, 0, 0);
+        host.setFault(refhost::Fault::NewValueGivesNull);
+        appendResult();
+        host.clearFaults();
         appendResult();
     });
     host.clearCalls();

@@ -4,12 +4,13 @@
 // the correct sequences must stay quiet.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
-#include "refhost/service_calls.h"
+#include "plugin_calls.h"
 
 namespace ludra::refhost {
 namespace {
@@ -113,7 +114,13 @@ const BrokenCase kBrokenCases[] = {
     {"RenumberingAHostRecord", twoParams, [](ReferenceHost& host) { record(host, 0)->number = 3; },
      "host record 1 (number 1) changed at byte 20", nothing},
     {"ReplacingAHostRecordsValue", twoParams,
-     [](ReferenceHost& host) { record(host, 1)->value = nullptr; },
+     [](ReferenceHost& host) {
+         // Flips the lowest byte only, so that the first changed byte is 8
+         // wherever the value happens to lie.
+         ParamRecord* second = record(host, 1);
+         second->value =
+             reinterpret_cast<HostValue>(reinterpret_cast<std::uintptr_t>(second->value) ^ 0xFF);
+     },
      "host record 2 (number 2) changed at byte 8", nothing},
     {"SettingAnotherStateBitOfAHostRecord", twoParams,
      [](ReferenceHost& host) { record(host, 0)->state |= 0x40; }, "changed at byte 21", nothing},
@@ -346,6 +353,28 @@ TEST_F(RefhostChecks, ABreachOutsideAnyMessageIsRecordedAsSuch) {
     ASSERT_EQ(host.breaches().size(), 1u);
     EXPECT_EQ(host.breaches()[0].message, kNoMessage);
     EXPECT_NE(host.describeBreaches().find("outside any message"), std::string::npos);
+}
+
+// Breaches name the message they happened in: every message of the contract
+// by its name, the others by their number.
+TEST(RefhostMessageNames, EveryMessageOfTheContractHasItsName) {
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {0x10000, "MSG_LIBRARY_NAME (0x10000)"},
+        {0x30000, "MSG_CONSTANT_PREFIX (0x30000)"},
+        {0x60000, "MSG_CONSTANTS (0x60000)"},
+        {0x90000, "MSG_ANSWERED_525 (0x90000)"},
+        {0xA0000, "MSG_ANSWERED_1 (0xa0000)"},
+        {0xC0000, "MSG_CALL_FUNCTION (0xc0000)"},
+        {0xD0000, "MSG_RELEASE_RECORDS (0xd0000)"},
+        {0x2E0000, "MSG_ANSWERED_65536 (0x2e0000)"},
+        {0x310000, "MSG_ANSWERED_1 (0x310000)"},
+        {0x360000, "MSG_FUNCTIONS (0x360000)"},
+        {0x540000, "MSG_OFFER_STRINGS (0x540000)"},
+        {0x9000, "window message 0x9000"},
+        {0x123456, "message 0x123456"},
+        {kNoMessage, "outside any message"},
+    };
+    for (const auto& [message, name] : cases) EXPECT_EQ(messageName(message), name);
 }
 
 TEST_F(RefhostChecks, ASendWithoutAnEntryProcedureIsABreachNotACrash) {

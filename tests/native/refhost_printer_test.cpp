@@ -6,6 +6,8 @@
 namespace ludra::refhost {
 namespace {
 
+using namespace contract;
+
 ListSnapshot smallList() {
     ListSnapshot list;
     list.columns = {{kTypeCharacter, 255, U"Name"},

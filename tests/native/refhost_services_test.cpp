@@ -7,7 +7,7 @@
 
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
-#include "refhost/service_calls.h"
+#include "plugin_calls.h"
 
 namespace ludra::refhost {
 namespace {
@@ -320,6 +320,8 @@ const FaultCase kFaultCases[] = {
          FreeList(list);
          return faulty;
      }},
+    {"GetBoolAnswer", Fault::GetBoolAnswer, 1,
+     [](ReferenceHost& host) { return GetBool(host.makeBool(false)) == 1; }},
     {"ClearListDropsColumns", Fault::ClearListDropsColumns, 0,
      [](ReferenceHost& host) {
          HostListHandle list = openListWithRow(host);

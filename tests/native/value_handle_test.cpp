@@ -80,7 +80,7 @@ TEST_F(ValueHandleTest, ReadOnlyHandleDropsEveryWriteButStillReads) {
         host.makeList({{refhost::ColumnInfo{kTypeInteger, 0, U"n"}}, {{Cell{std::int32_t{5}}}}});
     duringMessage(host, [&] {
         ValueHandle owner(list);
-        const auto handle = owner.GetList();
+        auto handle = owner.GetList();
         ValueHandle cell(host.makeInteger(0));
         ASSERT_TRUE(handle->GetCell(1, 1, cell, /*writable=*/false));
         EXPECT_TRUE(cell.readOnly());
@@ -92,7 +92,7 @@ TEST_F(ValueHandleTest, ReadOnlyHandleDropsEveryWriteButStillReads) {
         cell.SetText(*text, 15);
         cell.SetChars(characters, 1);
         cell.SetLong(9);
-        cell.SetList(handle.get(), 1);
+        cell.SetList(*handle, 1);
         EXPECT_EQ(host.callSequence(), "");
         EXPECT_EQ(cell.GetLong(), 5);
         EXPECT_EQ(host.callCount("GetLong"), 1);
@@ -102,7 +102,7 @@ TEST_F(ValueHandleTest, ReadOnlyHandleDropsEveryWriteButStillReads) {
 TEST_F(ValueHandleTest, AResultRecordTakesTheValueAndTheHandleCanStillWrite) {
     duringMessage(host, [&] {
         ValueHandle handle;
-        appendRecord(host.callInfo(), &handle, 0, 0, 0, 0);
+        appendRecord(host.callInfo(), handle);
         EXPECT_FALSE(handle.owned());
         HostTextBuffer<80> text;
         assignUtf16(text, u"ff");
@@ -118,7 +118,7 @@ TEST_F(ValueHandleTest, AResultRecordTakesTheValueAndTheHandleCanStillWrite) {
 TEST_F(ValueHandleTest, SetListWithoutAListPassesANullReferenceWithTheFlag) {
     duringMessage(host, [] {
         ValueHandle handle;
-        handle.SetList(nullptr, 1);
+        handle.SetList(ListHandle(), 1);
     });
     const auto calls = host.callsTo("SetList");
     ASSERT_EQ(calls.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(ValueHandleTest, AHostTextLengthOutOfRangeIsBoundedAfterTheRead) {
 
 TEST_F(ValueHandleTest, GetListOnAValueWithoutAListMakesNoHandle) {
     const HostValue value = host.makeInteger(3);
-    duringMessage(host, [&] { EXPECT_EQ(ValueHandle(value).GetList(), nullptr); });
+    duringMessage(host, [&] { EXPECT_FALSE(ValueHandle(value).GetList().has_value()); });
     EXPECT_EQ(host.callCount("NewList"), 0);
 }
 

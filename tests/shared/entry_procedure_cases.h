@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
 
@@ -33,19 +34,21 @@ struct MessageReply {
 };
 
 // Every message of both tables, and some that are in neither, with the reply
-// each gets when the chain is empty.
+// each gets when the chain is empty. The numbers are the host's own copy of
+// the contract, not the library's header, so a wrong number there shows.
+namespace msg = refhost::contract;
 const std::vector<MessageReply> kRepliesWithEmptyChain = {
-    {MSG_LIBRARY_NAME, 0, true},
-    {MSG_CONSTANT_PREFIX, 1, true},
-    {MSG_CONSTANTS, 1, true},
-    {0x90000, 525, false},
-    {0xA0000, 1, false},
-    {MSG_CALL_FUNCTION, 0, false},  // an empty chain carries no known function id
-    {0x2E0000, 65536, false},
-    {MSG_FUNCTIONS, 1, true},
-    {MSG_RELEASE_RECORDS, 1, false},
-    {0x310000, 1, false},
-    {MSG_OFFER_STRINGS, 0, true},
+    {msg::kLibraryName, 0, true},
+    {msg::kConstantPrefix, 1, true},
+    {msg::kConstants, 1, true},
+    {msg::kAnswered525, 525, false},
+    {msg::kAnsweredOneA0000, 1, false},
+    {msg::kCallFunction, 0, false},  // an empty chain carries no known function id
+    {msg::kAnswered65536, 65536, false},
+    {msg::kFunctions, 1, true},
+    {msg::kReleaseRecords, 1, false},
+    {msg::kAnsweredOne310000, 1, false},
+    {msg::kOfferStrings, 0, true},
     {0x10001, 0, false},
     {0x123456, 0, false},
     {0xFFFFFFFF, 0, false},

@@ -1,11 +1,14 @@
-// Soak of the real LUDRA.dll: the full message set (catalogue replies, the
-// five functions with every flag combination, the fixed replies, each
-// followed by the release) sent over and over with the DLL loaded once,
-// until a cycle count or a time limit is reached, whichever comes first.
-// Fails when the process's handle count or its committed memory grows
-// beyond a small tolerance between the end of a warm-up and the end of the
-// run, when the reference host records any breach or finds a library value
-// or list handle left over, or when a reply stops being what it was.
+// Soak of the real LUDRA.dll: the shared message cases (catalogue replies,
+// the fixed replies, every function its MSG_FUNCTIONS reply lists, called
+// with every flag combination and wrongly; tests/shared/message_cases.h),
+// each followed by the release, sent over and over with the DLL loaded
+// once, until a cycle count or a time limit is reached, whichever comes
+// first. Fails when the process's handle count or its committed memory
+// grows beyond a small tolerance between the end of a warm-up and the end
+// of the run, when the reference host records any breach or finds a library
+// value or list handle left over, when a reply is not the one the case
+// gives, or when what the host sees of a message stops being what it was in
+// the first cycle.
 //
 //   ludra_soak [most-cycles [most-seconds]]     defaults: 5000 cycles, 60 s
 //
@@ -23,25 +26,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
+#include "tests/shared/message_cases.h"
 #include "tests/windows/ludra_dll.h"
 
 namespace {
 
 using ludra::HostValue;
 using ludra::refhost::Cell;
-using ludra::refhost::ListSnapshot;
-using ludra::refhost::NestedList;
 using ludra::refhost::ReferenceHost;
+using ludra::testing::MessageCase;
 
 constexpr long kDefaultCycles = 5000;
 constexpr long kDefaultSeconds = 60;
 constexpr int kWarmUpCycles = 20;
 constexpr long kHeavyEvery = 10;
+// A message taking longer than this (a module listing under Wine) is heavy.
+constexpr double kHeavySeconds = 0.02;
 // What the process may gain over the run without counting as a leak: a few
 // handles Wine itself opens on the way (thread pool, caches), and memory the
 // heap keeps around (some 20 KB over a minute under Wine; a leak of 10 bytes
@@ -129,176 +135,118 @@ struct Problems {
     bool any() const { return breaches + leftOver + wrongReplies != 0; }
 };
 
+// What the host sees of one message that must not change from one cycle to
+// the next. The rows of a listing change with the machine, so of the list a
+// call was given only whether it got rows counts; the list a catalogue reply
+// filled in place must get the same rows every time.
+struct Digest {
+    std::int64_t reply = 0;
+    Cell result;
+    bool paramChanged = false;
+    std::size_t listRows = 0;
+    std::size_t offered = 0;
+    bool operator==(const Digest&) const = default;
+};
+
+std::string describe(const Digest& digest) {
+    return "reply " + std::to_string(digest.reply) + ", result " +
+           ludra::refhost::printCell(digest.result) + (digest.paramChanged ? ", changed" : "") +
+           ", " + std::to_string(digest.listRows) + " rows, " + std::to_string(digest.offered) +
+           " strings offered";
+}
+
+// A shared message case (tests/shared/message_cases.h) with the soak's own
+// expectation: the reply the case gives, and from the first cycle on the
+// same digest as in the first cycle.
 struct Exchange {
-    const char* name;
-    std::uint32_t message;
-    // Builds the chain; returns the list read back by `check`, or null.
-    std::function<HostValue(ReferenceHost&)> setUp;
-    // True when the reply and what the host holds are as they must be.
-    std::function<bool(ReferenceHost&, std::int64_t reply, HostValue list)> check;
+    MessageCase message;
+    std::optional<Digest> first;
     // Sent in every cycle whose number this divides. Under Wine a module
     // listing takes some 70 ms, ten times the rest of the set together, so
     // sending it every cycle would let a minute hold only a few hundred.
     long every = 1;
+    double lastSeconds = 0;  // how long the last sending took
 };
 
-std::size_t rowsOf(const Cell& cell) {
-    const auto* nested = std::get_if<NestedList>(&cell);
-    return nested != nullptr && nested->list != nullptr ? nested->list->rows.size() : 0;
+Digest digestOf(ReferenceHost& host, const MessageCase& c, std::int64_t reply, HostValue list) {
+    Digest digest;
+    digest.reply = reply;
+    digest.result = host.resultValue();
+    digest.paramChanged = host.paramChanged(1);
+    if (list != nullptr) {
+        const std::size_t rows = host.readListOf(list).rows.size();
+        digest.listRows = c.kind == ludra::testing::MessageKind::Call ? (rows != 0 ? 1 : 0) : rows;
+    }
+    digest.offered = host.offeredStrings().size();
+    return digest;
 }
 
-bool resultIs(ReferenceHost& host, const Cell& expected) {
-    return host.resultValue() == expected;
-}
-
-Cell text(const char32_t* characters) {
-    return Cell{std::u32string(characters)};
-}
-
-HostValue noChain(ReferenceHost&) {
-    return nullptr;
-}
-
-// A function call with these parameters; the first is read back when a list.
-std::function<HostValue(ReferenceHost&)> call(
-    std::int32_t id, std::function<std::vector<HostValue>(ReferenceHost&)> params) {
-    return [=](ReferenceHost& host) {
-        const std::vector<HostValue> values = params(host);
-        host.setUpCall(id, values);
-        return !values.empty() && host.typeOf(values[0]) == ludra::kTypeList ? values[0]
-                                                                             : HostValue{};
-    };
-}
-
-std::function<HostValue(ReferenceHost&)> processList(bool modules, bool threads) {
-    return call(1002, [=](ReferenceHost& h) {
-        return std::vector{h.makeList({{{ludra::kTypeCharacter, 3, U"old"}}, {{text(U"row")}}}),
-                           h.makeBool(modules), h.makeBool(threads)};
-    });
-}
-
-bool listedWithStatus0(ReferenceHost& host, std::int64_t reply, HostValue list) {
-    return reply == 1 && resultIs(host, Cell{std::int32_t{0}}) && host.paramChanged(1) &&
-           !host.readListOf(list).rows.empty();
-}
-
-std::vector<Exchange> messageSet() {
-    using namespace ludra;
-    using Params = std::vector<HostValue>;
-    auto replies = [](std::int64_t expected) {
-        return
-            [expected](ReferenceHost&, std::int64_t reply, HostValue) { return reply == expected; };
-    };
-    auto offeredList = [](ReferenceHost& host) {
-        const HostValue list = host.makeList();
-        host.addParam(0, list);
-        return list;
-    };
-    return {
-        {"library name", MSG_LIBRARY_NAME, noChain,
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 0 && resultIs(h, text(U"Ludra"));
-         }},
-        {"constant prefix", MSG_CONSTANT_PREFIX, noChain,
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && resultIs(h, text(U"kLud"));
-         }},
-        {"constants", MSG_CONSTANTS, noChain,
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && rowsOf(h.resultValue()) == 5;
-         }},
-        {"constants in place", MSG_CONSTANTS, offeredList,
-         [](ReferenceHost& h, std::int64_t r, HostValue list) {
-             return r == 1 && h.readListOf(list).rows.size() == 5;
-         }},
-        {"functions", MSG_FUNCTIONS, noChain,
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && rowsOf(h.resultValue()) == 5;
-         }},
-        {"functions in place", MSG_FUNCTIONS, offeredList,
-         [](ReferenceHost& h, std::int64_t r, HostValue list) {
-             return r == 1 && h.readListOf(list).rows.size() == 5;
-         }},
-        {"offer strings", MSG_OFFER_STRINGS, noChain,
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 0 && h.offeredStrings().size() == 21;
-         }},
-        {"dectohex", MSG_CALL_FUNCTION,
-         call(1000, [](ReferenceHost& h) { return Params{h.makeInteger(-1)}; }),
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && resultIs(h, text(U"ffffffffffffffff"));
-         }},
-        {"hextodec", MSG_CALL_FUNCTION,
-         call(1001, [](ReferenceHost& h) { return Params{h.makeText("0x1A")}; }),
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && resultIs(h, Cell{std::int32_t{26}});
-         }},
-        {"hextodec called wrongly", MSG_CALL_FUNCTION,
-         call(1001, [](ReferenceHost&) { return Params{}; }),
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && resultIs(h, Cell{std::int32_t{-1}});
-         }},
-        {"getprocesslist", MSG_CALL_FUNCTION, processList(false, false), listedWithStatus0},
-        {"getprocesslist with modules", MSG_CALL_FUNCTION, processList(true, false),
-         listedWithStatus0, kHeavyEvery},
-        {"getprocesslist with threads", MSG_CALL_FUNCTION, processList(false, true),
-         listedWithStatus0},
-        {"getprocesslist with modules and threads", MSG_CALL_FUNCTION, processList(true, true),
-         listedWithStatus0, kHeavyEvery},
-        {"getprocesslist of an integer", MSG_CALL_FUNCTION,
-         call(1002, [](ReferenceHost& h) { return Params{h.makeInteger(1)}; }),
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && resultIs(h, Cell{std::int32_t{0}});
-         }},
-        {"getservicelist", MSG_CALL_FUNCTION,
-         call(1003, [](ReferenceHost& h) { return Params{h.makeList()}; }),
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             return r == 1 && resultIs(h, Cell{std::int32_t{0}}) && h.paramChanged(1);
-         }},
-        {"getosversion", MSG_CALL_FUNCTION, call(1004, [](ReferenceHost&) { return Params{}; }),
-         [](ReferenceHost& h, std::int64_t r, HostValue) {
-             const Cell result = h.resultValue();
-             const auto* version = std::get_if<std::u32string>(&result);
-             return r == 1 && version != nullptr && version->find(U'.') != std::u32string::npos;
-         }},
-        {"unknown function", MSG_CALL_FUNCTION, call(999, [](ReferenceHost&) { return Params{}; }),
-         replies(0)},
-        {"version query", MSG_VERSION_QUERY, noChain, replies(525)},
-        {"shutdown notice", MSG_SHUTDOWN_NOTICE, noChain, replies(1)},
-        {"flags query", MSG_FLAGS_QUERY, noChain, replies(0x10000)},
-        {"ready query", MSG_READY_QUERY, noChain, replies(1)},
-        {"window message", 0x9000, noChain, replies(0)},
-    };
+// What holds whatever the machine: a function called as described gives a
+// result of the type its descriptor names, and one given a list fills it
+// (every machine has processes and services) and marks it changed.
+bool sensible(const MessageCase& c, const Digest& digest) {
+    if (!c.function || c.shape != ludra::testing::CallShape::AsDescribed) return true;
+    const bool typed = c.function->resultType == ludra::kTypeInteger
+                           ? std::holds_alternative<std::int32_t>(digest.result)
+                           : std::holds_alternative<std::u32string>(digest.result);
+    return typed && (!c.givesList() || (digest.paramChanged && digest.listRows != 0));
 }
 
 // One pass over the message set, on a host of its own so that the host's
 // logs and values do not pile up across the run. Cycle 0 sends everything.
-void runCycle(const std::vector<Exchange>& exchanges, long cycle, Problems& problems) {
+void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems) {
     ReferenceHost host(ludra::testing::ludraProc());
-    for (const Exchange& exchange : exchanges) {
+    for (Exchange& exchange : exchanges) {
         if (cycle % exchange.every != 0) continue;
+        const MessageCase& c = exchange.message;
+        const auto started = std::chrono::steady_clock::now();
         host.resetChain();
         host.clearReports();
-        const HostValue list = exchange.setUp(host);
-        const std::int64_t reply = host.send(exchange.message);
-        if (!exchange.check(host, reply, list)) {
-            problems.note(problems.wrongReplies, std::string(exchange.name) +
-                                                     ": unexpected reply " + std::to_string(reply));
+        const HostValue list = c.setUp(host);
+        const std::int64_t reply = host.send(c.message);
+        const Digest digest = digestOf(host, c, reply, list);
+        if (reply != c.reply || !sensible(c, digest)) {
+            problems.note(problems.wrongReplies, c.name + ": " + describe(digest) +
+                                                     ", not the reply " + std::to_string(c.reply) +
+                                                     " with a sensible result");
+        } else if (!exchange.first) {
+            exchange.first = digest;
+        } else if (!(digest == *exchange.first)) {
+            problems.note(problems.wrongReplies,
+                          c.name + ": " + describe(digest) + " after " + describe(*exchange.first));
         }
         host.send(ludra::MSG_RELEASE_RECORDS);
+        exchange.lastSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (host.liveLibraryValues() != 0 || host.openListHandles() != 0) {
             problems.note(problems.leftOver,
-                          std::string(exchange.name) + ": " +
-                              std::to_string(host.liveLibraryValues()) + " values, " +
+                          c.name + ": " + std::to_string(host.liveLibraryValues()) + " values, " +
                               std::to_string(host.openListHandles()) + " list handles left");
         }
         if (!host.breaches().empty()) {
-            problems.note(problems.breaches,
-                          std::string(exchange.name) + ": " + host.describeBreaches());
+            problems.note(problems.breaches, c.name + ": " + host.describeBreaches());
             host.clearBreaches();
         }
         host.clearCalls();
     }
+}
+
+// The message set for the loaded library: its functions as its
+// MSG_FUNCTIONS reply lists them.
+std::vector<Exchange> messageSet() {
+    std::vector<Exchange> exchanges;
+    std::vector<ludra::testing::KnownFunction> functions;
+    {
+        ReferenceHost host(ludra::testing::ludraProc());
+        functions = ludra::testing::readKnownFunctions(host);
+    }
+    if (functions.empty()) return exchanges;
+    for (MessageCase& c : ludra::testing::messageCases(functions)) {
+        Exchange exchange;
+        exchange.message = std::move(c);
+        exchanges.push_back(std::move(exchange));
+    }
+    return exchanges;
 }
 
 long argument(int argc, char** argv, int index, long fallback) {
@@ -317,11 +265,24 @@ int main(int argc, char** argv) {
                      "ludra_soak: LUDRA.dll could not be loaded from beside the executable\n");
         return 2;
     }
-    const std::vector<Exchange> exchanges = messageSet();
+    std::vector<Exchange> exchanges = messageSet();
+    if (exchanges.empty()) {
+        std::fprintf(stderr,
+                     "ludra_soak: the MSG_FUNCTIONS reply of LUDRA.dll lists no function\n");
+        return 1;
+    }
     Problems problems;
 
     // The first cycles fill the caches of Windows, the runtime and the heap.
     for (int i = 0; i < kWarmUpCycles; ++i) runCycle(exchanges, 0, problems);
+    // What took long in the last of them is sent in every kHeavyEvery-th cycle only.
+    long heavy = 0;
+    for (Exchange& exchange : exchanges) {
+        if (exchange.lastSeconds > kHeavySeconds) {
+            exchange.every = kHeavyEvery;
+            ++heavy;
+        }
+    }
     const long handlesAtStart = handleCount();
     const std::uint64_t memoryAtStart = committedMemory();
 
@@ -338,9 +299,9 @@ int main(int argc, char** argv) {
     const std::uint64_t memoryAtEnd = committedMemory();
 
     std::printf(
-        "ludra_soak: %ld cycles of %zu messages (the module listings in every %ldth) in %.1f s, "
-        "after %d warm-up cycles\n",
-        cycles, exchanges.size(), kHeavyEvery, seconds, kWarmUpCycles);
+        "ludra_soak: %ld cycles of %zu messages (%ld of them, the slow ones, in every %ldth) in "
+        "%.1f s, after %d warm-up cycles\n",
+        cycles, exchanges.size(), heavy, kHeavyEvery, seconds, kWarmUpCycles);
     std::printf("ludra_soak: handles %ld at start, %ld at end\n", handlesAtStart, handlesAtEnd);
     std::printf("ludra_soak: memory (PagefileUsage) %llu KB at start, %llu KB at end\n",
                 static_cast<unsigned long long>(memoryAtStart / 1024),

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/windows/ludra_dll.h"
 

@@ -5,6 +5,8 @@
 namespace ludra::tool {
 namespace {
 
+using namespace refhost::contract;  // the host's own type codes
+
 using refhost::Cell;
 using refhost::ColumnInfo;
 using refhost::ListFormat;

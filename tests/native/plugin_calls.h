@@ -3,6 +3,11 @@
 // exercised with deliberately wrong call sequences made here, without the
 // library. The constant arguments default to the values the contract fixes;
 // pass others to see the host object.
+//
+// These calls play the plug-in's side, so they use the plug-in's definition
+// of the contract (bridge/host_records.h), while the host serves by its own
+// (refhost/host_contract.h): the host's tests thereby also check that the
+// two copies agree.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Playing the library's part in the parameter chain, for tests of the host.
-#include "refhost/service_calls.h"
+#include "plugin_calls.h"
 
 #include <cstdlib>
 #include <cstring>

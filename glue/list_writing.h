@@ -1,0 +1,63 @@
+// Filling a host list, the same way for every listing: take the list a value
+// holds, clear it when it has rows, define its columns from a table of
+// column specs, then write row after row through one cell handle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "bridge/host_records.h"
+#include "glue/list_handle.h"
+
+namespace ludra {
+
+class ValueHandle;
+
+// True when the value is of list type (GetType gives 29).
+bool holdsList(const ValueHandle& value);
+
+// The list the value holds, if any: nothing unless the value is of list type
+// and holds a list.
+std::optional<ListHandle> listHeldBy(const ValueHandle& value);
+
+// Clears the list when it has rows; a list without rows is left alone.
+void clearIfItHasRows(ListHandle& list);
+
+struct ColumnSpec {
+    const char16_t* name;  // at most 31 characters
+    std::int32_t type;     // type code
+    std::int32_t length;
+};
+
+// Defines the columns from `first` on, in order, whatever the host answers;
+// returns the number of the column after the last one defined.
+std::int32_t defineColumns(ListHandle& list, std::int32_t first, std::span<const ColumnSpec> specs);
+
+// Adds one row and writes its cells through `cell`, which is bound in turn
+// to each cell with the writable flag. One cell handle serves a whole
+// listing: binding frees the value it was made with once and then only moves
+// on, so a row costs the host no value of its own. When the host gives no
+// value for a cell, the handle is still bound to the cell before, so the
+// write is dropped: the cell stays unwritten and the one before keeps its
+// value.
+class RowWriter {
+public:
+    RowWriter(ListHandle& list, ValueHandle& cell);
+
+    void setLong(std::int32_t column, std::int32_t number);
+    // Zero-terminated UTF-16 text, cut to its first 255 characters.
+    void setText(std::int32_t column, const char16_t* units);
+    void setChars(std::int32_t column, const char32_t* characters, std::int32_t count);
+    // Puts `value` (a list) into the cell; the cell takes the list over.
+    void setList(std::int32_t column, const ListHandle& value);
+
+private:
+    bool bind(std::int32_t column);
+
+    ListHandle& list_;
+    ValueHandle& cell_;
+    std::int32_t row_;
+};
+
+}  // namespace ludra

@@ -1,0 +1,297 @@
+// The messages the walks and the soak send, in one table: the catalogue
+// replies, the fixed replies, and calls of every function the library lists
+// in its MSG_FUNCTIONS reply, read as a host reads it. Each function is
+// called as its descriptor describes it (every combination of its boolean
+// parameters), with its first parameter only, with none, with one too many,
+// and with an integer where it wants a list; ids no function can have are
+// called too. The allocation walk, the host-fault walk, the Windows-fault
+// walk and the soak each attach their own expectations to these cases, so a
+// function added to the library is sent by all of them without an edit here.
+//
+// Compiled into the native tests (the library linked in) and into the soak
+// (the real LUDRA.dll under Wine); both only need a reference host.
+#pragma once
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "bridge/host_records.h"
+#include "bridge/messages.h"
+#include "refhost/reference_host.h"
+
+namespace ludra::testing {
+
+// A script function as a host learns it from the MSG_FUNCTIONS reply.
+struct KnownFunction {
+    std::int32_t id = 0;
+    std::string name;  // "$getprocesslist": the name string up to its first colon
+    std::int32_t resultType = 0;
+    std::vector<std::int32_t> paramTypes;  // in order; "none" (20) stands for no parameter
+};
+
+// Ids that can never be a function's (the library's ids start at 1000).
+inline constexpr std::int32_t kNeverFunctionIds[] = {0, -1, 999};
+
+// The type code a descriptor gives a function that takes no parameter.
+inline constexpr std::int32_t kTypeNone = 20;
+
+// Sends MSG_FUNCTIONS on an empty chain, reads one function per row of the
+// list the reply holds (column 1 the id, 2 the name and help, 3 the result
+// type, 6 the parameter list with the type in its column 2), and releases
+// the records. A reply that holds no list gives no function.
+inline std::vector<KnownFunction> readKnownFunctions(refhost::ReferenceHost& host) {
+    host.resetChain();
+    host.send(MSG_FUNCTIONS);
+    std::vector<KnownFunction> functions;
+    const refhost::Cell reply = host.resultValue();
+    host.send(MSG_RELEASE_RECORDS);
+    host.resetChain();
+    const auto* list = std::get_if<refhost::NestedList>(&reply);
+    if (list == nullptr || list->list == nullptr) return functions;
+    auto integer = [](const std::vector<refhost::Cell>& row, std::size_t column) {
+        const auto* value = column < row.size() ? std::get_if<std::int32_t>(&row[column]) : nullptr;
+        return value != nullptr ? *value : 0;
+    };
+    for (const auto& row : list->list->rows) {
+        KnownFunction function;
+        function.id = integer(row, 0);
+        if (row.size() > 1) {
+            if (const auto* text = std::get_if<std::u32string>(&row[1])) {
+                function.name = refhost::toUtf8(text->substr(0, text->find(U':')));
+            }
+        }
+        function.resultType = integer(row, 2);
+        if (row.size() > 5) {
+            if (const auto* params = std::get_if<refhost::NestedList>(&row[5]);
+                params != nullptr && params->list != nullptr) {
+                for (const auto& param : params->list->rows) {
+                    const std::int32_t type = integer(param, 1);
+                    if (type != kTypeNone) function.paramTypes.push_back(type);
+                }
+            }
+        }
+        functions.push_back(std::move(function));
+    }
+    return functions;
+}
+
+enum class MessageKind {
+    LibraryName,
+    ConstantPrefix,
+    Constants,
+    Functions,
+    OfferStrings,
+    Call,
+    Fixed
+};
+
+// How a call's parameters stand to the function's descriptor.
+enum class CallShape {
+    AsDescribed,     // one value of each parameter's type
+    FirstOnly,       // the first parameter alone (the others may be optional)
+    NoParameters,    // none at all
+    OneTooMany,      // as described (booleans false), then an integer
+    IntegerForList,  // an integer where the first parameter wants a list
+    UnknownId,       // an id no function has
+};
+
+// A list a script filled before the message.
+inline const refhost::ListSnapshot kOldList = {
+    {{kTypeCharacter, 10, U"Old"}}, {{refhost::textCell("a")}, {refhost::textCell("b")}}};
+
+struct MessageCase {
+    std::string name;  // "$getprocesslist(list, true, false)", "MSG_CONSTANTS into the host's list"
+    MessageKind kind = MessageKind::Fixed;
+    std::uint32_t message = 0;
+    std::int64_t reply = 0;  // what the library answers
+    // Catalogue replies of a list: record 0 offers the host's list (kOldList).
+    bool offersList = false;
+    // Calls: the function (none for an unknown id), the id sent, the shape
+    // and the parameters 1.. in order (a list parameter holds kOldList).
+    std::optional<KnownFunction> function;
+    std::int32_t functionId = 0;
+    CallShape shape = CallShape::AsDescribed;
+    std::vector<refhost::Cell> arguments;
+
+    bool isCallOf(std::string_view functionName, CallShape callShape) const {
+        return function && function->name == functionName && shape == callShape;
+    }
+    // Parameter k (from 1) when it is a boolean, else false.
+    bool flag(std::size_t k) const {
+        const auto* value = k <= arguments.size() ? std::get_if<bool>(&arguments[k - 1]) : nullptr;
+        return value != nullptr && *value;
+    }
+    // The host's list the message is given (parameter 1 or record 0), if any.
+    bool givesList() const {
+        return offersList ||
+               (!arguments.empty() && std::holds_alternative<refhost::NestedList>(arguments[0]));
+    }
+    // What that list holds before the message (empty when there is none).
+    refhost::ListSnapshot original() const {
+        return givesList() ? kOldList : refhost::ListSnapshot{};
+    }
+
+    // Builds the chain on `host`; returns the value whose list is read back,
+    // or null.
+    HostValue setUp(refhost::ReferenceHost& host) const {
+        if (offersList) {
+            const HostValue list = host.makeList(kOldList);
+            host.addParam(0, list);
+            return list;
+        }
+        if (kind != MessageKind::Call) return nullptr;
+        std::vector<HostValue> values;
+        for (const refhost::Cell& argument : arguments) values.push_back(host.makeValue(argument));
+        host.setUpCall(functionId, values);
+        return givesList() ? values.front() : nullptr;
+    }
+};
+
+// GoogleTest prints a case by its name.
+inline void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A name GoogleTest accepts: letters and digits, every other run of
+// characters one '_', a minus sign "minus".
+inline std::string testName(std::string_view caseName) {
+    std::string name;
+    for (const char c : caseName) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += c;
+        } else {
+            if (c == '-') name += name.empty() || name.back() == '_' ? "minus" : "_minus";
+            if (!name.empty() && name.back() != '_') name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+namespace message_cases {
+
+// The value a call passes for a parameter of this type: a list a script
+// filled, an integer whose hexadecimal form takes all 16 digits, a text of
+// hexadecimal digits in both cases.
+inline refhost::Cell sampleOf(std::int32_t type) {
+    switch (type) {
+        case kTypeList:
+            return refhost::Cell{
+                refhost::NestedList{std::make_shared<refhost::ListSnapshot>(kOldList)}};
+        case kTypeBoolean: return refhost::Cell{false};
+        case kTypeCharacter: return refhost::textCell("1F2e3D4c");
+        default: return refhost::Cell{std::int32_t{-2}};
+    }
+}
+
+inline std::string printed(const refhost::Cell& cell) {
+    if (std::holds_alternative<refhost::NestedList>(cell)) return "list";
+    std::string text = refhost::printCell(cell);
+    if (std::holds_alternative<std::u32string>(cell)) {
+        text.insert(text.begin(), '"');
+        text.push_back('"');
+    }
+    return text;
+}
+
+inline MessageCase callCase(const std::optional<KnownFunction>& function, std::int32_t id,
+                            CallShape shape, std::vector<refhost::Cell> arguments) {
+    MessageCase c;
+    c.kind = MessageKind::Call;
+    c.message = MSG_CALL_FUNCTION;
+    c.reply = function ? 1 : 0;
+    c.function = function;
+    c.functionId = id;
+    c.shape = shape;
+    c.arguments = std::move(arguments);
+    std::string list;
+    for (const refhost::Cell& argument : c.arguments) {
+        list += (list.empty() ? "" : ", ") + printed(argument);
+    }
+    c.name =
+        (function ? function->name : "unknown function " + std::to_string(id)) + "(" + list + ")";
+    return c;
+}
+
+inline void addCallsOf(const KnownFunction& function, std::vector<MessageCase>& cases) {
+    std::vector<refhost::Cell> described;
+    std::vector<std::size_t> booleans;
+    for (const std::int32_t type : function.paramTypes) {
+        if (type == kTypeBoolean) booleans.push_back(described.size());
+        described.push_back(sampleOf(type));
+    }
+    // Every combination of the booleans (false first).
+    for (std::size_t bits = 0; bits < (std::size_t{1} << booleans.size()); ++bits) {
+        std::vector<refhost::Cell> arguments = described;
+        for (std::size_t b = 0; b < booleans.size(); ++b) {
+            arguments[booleans[b]].emplace<bool>(((bits >> b) & 1) != 0);
+        }
+        cases.push_back(callCase(function, function.id, CallShape::AsDescribed, arguments));
+    }
+    if (described.size() > 1) {
+        cases.push_back(callCase(function, function.id, CallShape::FirstOnly, {described.front()}));
+    }
+    if (!described.empty()) {
+        cases.push_back(callCase(function, function.id, CallShape::NoParameters, {}));
+    }
+    std::vector<refhost::Cell> tooMany = described;
+    tooMany.emplace_back(std::in_place_type<std::int32_t>, 1);
+    cases.push_back(callCase(function, function.id, CallShape::OneTooMany, tooMany));
+    if (!described.empty() && function.paramTypes.front() == kTypeList) {
+        std::vector<refhost::Cell> integer = described;
+        integer.front().emplace<std::int32_t>(3);
+        for (const std::size_t b : booleans) integer[b].emplace<bool>(true);
+        cases.push_back(callCase(function, function.id, CallShape::IntegerForList, integer));
+    }
+}
+
+inline MessageCase reply(std::string name, MessageKind kind, std::uint32_t message,
+                         std::int64_t answer, bool offersList = false) {
+    MessageCase c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.message = message;
+    c.reply = answer;
+    c.offersList = offersList;
+    return c;
+}
+
+}  // namespace message_cases
+
+// Every case, for the library whose MSG_FUNCTIONS reply listed `functions`.
+inline std::vector<MessageCase> messageCases(const std::vector<KnownFunction>& functions) {
+    using message_cases::reply;
+    using K = MessageKind;
+    std::vector<MessageCase> cases = {
+        reply("MSG_LIBRARY_NAME", K::LibraryName, MSG_LIBRARY_NAME, 0),
+        reply("MSG_CONSTANT_PREFIX", K::ConstantPrefix, MSG_CONSTANT_PREFIX, 1),
+        reply("MSG_CONSTANTS into a new list", K::Constants, MSG_CONSTANTS, 1),
+        reply("MSG_CONSTANTS into the host's list", K::Constants, MSG_CONSTANTS, 1, true),
+        reply("MSG_FUNCTIONS into a new list", K::Functions, MSG_FUNCTIONS, 1),
+        reply("MSG_FUNCTIONS into the host's list", K::Functions, MSG_FUNCTIONS, 1, true),
+        reply("MSG_OFFER_STRINGS", K::OfferStrings, MSG_OFFER_STRINGS, 0),
+        reply("MSG_VERSION_QUERY", K::Fixed, MSG_VERSION_QUERY, 525),
+        reply("MSG_SHUTDOWN_NOTICE", K::Fixed, MSG_SHUTDOWN_NOTICE, 1),
+        reply("MSG_FLAGS_QUERY", K::Fixed, MSG_FLAGS_QUERY, 0x10000),
+        reply("MSG_READY_QUERY", K::Fixed, MSG_READY_QUERY, 1),
+        reply("an unused message number", K::Fixed, 0x123456, 0),
+        // Below 0x10000: the host's DefaultProc answers (the reference host's
+        // answers 0 unless told otherwise).
+        reply("a window message", K::Fixed, 0x9000, 0),
+    };
+    for (const KnownFunction& function : functions) message_cases::addCallsOf(function, cases);
+    for (const std::int32_t id : kNeverFunctionIds) {
+        std::vector<refhost::Cell> one;
+        one.emplace_back(std::in_place_type<std::int32_t>, 1);
+        cases.push_back(message_cases::callCase(std::nullopt, id, CallShape::UnknownId, one));
+    }
+    return cases;
+}
+
+}  // namespace ludra::testing
