@@ -42,7 +42,10 @@ void setChars(RowWriter& row, std::int32_t column, const LoadedString& text) {
     row.setChars(column, text.characters, text.count);
 }
 
-// The list the host put into the result record (number 0), if it holds one.
+// The list the host put into a record numbered 0, if it holds one. Only a
+// record the host made counts: after MSG_CONSTANTS without a release, the
+// chain still holds the library's own result record 0, whose list is the
+// constants' and no place for the function rows.
 std::optional<ListHandle> listOfResultRecord(const CallInfo& callInfo) {
     const ParamRecord* record = findParam(callInfo, 0);
     if (record == nullptr) return std::nullopt;

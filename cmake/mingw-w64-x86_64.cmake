@@ -13,4 +13,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Every Windows program the build runs (the tests, their listing by ctest)
+# runs under Wine in one prefix, with no debug chatter and no offer to
+# download Mono or Gecko into it. The scripts (scripts/lib/wine.sh) export
+# the same environment and configure with LUDRA_WINEPREFIX set to the prefix
+# they chose; /usr/lib/wine/wine64 because the plain `wine` on PATH is the
+# 32-bit loader's wrapper.
+set(LUDRA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
+    "Wine prefix the Windows tests run in (scripts/test creates it)")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${LUDRA_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    /usr/lib/wine/wine64)

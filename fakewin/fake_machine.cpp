@@ -44,6 +44,7 @@ std::map<DWORD, std::u16string> defaultMessages() {
         {ERROR_PARTIAL_COPY,
          u"Only part of a ReadProcessMemory or WriteProcessMemory request was completed.\r\n"},
         {ERROR_NOACCESS, u"Invalid access to memory location.\r\n"},
+        {ERROR_MORE_DATA, u"More data is available.\r\n"},
     };
 }
 

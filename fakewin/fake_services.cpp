@@ -110,17 +110,21 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     manager.enumCalls.push_back({serviceType, serviceState, bufferSize,
                                  resumeHandle != nullptr ? *resumeHandle : 0, probe});
 
-    // Services that appear once the probe is answered, whatever its answer.
-    struct AfterProbe {
+    // Services that appear once the call is answered, whatever its answer.
+    struct AfterCall {
         bool probe;
-        ~AfterProbe() {
-            if (!probe) return;
+        ~AfterCall() {
             ServiceManager& m = serviceManager();
+            if (!m.appearOneAfterEachCall.empty()) {
+                m.services.push_back(m.appearOneAfterEachCall.front());
+                m.appearOneAfterEachCall.erase(m.appearOneAfterEachCall.begin());
+            }
+            if (!probe) return;
             m.services.insert(m.services.end(), m.appearAfterProbe.begin(),
                               m.appearAfterProbe.end());
             m.appearAfterProbe.clear();
         }
-    } afterProbe{probe};
+    } afterCall{probe};
 
     std::uint32_t error = 0;
     if (shouldFail(probe ? Call::EnumServicesProbe : Call::EnumServicesFetch, error)) {

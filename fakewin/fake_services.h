@@ -52,6 +52,11 @@ struct ServiceManager {
     // enumeration call) returns: services that appear between the probe and
     // the call that fetches the entries.
     std::vector<FakeService> appearAfterProbe;
+    // One of these, in order, is added to `services` right after each
+    // enumeration call returns, probe or not, until none is left: a machine
+    // where services keep being installed, so that every call asks for more
+    // room than the one before was given.
+    std::vector<FakeService> appearOneAfterEachCall;
     // Added to every services-returned answer, as a misbehaving Windows
     // might: the entries written stay the true ones.
     DWORD servicesReturnedOverstatement = 0;

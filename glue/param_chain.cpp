@@ -43,7 +43,7 @@ void releaseFrom(ParamRecord* first, ParamRecord** headLink, ParamRecord* lastKe
 ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number) {
     if (number < 0 || number > 255) return nullptr;
     for (ParamRecord* record = callInfo.chainHead; record != nullptr; record = record->next) {
-        if (record->number == number) return record;
+        if (record->number == number && !madeByLibrary(*record)) return record;
     }
     return nullptr;
 }

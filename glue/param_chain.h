@@ -12,7 +12,9 @@ namespace ludra {
 
 class ValueHandle;
 
-// The first record numbered `number`, or null (numbers outside 0..255 find nothing).
+// The first host record numbered `number`, or null (numbers outside 0..255
+// find nothing). Library records are passed over: a result the host has not
+// released yet is no parameter, nor a list the host offered to be filled.
 ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number);
 
 // How many of the numbers 1, 2, 3, ... are present without a gap.
@@ -23,7 +25,7 @@ std::uint16_t countParams(const CallInfo& callInfo);
 // handle's value, which the record then owns.
 ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle& value);
 
-// Sets bit 0x04 in the first record numbered `number`; nothing when there is none.
+// Sets bit 0x04 in the first host record numbered `number`; nothing when there is none.
 void markChanged(CallInfo& callInfo, std::int16_t number);
 
 // Unlinks and frees every library record, and the value each carries.

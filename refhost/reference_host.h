@@ -26,10 +26,10 @@
 // call() is the whole exchange of one function call; tests of single
 // messages build the chain with addParam and use send() themselves.
 //
-// Companions: host_contract.h is the host's own copy of the binary contract,
-// host_session.h reads the catalogue and calls functions from typed words,
-// list_printer.h prints lists as table, CSV or JSON; the native tests'
-// plugin_calls.h calls the tables as a plug-in would (tests of the host).
+// Companions: host_contract.h is the host's own copy of the binary contract;
+// the native tests' plugin_calls.h calls the tables as a plug-in would (tests
+// of the host). Reading the catalogue, calls from typed words and the
+// printing of lists belong to the ludra-host command (tools/ludra-host).
 //
 // Host-made references are named in the call log as h1, h2, ... (values the
 // host made), v1, v2, ... (values the library made with NewValue), c1, c2, ...

@@ -11,7 +11,10 @@
 // A process row fills columns 1 to 6 (PriorityClass only when it could be
 // read); a module row ProcessID (of the process above), ModuleName, ImagePath
 // and ModuleProcID; a thread row ThreadID and BasePriority. Texts are cut at
-// 255 characters. A flag counts only as a boolean that is true.
+// 255 characters. A flag counts only as a boolean that is true. The idle
+// process (id 0) gets its row without PriorityClass, no module rows and no
+// report. With bListThreads, the processes and the threads come from one
+// snapshot, so a process's CntThreads is the number of its thread rows.
 //
 //   $getprocesslist(lProcs)                  -> 6 columns, process rows
 //   $getprocesslist(lProcs, kTrue, kTrue)    -> 11 columns, with modules and threads
@@ -47,6 +50,11 @@ constexpr DWORD kModuleSnapshotFlags = TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32;
 // data is changing and may succeed when asked again; a few tries, never an
 // endless loop.
 constexpr int kModuleSnapshotTries = 5;
+
+// The idle process is no process one can open or look into: Windows refuses
+// to open id 0, and a module snapshot of id 0 means the calling process, so it
+// would list the host's modules a second time under the wrong id.
+constexpr DWORD kIdleProcessId = 0;
 
 constexpr std::int32_t kTextLength = 260;
 
@@ -121,7 +129,8 @@ DWORD readPriorityClass(DWORD processId) {
 void addProcessRow(ListHandle& list, ValueHandle& cell, PROCESSENTRY32W& entry) {
     RowWriter row(list, cell);
     setEntryText(row, kExeFile, entry.szExeFile);
-    const DWORD priorityClass = readPriorityClass(entry.th32ProcessID);
+    const DWORD priorityClass =
+        entry.th32ProcessID == kIdleProcessId ? 0 : readPriorityClass(entry.th32ProcessID);
     row.setLong(kProcessId, asLong(entry.th32ProcessID));
     row.setLong(kThreadCount, asLong(entry.cntThreads));
     row.setLong(kParentId, asLong(entry.th32ParentProcessID));
@@ -129,9 +138,8 @@ void addProcessRow(ListHandle& list, ValueHandle& cell, PROCESSENTRY32W& entry) 
     if (priorityClass != 0) row.setLong(kPriorityClass, asLong(priorityClass));
 }
 
-// The module snapshot of `processId` (0: the calling process), tried again
-// while Windows answers ERROR_BAD_LENGTH. The last error is left as the last
-// try set it.
+// The module snapshot of `processId`, tried again while Windows answers
+// ERROR_BAD_LENGTH. The last error is left as the last try set it.
 ToolhelpSnapshot takeModuleSnapshot(DWORD processId) {
     for (int tries = 1;; ++tries) {
         ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(kModuleSnapshotFlags, processId));
@@ -163,7 +171,7 @@ void addModuleRows(DWORD processId, ListHandle& list, ValueHandle& cell) {
 }
 
 void addThreadRows(DWORD processId, ListHandle& list, ValueHandle& cell, ThreadColumns columns,
-                   ThreadTable& threads) {
+                   const ThreadTable& threads) {
     for (const ThreadInfo& thread : threads.threadsOf(processId)) {
         RowWriter row(list, cell);
         row.setLong(columns.id, asLong(thread.id));
@@ -177,7 +185,10 @@ bool fillProcessList(ListHandle& list, bool modules, bool threads) {
     clearIfItHasRows(list);
     const ThreadColumns threadColumns = defineListColumns(list, modules, threads);
 
-    const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    // With threads, one snapshot holds both, so that a process's thread count
+    // and its thread rows tell of the same moment.
+    const DWORD flags = threads ? TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD : TH32CS_SNAPPROCESS;
+    const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(flags, 0));
     if (!snapshot) {
         reportSystemError(u"CreateToolhelp32Snapshot (of processes)");
         return false;
@@ -189,12 +200,15 @@ bool fillProcessList(ListHandle& list, bool modules, bool threads) {
         return false;
     }
     ThreadTable threadTable;
+    if (threads) threadTable.read(snapshot.get());
     // One value for the whole listing: the handle is made with a value of its
     // own, which the first binding frees, and then moves from cell to cell.
     ValueHandle cell;
     do {
         addProcessRow(list, cell, entry);
-        if (modules) addModuleRows(entry.th32ProcessID, list, cell);
+        if (modules && entry.th32ProcessID != kIdleProcessId) {
+            addModuleRows(entry.th32ProcessID, list, cell);
+        }
         if (threads) addThreadRows(entry.th32ProcessID, list, cell, threadColumns, threadTable);
     } while (Process32NextW(snapshot.get(), &entry));
     return true;

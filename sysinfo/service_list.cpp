@@ -8,12 +8,16 @@
 //                                        4 running, 5 continue pending,
 //                                        6 pause pending, 7 paused
 //
-// A list that holds rows is cleared first. Returns -1 for a wrong number of
-// parameters, else 0: also when parameter 1 holds no list (nothing happens)
-// and when the service control manager cannot be opened (the list is left as
-// it was). No failure is reported to the host.
+//   $getservicelist(lServices)   -> 0, lServices has one row per service
+//
+// A list that holds rows is cleared first, and the three columns are defined
+// before Windows is asked. Results: -1 for a wrong number of parameters; -2
+// when the services could not be listed (the failed Windows call is reported
+// to the host with its name and the system message, and the list holds its
+// columns and no rows, never the rows of an earlier listing); else 0, also
+// when parameter 1 holds no list (nothing is done then). Running out of
+// memory fails the whole message, as it does for every function.
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,6 +28,7 @@
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
 #include "sysinfo/functions.h"
+#include "sysinfo/system_error.h"
 #include "sysinfo/win_resources.h"
 
 namespace ludra {
@@ -82,56 +87,83 @@ DWORD boundedCount(DWORD servicesReturned, std::size_t blockSize) {
     return servicesReturned < fit ? servicesReturned : static_cast<DWORD>(fit);
 }
 
-struct BlockFreer {
-    void operator()(unsigned char* block) const noexcept { std::free(block); }
+// A service installed between two calls makes the next one answer "more
+// data" again; on a machine where services keep coming, a few rounds are all
+// a listing waits for: the probe, the fetch and three more tries.
+constexpr int kMostEnumerationCalls = 5;
+
+// Room for a whole fresh listing after a call that answered "more data":
+// Windows counts in bytes needed only the entries it did not deliver, so
+// when it delivered some, the room they took is added back. One entry of
+// slack, as for the first fetch. 0 when that does not fit in 32 bits, which
+// no buffer Windows could fill would need.
+DWORD roomAfterMoreData(DWORD size, DWORD bytesNeeded, DWORD servicesReturned) {
+    const std::uint64_t room =
+        std::uint64_t{servicesReturned > 0 ? size : 0} + bytesNeeded + kEntrySize;
+    return room <= 0xFFFFFFFFu ? static_cast<DWORD>(room) : 0;
+}
+
+// Every Win32 service in one answer of EnumServicesStatusW. The probe learns
+// the size: one entry of room is too small for any entry with its names, so
+// on a machine with services it answers "more data". Each later call starts
+// again from the first service into a block with room for all of them, so
+// the rows always come from one call, never from pieces of several. Returns
+// false once a call fails otherwise, the tries are used up, or the size
+// asked for cannot be given, each after reporting the call's last error.
+// Throws std::bad_alloc when the block cannot be had.
+class ServiceEnumeration {
+public:
+    bool run(SC_HANDLE manager) {
+        unsigned char* buffer = probe_;
+        DWORD size = kEntrySize;
+        for (int call = 1;; ++call) {
+            DWORD bytesNeeded = 0;
+            DWORD servicesReturned = 0;
+            DWORD resumeHandle = 0;
+            if (EnumServicesStatusW(manager, SERVICE_WIN32, SERVICE_STATE_ALL,
+                                    reinterpret_cast<LPENUM_SERVICE_STATUSW>(buffer), size,
+                                    &bytesNeeded, &servicesReturned, &resumeHandle)) {
+                entries_ = {buffer, size, boundedCount(servicesReturned, size)};
+                return true;
+            }
+            const DWORD room = roomAfterMoreData(size, bytesNeeded, servicesReturned);
+            if (GetLastError() != ERROR_MORE_DATA || call == kMostEnumerationCalls || room == 0) {
+                reportSystemError(u"EnumServicesStatusW");
+                return false;
+            }
+            // Zero-filled, so that entries beyond those Windows wrote read as
+            // entries without names rather than as stray bytes.
+            block_.reset(new unsigned char[room]());
+            buffer = block_.get();
+            size = room;
+        }
+    }
+
+    const DeliveredEntries& entries() const { return entries_; }
+
+private:
+    alignas(ENUM_SERVICE_STATUSW) unsigned char probe_[kEntrySize] = {};
+    std::unique_ptr<unsigned char[]> block_;
+    DeliveredEntries entries_;
 };
-using EntryBlock = std::unique_ptr<unsigned char, BlockFreer>;
 
-// Clears and fills the list; leaves it untouched when the service control
-// manager does not open.
-void fillServiceList(ListHandle& list) {
-    const ServiceManagerHandle manager(
-        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
-    if (!manager) return;
-
+// Clears the list, defines its columns and adds a row per service; false
+// when the services could not be listed (reported), and the list then has
+// its columns and no rows.
+bool fillServiceList(ListHandle& list) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kServiceColumns);
 
-    // The probe learns the size; one entry of room is too small for any entry
-    // with its names, so on a machine with services it reports more data.
-    alignas(ENUM_SERVICE_STATUSW) unsigned char probe[kEntrySize] = {};
-    DWORD bytesNeeded = 0;
-    DWORD servicesReturned = 0;
-    DWORD resumeHandle = 0;
-    const BOOL probed =
-        EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
-                            reinterpret_cast<LPENUM_SERVICE_STATUSW>(probe), kEntrySize,
-                            &bytesNeeded, &servicesReturned, &resumeHandle);
-    const DWORD probeError = GetLastError();
-
-    DeliveredEntries entries{probe, kEntrySize, 0};
-    EntryBlock block;
-    if (!probed || probeError == ERROR_MORE_DATA) {
-        // One entry of slack over what Windows asked for. A size that does
-        // not fit in 32 bits is no size Windows could deliver: no second call.
-        if (bytesNeeded > 0xFFFFFFFFu - kEntrySize) return;
-        const DWORD size = bytesNeeded + kEntrySize;
-        // Zero-filled, so that entries a failing call left unwritten read as
-        // entries without names rather than as stray bytes; calloc gets a
-        // large block as fresh zero pages instead of writing every byte. A
-        // block that cannot be had lists nothing.
-        block.reset(static_cast<unsigned char*>(std::calloc(size, 1)));
-        if (!block) return;
-        // The count is the second call's alone: a call that fails without
-        // setting it must not list the probe's count from this block.
-        servicesReturned = 0;
-        EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
-                            reinterpret_cast<LPENUM_SERVICE_STATUSW>(block.get()), size,
-                            &bytesNeeded, &servicesReturned, &resumeHandle);
-        entries = {block.get(), size, 0};
+    const ServiceManagerHandle manager(
+        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    if (!manager) {
+        reportSystemError(u"OpenSCManagerW");
+        return false;
     }
-    entries.count = boundedCount(servicesReturned, entries.blockSize);
-    addServiceRows(list, entries);
+    ServiceEnumeration enumeration;
+    if (!enumeration.run(manager.get())) return false;
+    addServiceRows(list, enumeration.entries());
+    return true;
 }
 
 // The status $getservicelist gives.
@@ -141,9 +173,10 @@ std::int32_t listServices(const ScriptCall& call) {
     std::optional<ListHandle> list = listHeldBy(listValue);
     if (!list) return 0;
 
-    fillServiceList(*list);
+    // Marked changed also after a failure: the list was cleared.
+    const bool filled = fillServiceList(*list);
     markChanged(call.callInfo, 1);
-    return 0;  // the list handle is released on the way out
+    return filled ? 0 : kErrorGettingProcList;  // the list handle is released on the way out
 }
 
 }  // namespace

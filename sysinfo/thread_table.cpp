@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "sysinfo/system_error.h"
-#include "sysinfo/win_resources.h"
 
 namespace ludra {
 namespace {
@@ -14,33 +13,26 @@ bool byOwner(const ThreadInfo& a, const ThreadInfo& b) {
 
 }  // namespace
 
-std::span<const ThreadInfo> ThreadTable::threadsOf(DWORD processId) {
-    if (!loaded_ && !load()) return {};
-    const ThreadInfo key{processId, 0, 0};
-    const auto [first, last] = std::equal_range(threads_.begin(), threads_.end(), key, byOwner);
-    return {first, last};
-}
-
-bool ThreadTable::load() {
-    ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) return false;
-
+void ThreadTable::read(HANDLE snapshot) {
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    if (!Thread32First(snapshot.get(), &entry)) {
+    if (!Thread32First(snapshot, &entry)) {
         reportSystemError(u"Thread32First");
-        return false;
+        return;
     }
     std::vector<ThreadInfo> threads;
     do {
         threads.push_back({entry.th32OwnerProcessID, entry.th32ThreadID, entry.tpBasePri});
-    } while (Thread32Next(snapshot.get(), &entry));
-    snapshot.reset();
+    } while (Thread32Next(snapshot, &entry));
 
     std::stable_sort(threads.begin(), threads.end(), byOwner);
     threads_ = std::move(threads);
-    loaded_ = true;
-    return true;
+}
+
+std::span<const ThreadInfo> ThreadTable::threadsOf(DWORD processId) const {
+    const ThreadInfo key{processId, 0, 0};
+    const auto [first, last] = std::equal_range(threads_.begin(), threads_.end(), key, byOwner);
+    return {first, last};
 }
 
 }  // namespace ludra

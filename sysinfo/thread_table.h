@@ -1,11 +1,10 @@
 // The threads of the whole system, read once per process listing.
 //
-// One system-wide thread snapshot serves every process of a listing: taking a
-// new one per process costs a quarter of a second each on a busy machine, so
-// a listing with threads would freeze the host for a minute. The table takes
-// its snapshot the first time a process's threads are asked for, copies what
-// the rows need grouped by owner process (snapshot order kept within each
-// owner), and closes the snapshot at once.
+// The listing takes one Tool Help snapshot of processes and threads together,
+// so that a process's thread count and its thread rows describe the same
+// moment, and reads that snapshot's threads into this table before it walks
+// the processes. The table keeps what the rows need grouped by owner process,
+// snapshot order kept within each owner.
 #pragma once
 
 #include <cstdint>
@@ -24,18 +23,16 @@ struct ThreadInfo {
 
 class ThreadTable {
 public:
-    // The threads owned by `processId`, in snapshot order. Loads the table
-    // when it is not loaded yet. If the snapshot cannot be taken (nothing is
-    // reported) or its first entry cannot be read (reported as
-    // "Thread32First"), the answer is empty and the next call tries again.
-    // Throws std::bad_alloc when the entries do not fit in memory; the
-    // snapshot is closed all the same.
-    std::span<const ThreadInfo> threadsOf(DWORD processId);
+    // Reads every thread entry of `snapshot`, which was taken with
+    // TH32CS_SNAPTHREAD. If its first entry cannot be read, that is reported
+    // as "Thread32First" and the table stays empty. Throws std::bad_alloc when
+    // the entries do not fit in memory.
+    void read(HANDLE snapshot);
+
+    // The threads owned by `processId`, in snapshot order.
+    std::span<const ThreadInfo> threadsOf(DWORD processId) const;
 
 private:
-    bool load();
-
-    bool loaded_ = false;
     std::vector<ThreadInfo> threads_;  // sorted by owner, stably
 };
 

@@ -1,8 +1,8 @@
 // Under Wine or Windows: $getprocesslist with modules and threads, of the real
 // LUDRA.dll through the reference host, beside a plain loop making the same
-// Windows calls alone (process snapshot; per process OpenProcess,
-// GetPriorityClass, CloseHandle and a module snapshot walked to its end; one
-// thread snapshot walked to its end), writing nothing to a host. Their ratio
+// Windows calls alone (one snapshot of processes and threads, its threads
+// walked to their end; per process OpenProcess, GetPriorityClass, CloseHandle
+// and a module snapshot walked to its end), writing nothing to a host. Their ratio
 // is what the library and the host add to the Windows calls.
 //
 //   ludra_windows_process_list_bench.exe [rounds [runs]]     (default 7 3)
@@ -47,33 +47,31 @@ void walkModules(DWORD processId, Counts& counts) {
     CloseHandle(snapshot);
 }
 
-void walkThreads(Counts& counts) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
+void walkThreads(HANDLE snapshot, Counts& counts) {
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         ++counts.threads;
     }
-    CloseHandle(snapshot);
 }
 
 Counts plainCalls() {
     Counts counts;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return counts;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
         ++counts.processes;
+        if (counts.processes == 1) walkThreads(snapshot, counts);
+        if (entry.th32ProcessID == 0) continue;  // the idle process: not opened, no modules
         if (HANDLE process =
                 OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
             GetPriorityClass(process);
             CloseHandle(process);
         }
         walkModules(entry.th32ProcessID, counts);
-        if (counts.processes == 1) walkThreads(counts);
     }
     CloseHandle(snapshot);
     return counts;

@@ -87,12 +87,15 @@ private:
 
     bool listProcesses() {
         DWORD error = 0;
-        if (calls_.fails(Call::SnapshotProcesses, error)) {
+        // With threads, one snapshot of processes and threads together.
+        if (calls_.fails(Call::SnapshotProcesses, error) ||
+            (threads_ && calls_.fails(Call::SnapshotThreads, error))) {
             report(u"CreateToolhelp32Snapshot (of processes)", error);
             return false;
         }
-        // The snapshot copies the processes as they are when it is taken.
+        // The snapshot copies the processes and threads as they are when it is taken.
         const std::deque<fakewin::FakeProcess> processes = machine_.processes;
+        snapshotThreads_ = machine_.threads;
         if (calls_.fails(Call::Process32First, error)) {
             report(u"Process32First", error);
             return false;
@@ -101,6 +104,7 @@ private:
             report(u"Process32First", ERROR_NO_MORE_FILES);
             return false;
         }
+        if (threads_) readThreads();
         for (std::size_t i = 0;; ++i) {
             listProcess(processes[i]);
             if (calls_.fails(Call::Process32Next, error) || i + 1 == processes.size()) break;
@@ -117,7 +121,7 @@ private:
         row[3] = number(process.parentId);
         row[4] = number(process.priClassBase);
         if (priorityClass != 0) row[5] = number(priorityClass);
-        if (modules_) listModules(process.id);
+        if (modules_ && process.id != 0) listModules(process.id);
         if (threads_) listThreads(process.id);
     }
 
@@ -126,15 +130,15 @@ private:
                                               [&](const auto& t) { return t.owner == processId; }));
     }
 
+    // The idle process is neither opened nor reported.
     DWORD readPriorityClass(const fakewin::FakeProcess& process) {
+        if (process.id == 0) return 0;
         DWORD error = 0;
         if (calls_.fails(Call::OpenProcess, error)) {
             report(u"OpenProcess", error);
             return 0;
         }
-        // The idle process cannot be opened.
-        const DWORD refusal = process.id == 0          ? ERROR_INVALID_PARAMETER
-                              : process.openError != 0 ? process.openError
+        const DWORD refusal = process.openError != 0 ? process.openError
                               : (kListingAccess & ~process.grantableAccess) != 0
                                   ? ERROR_ACCESS_DENIED
                                   : 0;
@@ -154,11 +158,10 @@ private:
     // error it fails with; a snapshot failing for a changing loader
     // (ERROR_BAD_LENGTH) is asked for again a few times.
     fakewin::FakeProcess* takeModuleSnapshot(DWORD processId, DWORD& error) {
-        const DWORD target = processId == 0 ? machine_.currentProcessId : processId;
         for (int tries = 1;; ++tries) {
             fakewin::FakeProcess* process = nullptr;
             if (!calls_.fails(Call::SnapshotModules, error)) {
-                process = findProcess(target);
+                process = findProcess(processId);
                 if (process == nullptr) {
                     error = ERROR_INVALID_PARAMETER;
                 } else if (process->moduleSnapshotError != 0) {
@@ -207,10 +210,7 @@ private:
         }
     }
 
-    // One thread snapshot serves the whole listing; one that cannot be taken
-    // or read is asked for again for the next process.
     void listThreads(DWORD processId) {
-        if (!threadsLoaded_) loadThreads();
         const std::size_t columns = expected_.list.columns.size();
         for (const fakewin::FakeThread& thread : threadTable_) {
             if (thread.owner != processId) continue;
@@ -220,30 +220,29 @@ private:
         }
     }
 
-    void loadThreads() {
+    // The threads of the listing's one snapshot, read once before the
+    // processes are walked; a first entry that cannot be read leaves none.
+    void readThreads() {
         DWORD error = 0;
-        if (calls_.fails(Call::SnapshotThreads, error)) return;
-        const std::vector<fakewin::FakeThread> threads = machine_.threads;
         if (calls_.fails(Call::Thread32First, error)) {
             report(u"Thread32First", error);
             return;
         }
-        if (threads.empty()) {
+        if (snapshotThreads_.empty()) {
             report(u"Thread32First", ERROR_NO_MORE_FILES);
             return;
         }
         for (std::size_t i = 0;; ++i) {
-            threadTable_.push_back(threads[i]);
-            if (calls_.fails(Call::Thread32Next, error) || i + 1 == threads.size()) break;
+            threadTable_.push_back(snapshotThreads_[i]);
+            if (calls_.fails(Call::Thread32Next, error) || i + 1 == snapshotThreads_.size()) break;
         }
-        threadsLoaded_ = true;
     }
 
     fakewin::Machine machine_;  // a copy: the model may use up the machine's failures
     WindowsCalls calls_;
     bool modules_;
     bool threads_;
-    bool threadsLoaded_ = false;
+    std::vector<fakewin::FakeThread> snapshotThreads_;
     std::vector<fakewin::FakeThread> threadTable_;
     ExpectedListing expected_;
 };

@@ -33,7 +33,6 @@
 #include "fakewin/fake_services.h"
 #include "fault_walk_model.h"
 #include "host_fixture.h"
-#include "refhost/list_printer.h"
 #include "bridge/script_functions.h"
 #include "resources/string_table.h"
 
@@ -204,32 +203,38 @@ CallCounts countsOf(std::initializer_list<std::pair<Call, int>> calls) {
     return counts;
 }
 
-// Nothing of the service listing is reported. A manager that does not open
-// leaves the list as it was; a failing probe still leads to the call that
-// fetches the entries, sized from what the probe left (nothing: one entry of
-// room, too small for any service), and a failing fetch delivers no entry.
+// A failing Windows call of the service listing is reported and the status
+// is -2; the list, cleared first, then holds its columns and no rows. A
+// failing probe or fetch makes no further call.
 void expectServiceListingOf(Scenario& s) {
     s.describeMachine = describeServiceMachine;
     s.expect = [](const std::optional<Injection>& injection) {
         const Call failing = injection ? injection->call : Call::Count;
         Expected expected;
         expected.outcome.reply = 1;
-        expected.outcome.result = Cell{std::int32_t{0}};
         expected.outcome.marked = true;
-        if (failing == Call::OpenSCManager) {
-            expected.outcome.list = kOldList;
-            expected.calls = countsOf({{Call::OpenSCManager, 1}});
-            return expected;
-        }
         expected.outcome.list.columns = {{kTypeCharacter, 255, U"Display Name"},
                                          {kTypeCharacter, 255, U"Name"},
                                          {kTypeInteger, 0, U"Status"}};
-        if (failing != Call::EnumServicesProbe && failing != Call::EnumServicesFetch) {
-            for (const auto& service : kServices) {
-                expected.outcome.list.rows.push_back(
-                    {Cell{widen(service.displayName)}, Cell{widen(service.name)},
-                     Cell{static_cast<std::int32_t>(service.state)}});
-            }
+        const bool managerFails = failing == Call::OpenSCManager;
+        const bool enumerationFails =
+            failing == Call::EnumServicesProbe || failing == Call::EnumServicesFetch;
+        if (managerFails || enumerationFails) {
+            expected.outcome.result = Cell{std::int32_t{-2}};
+            expected.outcome.reports = {expectedReport(
+                managerFails ? u"OpenSCManagerW" : u"EnumServicesStatusW", injection->error, true)};
+            expected.calls =
+                countsOf({{Call::OpenSCManager, 1},
+                          {Call::EnumServicesProbe, managerFails ? 0 : 1},
+                          {Call::EnumServicesFetch, failing == Call::EnumServicesFetch},
+                          {Call::FormatMessage, 1}});
+            return expected;
+        }
+        expected.outcome.result = Cell{std::int32_t{0}};
+        for (const auto& service : kServices) {
+            expected.outcome.list.rows.push_back({Cell{widen(service.displayName)},
+                                                  Cell{widen(service.name)},
+                                                  Cell{static_cast<std::int32_t>(service.state)}});
         }
         expected.calls = countsOf(
             {{Call::OpenSCManager, 1}, {Call::EnumServicesProbe, 1}, {Call::EnumServicesFetch, 1}});

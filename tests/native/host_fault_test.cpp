@@ -25,7 +25,6 @@
 #include "fakewin/fake_services.h"
 #include "host_fixture.h"
 #include "message_outcome.h"
-#include "refhost/list_printer.h"
 
 namespace ludra::testing {
 namespace {

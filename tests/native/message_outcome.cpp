@@ -11,7 +11,7 @@
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
-#include "refhost/list_printer.h"
+#include "tools/ludra-host/list_printer.h"
 
 namespace ludra::testing {
 
@@ -33,9 +33,9 @@ std::string describe(const Outcome& outcome) {
                        "\n";
     if (const auto* nested = std::get_if<refhost::NestedList>(&outcome.result);
         nested != nullptr && nested->list) {
-        text += refhost::printList(*nested->list, refhost::ListFormat::Json);
+        text += tool::printList(*nested->list, tool::ListFormat::Json);
     }
-    text += refhost::printList(outcome.list, refhost::ListFormat::Table);
+    text += tool::printList(outcome.list, tool::ListFormat::Table);
     for (const Report& report : outcome.reports) {
         text += "report " + std::to_string(report.code) + " " + refhost::toUtf8(report.text) + "\n";
     }

@@ -139,6 +139,29 @@ TEST_F(ParamChainTest, MarkChangedSetsBitFourOnTheFirstMatchOnly) {
     EXPECT_EQ(second.state, 0x00);
 }
 
+// Records the library appended and the host has not released yet are no
+// parameters: lookup, counting and marking pass them over, whatever number
+// they carry (the library numbers its results 0; 1 and 2 show the rule).
+TEST_F(ParamChainTest, LookupsPassOverLibraryRecords) {
+    std::vector<ParamRecord*> library;
+    duringMessage(host, [&] {
+        for (const int number : {0, 1, 2}) {
+            library.push_back(appendResult());
+            library.back()->number = static_cast<std::uint8_t>(number);
+        }
+    });
+    ParamRecord& hostZero = host.addParam(0, host.makeList());
+    ParamRecord& hostTwo = host.addParam(2, host.makeInteger(2));
+    duringMessage(host, [&] {
+        EXPECT_EQ(findParam(info(), 0), &hostZero);
+        EXPECT_EQ(findParam(info(), 1), nullptr);
+        EXPECT_EQ(findParam(info(), 2), &hostTwo);
+        EXPECT_EQ(countParams(info()), 0);
+        markChanged(info(), 1);
+    });
+    for (const ParamRecord* record : library) EXPECT_EQ(record->state, kRecordMadeByLibrary);
+}
+
 TEST_F(ParamChainTest, UndoingAMessageFreesOnlyTheRecordsItAppended) {
     host.addParam(1, host.makeInteger(1));
     duringMessage(host, [&] { appendResult(); });

@@ -138,13 +138,13 @@ TEST_F(ProcessListTest, TheFlagsChooseTheColumnsAndTheRowsFollowTheirProcess) {
         {true,
          false,
          with(moduleColumns),
-         {"P0", "M0:host.exe", "M0:LUDRA.dll", "P4000", "M4000:host.exe", "M4000:LUDRA.dll",
-          "P5000", "M5000:worker.exe", "M5000:ntdll.dll"}},
+         {"P0", "P4000", "M4000:host.exe", "M4000:LUDRA.dll", "P5000", "M5000:worker.exe",
+          "M5000:ntdll.dll"}},
         {true,
          true,
          with(moduleAndThread),
-         {"P0", "M0:host.exe", "M0:LUDRA.dll", "T0", "P4000", "M4000:host.exe", "M4000:LUDRA.dll",
-          "T4001", "T4002", "P5000", "M5000:worker.exe", "M5000:ntdll.dll", "T5001"}},
+         {"P0", "T0", "P4000", "M4000:host.exe", "M4000:LUDRA.dll", "T4001", "T4002", "P5000",
+          "M5000:worker.exe", "M5000:ntdll.dll", "T5001"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "modules " << c.modules << ", threads " << c.threads);
@@ -183,10 +183,8 @@ TEST_F(ProcessListTest, EveryCellOfAListingWithModulesAndThreads) {
     };
 
     std::vector<std::vector<Cell>> rows{
-        // The idle process cannot be opened; a module snapshot of id 0 lists the caller's.
+        // The idle process: no priority class and no modules, but its threads.
         process(u"[System Process]", 0, 1, 0, 0),
-        module(0, u"host.exe", u"C:\\Apps\\host.exe", 4000),
-        module(0, u"LUDRA.dll", u"C:\\Apps\\LUDRA.dll", 4000),
         thread(0, 0),
         process(u"host.exe", 4000, 2, 1200, 8),
         module(4000, u"host.exe", u"C:\\Apps\\host.exe", 4000),
@@ -198,14 +196,13 @@ TEST_F(ProcessListTest, EveryCellOfAListingWithModulesAndThreads) {
         module(5000, u"ntdll.dll", u"C:\\Windows\\System32\\ntdll.dll", 5000),
         thread(5001, 13),
     };
-    rows[4][5] = number(0x20);
-    rows[9][5] = number(0x80);
+    rows[2][5] = number(0x20);
+    rows[7][5] = number(0x80);
     ASSERT_EQ(list.rows.size(), rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
         EXPECT_EQ(list.rows[r], rows[r]) << "row " << r + 1;
 
-    EXPECT_EQ(reportTexts(),
-              std::vector<std::string>{"87 OpenProcess/ The parameter is incorrect.\r\n"});
+    EXPECT_TRUE(reportTexts().empty());
     for (const auto& call : host.callsTo("SetText"))
         EXPECT_EQ(call.args.back(), "255") << call.text();
     for (const auto& call : host.callsTo("GetCell"))
@@ -291,9 +288,13 @@ TEST_F(ProcessListTest, ThreadCellsGoToTheColumnsTheListingDefined) {
 
 // --- The Windows calls -----------------------------------------------------
 
-TEST_F(ProcessListTest, OneThreadSnapshotServesTheWholeListing) {
+TEST_F(ProcessListTest, ProcessesAndThreadsComeFromOneSnapshot) {
     listWith(true, true);
-    EXPECT_EQ(fakewin::callCount(fakewin::Call::SnapshotThreads), 1);
+    std::vector<DWORD> withThreads;
+    for (const auto& call : fakewin::machine().snapshotCalls) {
+        if ((call.flags & TH32CS_SNAPTHREAD) != 0) withThreads.push_back(call.flags);
+    }
+    EXPECT_EQ(withThreads, std::vector<DWORD>{TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD});
     EXPECT_LE(fakewin::peakOpenSnapshots(), 2);
 
     setUpStandardMachine();
@@ -301,24 +302,59 @@ TEST_F(ProcessListTest, OneThreadSnapshotServesTheWholeListing) {
     EXPECT_EQ(fakewin::callCount(fakewin::Call::SnapshotThreads), 0);
 }
 
+// On a busy machine threads start and end between any two snapshots: each
+// process row's CntThreads is still the number of thread rows under it.
+TEST_F(ProcessListTest, EachProcessHasAsManyThreadRowsAsItsThreadCountSays) {
+    DWORD nextThread = 4100;
+    fakewin::machine().snapshotTaken = [&](const fakewin::SnapshotCall&, HANDLE) {
+        fakewin::addThread(kHostPid, nextThread++, 8);
+        auto& threads = fakewin::machine().threads;
+        const auto worker = std::find_if(threads.begin(), threads.end(),
+                                         [](const auto& t) { return t.owner == kWorkerPid; });
+        if (worker != threads.end()) threads.erase(worker);
+    };
+    for (const bool modules : {false, true}) {
+        SCOPED_TRACE(modules ? "with modules" : "without modules");
+        const ListSnapshot list = listWith(modules, true);
+        const std::size_t threadIdColumn = list.columns.size() - 1;
+        std::vector<std::string> counted;  // "<pid> <CntThreads> <thread rows>" per process
+        for (const std::string& word : rowOutline(list, threadIdColumn)) {
+            if (word[0] == 'P') counted.push_back(word.substr(1));
+            if (word[0] == 'T') counted.back() += "+";
+        }
+        std::vector<std::string> expected;
+        for (std::size_t row = 1; row <= list.rows.size(); ++row) {
+            if (std::holds_alternative<std::monostate>(cellOf(list, row, 1))) continue;
+            const auto count = std::get<std::int32_t>(cellOf(list, row, 3));
+            expected.push_back(refhost::printCell(cellOf(list, row, 2)) +
+                               std::string(static_cast<std::size_t>(count), '+'));
+        }
+        EXPECT_EQ(counted, expected);
+        EXPECT_EQ(counted.size(), 3u);
+    }
+    fakewin::machine().snapshotTaken = nullptr;
+}
+
 TEST_F(ProcessListTest, ProcessesAreOpenedOnlyWithTheRightToQueryThem) {
     // A process that grants nothing more, as a protected or another user's one.
     fakewin::findProcess(kWorkerPid)->grantableAccess = PROCESS_QUERY_LIMITED_INFORMATION;
     const ListSnapshot list = listWith(false, false);
 
+    // The idle process is not opened: Windows refuses id 0, every time.
     const auto& opened = fakewin::machine().openProcessCalls;
-    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_EQ(opened.size(), 2u);
     for (std::size_t i = 0; i < opened.size(); ++i) {
         EXPECT_EQ(opened[i].access, 0x1000u);
         EXPECT_EQ(opened[i].inherit, FALSE);
-        EXPECT_EQ(opened[i].processId, (std::vector<DWORD>{0, kHostPid, kWorkerPid}[i]));
+        EXPECT_EQ(opened[i].processId, (std::vector<DWORD>{kHostPid, kWorkerPid}[i]));
     }
     EXPECT_EQ(cellOf(list, 3, 6), number(0x80));
-    EXPECT_EQ(reportTexts(),
-              std::vector<std::string>{"87 OpenProcess/ The parameter is incorrect.\r\n"});
+    EXPECT_TRUE(reportTexts().empty());
 }
 
-TEST_F(ProcessListTest, ModuleSnapshotsAskForBothModuleKindsAndTheIdAsListed) {
+// A module snapshot of id 0 would list the calling process's modules: the
+// idle process gets none, and no report.
+TEST_F(ProcessListTest, ModuleSnapshotsAskForBothModuleKindsForEveryProcessButTheIdleOne) {
     listWith(true, false);
     std::vector<DWORD> ids;
     for (const auto& call : fakewin::machine().snapshotCalls) {
@@ -326,7 +362,8 @@ TEST_F(ProcessListTest, ModuleSnapshotsAskForBothModuleKindsAndTheIdAsListed) {
         EXPECT_EQ(call.flags, 0x18u);
         ids.push_back(call.processId);
     }
-    EXPECT_EQ(ids, (std::vector<DWORD>{0, kHostPid, kWorkerPid}));
+    EXPECT_EQ(ids, (std::vector<DWORD>{kHostPid, kWorkerPid}));
+    EXPECT_TRUE(reportTexts().empty());
 }
 
 // While a process's loader data changes, its module snapshot fails with
@@ -336,8 +373,8 @@ TEST_F(ProcessListTest, AModuleSnapshotFailingWithBadLengthIsTriedAgainAFewTimes
     fakewin::findProcess(kWorkerPid)->badLengthFailures = 2;
     ListSnapshot list = listWith(true, false);
     EXPECT_EQ(rowOutline(list, 10).back(), "M5000:ntdll.dll");
-    EXPECT_EQ(host.errorReports().size(), 1u);  // the idle process's OpenProcess only
-    EXPECT_EQ(fakewin::callCount(fakewin::Call::SnapshotModules), 5);  // 1 + 1 + 3 tries
+    EXPECT_TRUE(host.errorReports().empty());
+    EXPECT_EQ(fakewin::callCount(fakewin::Call::SnapshotModules), 4);  // 1 + 3 tries
 
     setUpStandardMachine();
     host.clearReports();
@@ -347,7 +384,7 @@ TEST_F(ProcessListTest, AModuleSnapshotFailingWithBadLengthIsTriedAgainAFewTimes
     EXPECT_EQ(reportTexts().back(),
               "24 CreateToolhelp32Snapshot (of modules)/ The program issued a command but the "
               "command length is incorrect.\r\n");
-    const int workerTries = fakewin::callCount(fakewin::Call::SnapshotModules) - 2;
+    const int workerTries = fakewin::callCount(fakewin::Call::SnapshotModules) - 1;
     EXPECT_GE(workerTries, 2);
     EXPECT_LE(workerTries, 10);
 }
@@ -356,11 +393,9 @@ TEST_F(ProcessListTest, AModuleSnapshotFailingWithBadLengthIsTriedAgainAFewTimes
 
 TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
     using fakewin::Call;
-    const std::string idleOpen = "87 OpenProcess/ The parameter is incorrect.\r\n";
     const std::vector<std::string> everything{
-        "P0",    "M0:host.exe",    "M0:LUDRA.dll",     "T0",
-        "P4000", "M4000:host.exe", "M4000:LUDRA.dll",  "T4001",
-        "T4002", "P5000",          "M5000:worker.exe", "M5000:ntdll.dll",
+        "P0",    "T0",    "P4000", "M4000:host.exe",   "M4000:LUDRA.dll",
+        "T4001", "T4002", "P5000", "M5000:worker.exe", "M5000:ntdll.dll",
         "T5001"};
     auto without = [&](std::initializer_list<const char*> gone) {
         std::vector<std::string> rows;
@@ -401,52 +436,53 @@ TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
         {"process not opened",
          [] { fakewin::findProcess(kWorkerPid)->openError = 5; },
          0,
-         {idleOpen, "5 OpenProcess/ Access is denied.\r\n"},
+         {"5 OpenProcess/ Access is denied.\r\n"},
          everything,
          {u, number(0x20), u}},
         {"priority class read as 0",
          [] { fakewin::findProcess(kHostPid)->priorityClass = 0; },
          0,
-         {idleOpen, "5 GetPriorityClass/ Access is denied.\r\n"},
+         {"5 GetPriorityClass/ Access is denied.\r\n"},
          everything,
          {u, u, number(0x80)}},
         {"module snapshot not taken",
          [] { fakewin::findProcess(kWorkerPid)->moduleSnapshotError = ERROR_NOACCESS; },
          0,
-         {idleOpen,
-          "998 CreateToolhelp32Snapshot (of modules)/ Invalid access to memory location.\r\n"},
+         {"998 CreateToolhelp32Snapshot (of modules)/ Invalid access to memory location.\r\n"},
          without({"M5000:worker.exe", "M5000:ntdll.dll"}),
          {u, number(0x20), number(0x80)}},
         {"first module entry not read",
-         [] { fakewin::failCall(Call::Module32First, 18, 2); },
+         [] { fakewin::failCall(Call::Module32First, 18, 1); },
          0,
-         {idleOpen, "18 Module32First/ There are no more files.\r\n"},
+         {"18 Module32First/ There are no more files.\r\n"},
          without({"M4000:host.exe", "M4000:LUDRA.dll"}),
          {u, number(0x20), number(0x80)}},
         {"module list ends early",
          [] { fakewin::failCall(Call::Module32Next, 6, 1); },
          0,
-         {idleOpen},
-         without({"M0:LUDRA.dll"}),
+         {},
+         without({"M4000:LUDRA.dll"}),
          {u, number(0x20), number(0x80)}},
-        // The next process tries the thread snapshot again.
-        {"thread snapshot not taken once",
+        // The threads are in the process snapshot: it is not taken.
+        {"snapshot of processes and threads not taken",
          [] { fakewin::failCall(Call::SnapshotThreads, 8, 1); },
-         0,
-         {idleOpen},
-         without({"T0"}),
-         {u, number(0x20), number(0x80)}},
-        {"first thread entry not read once",
+         -2,
+         {"8 CreateToolhelp32Snapshot (of processes)/ Not enough memory resources are available "
+          "to process this command.\r\n"},
+         {},
+         {}},
+        // The snapshot's threads are read once: no process gets thread rows.
+        {"first thread entry not read",
          [] { fakewin::failCall(Call::Thread32First, 6, 1); },
          0,
-         {idleOpen, "6 Thread32First/ The handle is invalid.\r\n"},
-         without({"T0"}),
+         {"6 Thread32First/ The handle is invalid.\r\n"},
+         without({"T0", "T4001", "T4002", "T5001"}),
          {u, number(0x20), number(0x80)}},
         {"process list ends early",
          [] { fakewin::failCall(Call::Process32Next, 6, 1); },
          0,
-         {idleOpen},
-         {"P0", "M0:host.exe", "M0:LUDRA.dll", "T0"},
+         {},
+         {"P0", "T0"},
          {u}},
     };
     for (const Case& c : cases) {
@@ -471,10 +507,11 @@ TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
     }
 }
 
-// The thread table is read while the thread snapshot is open: each of its
-// allocations is made to fail in turn. The exception leaves the function (the
-// entry procedure catches it), and on its way out every snapshot, host value
-// and list handle is released.
+// The thread table is read while the snapshot of processes and threads is
+// open: each allocation made while it is open is failed in turn. An exception
+// leaves the function (the entry procedure catches it), and on its way out
+// every snapshot, host value and list handle is released. A failing nothrow
+// allocation (the sort's scratch buffer) costs only speed.
 TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything) {
     for (std::int64_t n = 1;; ++n) {
         SCOPED_TRACE(::testing::Message() << "allocation " << n);
@@ -482,7 +519,7 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
         for (DWORD id = 1; id <= 100; ++id) fakewin::addThread(kWorkerPid, 6000 + id);
         HANDLE threadSnapshot = nullptr;
         fakewin::machine().snapshotTaken = [&](const fakewin::SnapshotCall& call, HANDLE handle) {
-            if (call.flags != TH32CS_SNAPTHREAD) return;
+            if ((call.flags & TH32CS_SNAPTHREAD) == 0) return;
             threadSnapshot = handle;
             failAllocation(n);
         };
@@ -495,6 +532,7 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
         const std::int64_t reply = host.send(MSG_CALL_FUNCTION);
         disarmAllocationFailure();
         const bool failed = allocationFailureHappened();
+        const bool threw = allocationFailureThrew();
         fakewin::machine().snapshotTaken = nullptr;
         fakewin::machine().handleClosed = nullptr;
         host.send(MSG_RELEASE_RECORDS);
@@ -503,13 +541,17 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
         EXPECT_EQ(host.liveLibraryValues(), 0);
         EXPECT_EQ(host.openListHandles(), 0);
         ASSERT_TRUE(host.breaches().empty()) << host.describeBreaches();
+        if (!threw) {
+            EXPECT_EQ(reply, 1);
+            EXPECT_EQ(host.readListOf(list).rows.size(), 11u + 100u);
+        }
         if (!failed) {
             EXPECT_GT(n, 1) << "no allocation was made while reading the threads";
-            EXPECT_EQ(reply, 1);
-            EXPECT_EQ(host.readListOf(list).rows.size(), 13u + 100u);
             break;
         }
-        EXPECT_EQ(reply, 0);
+        if (threw) {
+            EXPECT_EQ(reply, 0);
+        }
         ASSERT_LT(n, 100);
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakewin/fake_machine.h"
+#include "failing_allocator.h"
 #include "fakewin/fake_services.h"
 #include "host_fixture.h"
 
@@ -72,6 +73,15 @@ protected:
         const auto* status = std::get_if<std::int32_t>(&called.result);
         EXPECT_NE(status, nullptr) << describe(called);
         return status != nullptr ? *status : 99;
+    }
+    // The reports made so far, as "<code> <text>", forgotten once taken.
+    std::vector<std::string> takeReports() {
+        std::vector<std::string> texts;
+        for (const auto& report : host.errorReports()) {
+            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
+        }
+        host.clearReports();
+        return texts;
     }
     // Lists into `list` and returns what the list then holds.
     ListSnapshot listInto(HostValue list) {
@@ -174,26 +184,29 @@ TEST_F(ServiceListTest, AServiceWithoutDisplayNameGetsAnEmptyCell) {
     EXPECT_EQ(list.rows[2], rowOf(kServices[2]));
 }
 
-TEST_F(ServiceListTest, AManagerThatDoesNotOpenLeavesTheListAsItWasButMarked) {
+// A listing that could not be made: the failed call is reported, the status
+// is -2, and the list, cleared, holds the columns and none of its old rows.
+TEST_F(ServiceListTest, AManagerThatDoesNotOpenIsReportedAndLeavesNoOldRows) {
     const struct {
         const char* how;
         void (*refuse)();
+        const char* report;
     } cases[] = {
-        {"access denied", [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; }},
-        {"injected", [] { fakewin::failCall(fakewin::Call::OpenSCManager, 1722, 1); }},
+        {"access denied", [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; },
+         "5 OpenSCManagerW/ Access is denied.\r\n"},
+        {"injected, no system message",
+         [] { fakewin::failCall(fakewin::Call::OpenSCManager, 1722, 1); }, "1722 OpenSCManagerW/ "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
         manager().openError = 0;
         c.refuse();
-        host.clearCalls();
         const HostValue list = host.makeList(kOldList);
-        EXPECT_EQ(listInto(list), kOldList) << c.how;
-        EXPECT_TRUE(changed_) << c.how;
-        EXPECT_EQ(
-            host.callCount("ClearList") + host.callCount("DefineColumn") + host.callCount("AddRow"),
-            0)
-            << c.how;
-        EXPECT_TRUE(manager().enumCalls.empty()) << c.how;
+        EXPECT_EQ(listServices({list}), -2);
+        EXPECT_EQ(host.readListOf(list), (ListSnapshot{kServiceColumns, {}}));
+        EXPECT_TRUE(changed_);
+        EXPECT_EQ(takeReports(), std::vector<std::string>{c.report});
+        EXPECT_TRUE(manager().enumCalls.empty());
     }
 }
 
@@ -225,44 +238,99 @@ TEST_F(ServiceListTest, TheProbeLearnsTheSizeAndTheFetchHasOneEntryOfSlack) {
     EXPECT_EQ(manager().openCalls, 1);
 }
 
-// Windows failing part way: the columns are there, the rows are what the
-// last call delivered, nothing is reported, and nothing stays open.
-TEST_F(ServiceListTest, EnumerationFailuresListWhatTheLastCallDelivered) {
+// Windows failing part way: the call is reported, the status is -2, the list
+// holds its columns and no rows (none of the partial answer), and nothing
+// stays open.
+TEST_F(ServiceListTest, AFailedEnumerationIsReportedAndListsNoRows) {
     const struct {
         const char* what;
         void (*script)();
-        std::size_t rows;   // of kServices, from the first
         std::size_t calls;  // enumeration calls made
-        DWORD fetchSize;    // 0: not checked
+        const char* report;
     } cases[] = {
-        {"probe fails with access denied: the fetch is sized from 0 bytes needed",
-         [] { fakewin::failCall(fakewin::Call::EnumServicesProbe, ERROR_ACCESS_DENIED, 1); }, 0, 2,
-         kEntrySize},
-        {"fetch fails without delivering",
-         [] { fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_NOT_ENOUGH_MEMORY, 1); }, 0,
-         2, 0},
-        {"a service appears after the probe: the fetch reports more data, no third call",
+        {"probe fails with access denied",
+         [] { fakewin::failCall(fakewin::Call::EnumServicesProbe, ERROR_ACCESS_DENIED, 1); }, 1,
+         "5 EnumServicesStatusW/ Access is denied.\r\n"},
+        {"fetch fails",
+         [] { fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_NOT_ENOUGH_MEMORY, 1); }, 2,
+         "8 EnumServicesStatusW/ Not enough memory resources are available to process this "
+         "command.\r\n"},
+        {"a service is installed after every call: more data each time, a few tries",
          [] {
-             fakewin::serviceManager().appearAfterProbe = {{u"New Service", u"NewSvc"}};
+             // Each needs more room than the slack the calls have added up.
+             for (int i = 0; i < 20; ++i) {
+                 fakewin::serviceManager().appearOneAfterEachCall.push_back(
+                     {u"New Service " + std::u16string(200, char16_t(u'a' + i)), u"NewSvc"});
+             }
          },
-         3, 2, 0},
+         5, "234 EnumServicesStatusW/ More data is available.\r\n"},
     };
     for (const auto& c : cases) {
-        fakewin::resetFaults();
+        SCOPED_TRACE(c.what);
+        fakewin::resetMachine();
         manager().services = kServices;
-        manager().enumCalls.clear();
         c.script();
-        const ListSnapshot list = listInto(host.makeList(kOldList));
-        EXPECT_EQ(list.columns, kServiceColumns) << c.what;
-        EXPECT_EQ(list.rows, rowsOf({kServices.begin(), kServices.begin() + long(c.rows)}))
-            << c.what;
-        EXPECT_TRUE(changed_) << c.what;
-        ASSERT_EQ(manager().enumCalls.size(), c.calls) << c.what;
-        if (c.fetchSize != 0) {
-            EXPECT_EQ(manager().enumCalls[1].bufferSize, c.fetchSize) << c.what;
-        }
-        EXPECT_EQ(fakewin::openHandleCount(), 0) << c.what;
+        const HostValue list = host.makeList(kOldList);
+        EXPECT_EQ(listServices({list}), -2);
+        EXPECT_EQ(host.readListOf(list), (ListSnapshot{kServiceColumns, {}}));
+        EXPECT_TRUE(changed_);
+        EXPECT_EQ(takeReports(), std::vector<std::string>{c.report});
+        EXPECT_EQ(manager().enumCalls.size(), c.calls);
+        EXPECT_EQ(fakewin::openHandleCount(), 0);
     }
+}
+
+// A service installed between the probe and the fetch makes the fetch answer
+// "more data": the next call starts again from the first service with room
+// for what was delivered and what is missing, and lists all of them.
+TEST_F(ServiceListTest, MoreDataOnTheFetchIsAskedForAgainWithTheNewSize) {
+    const FakeService late{u"New Service", u"NewSvc", fakewin::kServiceRunning};
+    manager().appearAfterProbe = {late};
+    std::vector<FakeService> all = kServices;
+    all.push_back(late);
+    EXPECT_EQ(listInto(host.makeList(kOldList)), (ListSnapshot{kServiceColumns, rowsOf(all)}));
+
+    DWORD needed = 0;
+    for (const FakeService& service : kServices) needed += fakewin::serviceEntryBytes(service);
+    const auto& calls = manager().enumCalls;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].bufferSize, needed + kEntrySize);
+    // The fetch delivered the three that fit; the retry's room is the fetch's
+    // plus what the new one needs, and one entry of slack.
+    EXPECT_EQ(calls[2].bufferSize,
+              needed + kEntrySize + fakewin::serviceEntryBytes(late) + kEntrySize);
+    for (const auto& call : calls) EXPECT_EQ(call.resumeHandle, 0u);
+}
+
+// The block for the entries comes from the same allocator as everything else:
+// when it cannot be had, the message gets its failure reply (0, no result),
+// as for any other allocation of the listing, and nothing is left open.
+TEST_F(ServiceListTest, AnEntryBlockThatCannotBeHadFailsTheMessage) {
+    bool blockFailed = false;
+    for (std::int64_t n = 1; n < 20; ++n) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << n);
+        manager().enumCalls.clear();
+        host.resetChain();
+        const HostValue list = host.makeList(kOldList);
+        host.setUpCall(kGetServiceList, {list});
+        std::int64_t reply = 0;
+        bool failed = false;
+        {
+            testing::AllocationFailure failure(n);
+            reply = host.send(MSG_CALL_FUNCTION);
+            failed = failure.happened();
+        }
+        const bool noResult = std::holds_alternative<std::monostate>(host.resultValue());
+        host.send(MSG_RELEASE_RECORDS);
+        EXPECT_EQ(host.liveLibraryValues(), 0);
+        EXPECT_EQ(host.openListHandles(), 0);
+        if (!failed) break;
+        EXPECT_EQ(reply, 0);
+        EXPECT_TRUE(noResult);
+        // The probe was made and no fetch followed: the block was the one.
+        blockFailed = blockFailed || manager().enumCalls.size() == 1;
+    }
+    EXPECT_TRUE(blockFailed) << "no allocation failed between the probe and the fetch";
 }
 
 TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
@@ -270,17 +338,25 @@ TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
     DWORD needed = 0;
     for (const FakeService& service : kServices) needed += fakewin::serviceEntryBytes(service);
     const ListSnapshot list = listInto(host.makeList());
-    ASSERT_EQ(list.rows.size(), (needed + kEntrySize) / kEntrySize);
+    ASSERT_EQ(manager().enumCalls.size(), 2u);
+    EXPECT_GE(manager().enumCalls[1].bufferSize, needed + kEntrySize);
+    ASSERT_EQ(list.rows.size(), manager().enumCalls[1].bufferSize / kEntrySize);
     for (std::size_t i = 0; i < kServices.size(); ++i) EXPECT_EQ(list.rows[i], rowOf(kServices[i]));
 }
 
-TEST_F(ServiceListTest, ASizeBeyond32BitsWithTheSlackMakesNoSecondCall) {
+// No buffer Windows could fill needs more than 32 bits of bytes: the "more
+// data" answer is reported as it stands, with no second call.
+TEST_F(ServiceListTest, ASizeBeyond32BitsWithTheSlackIsReportedWithoutASecondCall) {
     for (const DWORD needed : {0xFFFFFFFFu - kEntrySize + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(needed);
         manager().reportedBytesNeeded = needed;
         manager().enumCalls.clear();
-        const ListSnapshot list = listInto(host.makeList());
-        EXPECT_EQ(list, (ListSnapshot{kServiceColumns, {}})) << needed;
-        EXPECT_EQ(manager().enumCalls.size(), 1u) << needed;
+        const HostValue list = host.makeList();
+        EXPECT_EQ(listServices({list}), -2);
+        EXPECT_EQ(host.readListOf(list), (ListSnapshot{kServiceColumns, {}}));
+        EXPECT_EQ(manager().enumCalls.size(), 1u);
+        EXPECT_EQ(takeReports(),
+                  std::vector<std::string>{"234 EnumServicesStatusW/ More data is available.\r\n"});
     }
 }
 

@@ -274,6 +274,46 @@ TEST_F(CatalogueReplies, FunctionsAreAppendedToTheListOfRecordZero) {
     releaseAndExpectNothingLeft();
 }
 
+// A host that does not release the result of one catalogue message before
+// the next still finds each reply in a list of its own: the library's
+// unreleased result record 0 is no list the host offered to be filled.
+TEST_F(CatalogueReplies, AnUnreleasedResultIsNoListToFill) {
+    struct Case {
+        const char* name;
+        std::uint32_t first;
+        std::uint32_t second;
+        const Rows& firstRows;
+        const Rows& secondRows;
+    };
+    const Case cases[] = {
+        {"functions after constants", MSG_CONSTANTS, MSG_FUNCTIONS, kConstantRows, kFunctionRows},
+        {"constants after functions", MSG_FUNCTIONS, MSG_CONSTANTS, kFunctionRows, kConstantRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.resetChain();
+        EXPECT_EQ(host.send(c.first), 1);
+        EXPECT_EQ(host.send(c.second), 1);
+        const std::vector<const ParamRecord*> chain = host.chain();
+        ASSERT_EQ(chain.size(), 2u);
+        EXPECT_EQ(printed(host.readListOf(chain[0]->value)), c.firstRows);
+        EXPECT_EQ(printed(host.readListOf(chain[1]->value)), c.secondRows);
+        releaseAndExpectNothingLeft();
+    }
+}
+
+// A list the host offers in record 0 behind an unreleased result is the one filled.
+TEST_F(CatalogueReplies, AHostRecordZeroBehindAnUnreleasedResultIsFilled) {
+    EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+    const HostValue offered = host.makeList();
+    host.addParam(0, offered);
+    EXPECT_EQ(host.send(MSG_FUNCTIONS), 1);
+    EXPECT_EQ(host.chain().size(), 2u) << "nothing appended to the chain";
+    EXPECT_EQ(printed(resultList()), kConstantRows);
+    EXPECT_EQ(printed(host.readListOf(offered)), kFunctionRows);
+    releaseAndExpectNothingLeft();
+}
+
 // --- Offering every string --------------------------------------------------
 
 TEST_F(CatalogueReplies, EveryStringIsOfferedOnceInAscendingOrder) {

@@ -173,6 +173,71 @@ TEST_F(WindowsProcessListTest, TheOwnThreadsIncludeTheCallingThread) {
     }
 }
 
+// The idle process (id 0) cannot be opened and has no modules: a module
+// snapshot of id 0 would list the host's own. It gets its row without a
+// priority class, no module rows, and no report.
+TEST_F(WindowsProcessListTest, TheIdleProcessHasNoModuleRowsAndNoReport) {
+    const ListSnapshot list = listWith(true, false);
+    const ProcessRows idle = rowsOf(list, 0);
+    if (idle.processRow == 0) GTEST_SKIP() << "this system lists no process 0";
+    EXPECT_TRUE(idle.rows.empty()) << idle.rows.size() << " module rows under process 0";
+    EXPECT_EQ(cellOf(list, idle.processRow, 6), Cell{});
+    for (const auto& report : host.errorReports()) {
+        // Opening id 0 fails with ERROR_INVALID_PARAMETER; no other process does.
+        EXPECT_FALSE(report.code == ERROR_INVALID_PARAMETER &&
+                     report.text.starts_with(U"OpenProcess/ "))
+            << refhost::toUtf8(report.text);
+    }
+}
+
+// Threads end and start all the time on a busy machine. The thread rows of a
+// process and its CntThreads come from one snapshot, so they always agree;
+// here a thread of the test starts and ends threads in a loop meanwhile.
+TEST_F(WindowsProcessListTest, EveryProcessHasAsManyThreadRowsAsItsThreadCount) {
+    struct Churn {
+        volatile LONG stop = 0;
+        static DWORD WINAPI idle(void*) { return 0; }
+        static DWORD WINAPI loop(void* self) {
+            auto* churn = static_cast<Churn*>(self);
+            while (InterlockedCompareExchange(&churn->stop, 0, 0) == 0) {
+                const HANDLE thread = CreateThread(nullptr, 0, idle, nullptr, 0, nullptr);
+                if (thread == nullptr) continue;
+                WaitForSingleObject(thread, INFINITE);
+                CloseHandle(thread);
+            }
+            return 0;
+        }
+    } churn;
+    const HANDLE churner = CreateThread(nullptr, 0, Churn::loop, &churn, 0, nullptr);
+    ASSERT_NE(churner, nullptr) << GetLastError();
+
+    constexpr int kListings = 50;
+    int disagreements = 0;
+    for (int listing = 1; listing <= kListings; ++listing) {
+        const ListSnapshot list = listWith(false, true);
+        for (std::size_t row = 1; row <= list.rows.size(); ++row) {
+            if (!isProcessRow(list, row)) continue;
+            const auto* count = std::get_if<std::int32_t>(&cellOf(list, row, 3));
+            std::size_t threadRows = 0;
+            while (row + threadRows + 1 <= list.rows.size() &&
+                   !isProcessRow(list, row + threadRows + 1)) {
+                ++threadRows;
+            }
+            if (count == nullptr || static_cast<std::size_t>(*count) != threadRows) {
+                ++disagreements;
+                ADD_FAILURE() << "listing " << listing << ": process "
+                              << refhost::printCell(cellOf(list, row, 2)) << " counts "
+                              << refhost::printCell(cellOf(list, row, 3)) << " threads and has "
+                              << threadRows << " thread rows";
+            }
+        }
+        if (disagreements > 5) break;  // enough to see the fault
+    }
+    InterlockedExchange(&churn.stop, 1);
+    WaitForSingleObject(churner, INFINITE);
+    CloseHandle(churner);
+}
+
 // A process started suspended has no module list yet: its module snapshot
 // fails, and the report carries that code and the system's message for it.
 TEST_F(WindowsProcessListTest, AFailedModuleSnapshotIsReportedWithTheSystemMessage) {

@@ -1,9 +1,8 @@
-// The ludra-host command line: options anywhere, then the command and its
-// words.
+// The ludra-host command line: options anywhere before "--", then the
+// command and its words.
 //
-//   ludra-host [--dll PATH] [--format table|csv|json] catalogue
-//   ludra-host [--dll PATH] [--format table|csv|json] call FUNCTION [ARGUMENT...]
-//              [--modules] [--threads]
+//   ludra-host [OPTION...] catalogue [library|constants|functions|parameters]
+//   ludra-host [OPTION...] call FUNCTION [ARGUMENT...]
 #pragma once
 
 #include <optional>
@@ -11,8 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "refhost/host_session.h"
-#include "refhost/list_printer.h"
+#include "list_printer.h"
+#include "output.h"
+#include "session.h"
 
 namespace ludra::tool {
 
@@ -20,10 +20,12 @@ enum class Command { Catalogue, Call, Help };
 
 struct Options {
     Command command = Command::Help;
-    std::optional<std::string> dll;  // UTF-8
-    refhost::ListFormat format = refhost::ListFormat::Table;
-    std::string function;  // for call
-    refhost::CallArguments arguments;
+    std::optional<std::string> dll;  // UTF-8, as given
+    ListFormat format = ListFormat::Table;
+    CatalogueTable table = CatalogueTable::All;  // for catalogue
+    std::string function;                        // for call
+    CallArguments arguments;
+    std::optional<int> listParameter;  // --list N
 };
 
 // The options, or a one-line error.

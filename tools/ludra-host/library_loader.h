@@ -13,12 +13,14 @@ namespace ludra::tool {
 struct LoadedLibrary {
     void* module = nullptr;  // stays loaded for the whole run
     refhost::EntryProcedure entry = nullptr;
-    std::string path;  // UTF-8, as loaded
+    std::string path;      // UTF-8, as loaded
+    std::string fileName;  // the path's last part, for messages
 };
 
 // `path` (UTF-8) as given with --dll, made absolute; without it, LUDRA.dll in
 // the folder of the running executable. A one-line error when the library
-// does not load or has no LudraProc.
+// does not load or has no LudraProc, naming what is wrong: no such file, a
+// folder, a 32-bit or other foreign image, a missing import, ...
 std::variant<LoadedLibrary, std::string> loadLibrary(const std::optional<std::string>& path);
 
 // Converts between the command line's UTF-16 and UTF-8.

@@ -2,7 +2,9 @@
 // sends the catalogue messages a host sends at start-up, and prints the
 // catalogue or the outcome of one function call. Every call the library
 // makes into the host is checked against the host contract; breaches are
-// printed and make the exit status 3.
+// printed and make the exit status 3. A crash inside the library ends the
+// run with one line and status 5; an output that cannot be written, with
+// status 4 (see the usage text in command_line.cpp).
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -10,99 +12,70 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "command.h"
 #include "command_line.h"
+#include "crash_guard.h"
 #include "library_loader.h"
-#include "output.h"
-#include "refhost/host_session.h"
-#include "refhost/reference_host.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kCallRefused = 1;
-constexpr int kBadUsage = 2;
-constexpr int kContractBroken = 3;
+using namespace ludra::tool;
 
 std::vector<std::string> commandLineArguments() {
     std::vector<std::string> args;
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
     if (argv == nullptr) return args;
-    for (int i = 1; i < count; ++i) args.push_back(ludra::tool::toUtf8(argv[i]));
+    for (int i = 1; i < count; ++i) args.push_back(toUtf8(argv[i]));
     LocalFree(argv);
     return args;
 }
 
-void write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+void note(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-int fail(const std::string& message) {
-    write(stderr, "ludra-host: " + message + "\n");
-    return kBadUsage;
+// Writes the data and flushes it: a full disk or a closed pipe shows only
+// here, and the run must not end as if the data had arrived.
+bool writeData(const std::string& data) {
+    const bool written = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+    if (std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0) return true;
+    const int error = errno;
+    note("ludra-host: cannot write the output: " +
+         std::string(error != 0 ? std::strerror(error) : "write failed") + "\n");
+    return false;
 }
 
 int run(const std::vector<std::string>& args) {
-    using namespace ludra;
-    auto parsed = tool::parseCommandLine(args);
+    auto parsed = parseCommandLine(args);
     if (auto* error = std::get_if<std::string>(&parsed)) {
-        return fail(*error + " (ludra-host --help for usage)");
+        note("ludra-host: " + *error + " (ludra-host --help for usage)\n");
+        return kBadUsage;
     }
-    const tool::Options& options = std::get<tool::Options>(parsed);
-    if (options.command == tool::Command::Help) {
-        write(stdout, tool::kUsage);
-        return kDone;
-    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.command == Command::Help) return writeData(kUsage) ? kDone : kWriteFailed;
 
-    auto loaded = tool::loadLibrary(options.dll);
-    if (auto* error = std::get_if<std::string>(&loaded)) return fail(*error);
-    const tool::LoadedLibrary& library = std::get<tool::LoadedLibrary>(loaded);
+    installCrashGuard();
+    std::string fileName = options.dll.value_or("LUDRA.dll");
+    fileName = fileName.substr(fileName.find_last_of("\\/") + 1);
+    guardLoading(fileName, true);
+    auto loaded = loadLibrary(options.dll);
+    guardLoading(fileName, false);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        note("ludra-host: " + *error + "\n");
+        return kBadUsage;
+    }
+    const LoadedLibrary& library = std::get<LoadedLibrary>(loaded);
+    guardLibrary(library.module, library.fileName);
 
-    int status = kDone;
-    std::string breaches;
-    {
-        refhost::ReferenceHost host(library.entry);
-        const refhost::Catalogue catalogue = refhost::readCatalogue(host);
-        if (options.command == tool::Command::Catalogue) {
-            write(stdout, tool::printCatalogue(catalogue, options.format));
-        } else {
-            const refhost::FunctionDescriptor* function =
-                catalogue.find(refhost::fromUtf8(options.function));
-            if (function == nullptr) {
-                std::string known;
-                for (const auto& f : catalogue.functions) {
-                    known += (known.empty() ? "" : ", ") + refhost::toUtf8(f.name);
-                }
-                status = fail("unknown function '" + options.function + "' (" +
-                              (known.empty() ? "the library lists no functions"
-                                             : "the library offers " + known) +
-                              ")");
-            } else {
-                auto outcome = refhost::callFunction(host, *function, options.arguments);
-                if (auto* error = std::get_if<std::string>(&outcome)) {
-                    status = fail(*error);
-                } else {
-                    const auto& done = std::get<refhost::CallOutcome>(outcome);
-                    write(stderr, tool::printReports(done.reports));
-                    if (done.reply != 1) {
-                        write(stderr, "ludra-host: the library did not take the call of " +
-                                          options.function + "\n");
-                        status = kCallRefused;
-                    } else {
-                        write(stdout, tool::printOutcome(*function, done, options.format));
-                    }
-                }
-            }
-        }
-        if (!host.breaches().empty()) breaches = host.describeBreaches();
-    }
-    if (!breaches.empty()) {
-        std::fflush(stdout);
-        write(stderr, "ludra-host: the library broke its contract with the host:\n" + breaches);
-        status = kContractBroken;
-    }
+    Printed printed;
+    int status = runCommand(options, guardedEntry(library.entry), library.fileName, printed);
+    note(printed.notes);
+    if (!writeData(printed.data)) status = kWriteFailed;
     FreeLibrary(static_cast<HMODULE>(library.module));
     return status;
 }
@@ -115,7 +88,6 @@ int main() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     const int status = run(commandLineArguments());
-    std::fflush(stdout);
     std::fflush(stderr);
     return status;
 }

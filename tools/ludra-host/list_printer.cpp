@@ -1,12 +1,17 @@
 // The list printer: table, CSV and JSON forms of a ListSnapshot.
-#include "refhost/list_printer.h"
+#include "list_printer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
 
-namespace ludra::refhost {
+namespace ludra::tool {
+
+using refhost::ColumnInfo;
+using refhost::NestedList;
+using refhost::printCell;
+using refhost::toUtf8;
 namespace {
 
 std::vector<std::string> columnTitles(const ListSnapshot& list) {
@@ -40,15 +45,32 @@ void trimTrailingBlanks(std::string& line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
 }
 
-std::string printTable(const ListSnapshot& list) {
+std::string hexadecimal(std::int32_t number) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "0x%x", static_cast<unsigned>(number));
+    return shown;
+}
+
+std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     const std::vector<std::string> titles = columnTitles(list);
+    auto shownAsHex = [&](std::size_t column, const Cell& cell) {
+        const auto* number = std::get_if<std::int32_t>(&cell);
+        return number != nullptr && *number != 0 &&
+               std::find(hints.hexColumns.begin(), hints.hexColumns.end(), column) !=
+                   hints.hexColumns.end();
+    };
     std::vector<std::size_t> widths;
     for (const auto& title : titles) widths.push_back(displayWidth(title));
     std::vector<std::vector<std::string>> texts;
     for (const auto& row : list.rows) {
         std::vector<std::string> line;
         for (std::size_t i = 0; i < titles.size(); ++i) {
-            line.push_back(i < row.size() ? flattened(printCell(row[i])) : std::string{});
+            std::string shown;
+            if (i < row.size()) {
+                shown = shownAsHex(i, row[i]) ? hexadecimal(std::get<std::int32_t>(row[i]))
+                                              : flattened(printCell(row[i]));
+            }
+            line.push_back(std::move(shown));
             widths[i] = std::max(widths[i], displayWidth(line.back()));
         }
         texts.push_back(std::move(line));
@@ -62,7 +84,8 @@ std::string printTable(const ListSnapshot& list) {
     std::string header, rule;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::string gap = i == 0 ? "" : "  ";
-        header += gap + pad(titles[i], widths[i], list.columns[i].type == contract::kTypeInteger);
+        header += gap + pad(titles[i], widths[i],
+                            list.columns[i].type == refhost::contract::kTypeInteger);
         rule += gap + std::string(widths[i], '-');
     }
     trimTrailingBlanks(header);
@@ -177,13 +200,13 @@ std::optional<ListFormat> parseListFormat(std::string_view word) {
     return std::nullopt;
 }
 
-std::string printList(const ListSnapshot& list, ListFormat format) {
+std::string printList(const ListSnapshot& list, ListFormat format, const TableHints& hints) {
     switch (format) {
         case ListFormat::Csv: return printCsv(list);
         case ListFormat::Json: return jsonRows(list, "") + "\n";
         case ListFormat::Table: break;
     }
-    return printTable(list);
+    return printTable(list, hints);
 }
 
 std::string printJsonValue(const Cell& cell, const std::string& indent) {
@@ -194,4 +217,4 @@ std::string jsonString(const std::string& utf8) {
     return quoteJson(utf8);
 }
 
-}  // namespace ludra::refhost
+}  // namespace ludra::tool

@@ -1,11 +1,23 @@
 // A host's start-up catalogue reading and its function calls.
-#include "refhost/host_session.h"
+#include "session.h"
 
 #include <charconv>
 #include <cstdlib>
 
-namespace ludra::refhost {
+#include "refhost/host_contract.h"
+
+namespace ludra::tool {
 namespace {
+
+namespace contract = refhost::contract;
+
+using refhost::NestedList;
+using refhost::toUtf8;
+
+// The command line's names of the first and the second boolean parameter.
+std::string flagName(int index) {
+    return index == 1 ? "--modules" : index == 2 ? "--threads" : "boolean " + std::to_string(index);
+}
 
 std::int32_t integerIn(const std::vector<Cell>& row, std::size_t column) {
     if (column >= row.size()) return 0;
@@ -48,25 +60,28 @@ bool parseInteger(const std::string& word, std::int32_t& number) {
     return error == std::errc{} && end == last && first != last;
 }
 
-bool parseBoolean(const std::string& word, bool& value) {
-    if (word == "true" || word == "1") {
-        value = true;
-        return true;
-    }
-    if (word == "false" || word == "0") {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-const FunctionDescriptor* Catalogue::find(std::u32string_view name) const {
-    for (const FunctionDescriptor& function : functions) {
+bool OfferedParam::optional() const {
+    return text.find(U"Optional") != std::u32string::npos;
+}
+
+std::size_t OfferedFunction::requiredParams() const {
+    std::size_t count = 0;
+    for (const OfferedParam& param : params)
+        count += param.type != contract::kTypeNone && !param.optional();
+    return count;
+}
+
+const OfferedFunction* Catalogue::find(std::u32string_view name) const {
+    for (const OfferedFunction& function : functions) {
         if (function.name == name) return &function;
     }
     return nullptr;
+}
+
+bool Catalogue::empty() const {
+    return libraryName.empty() && constantPrefix.empty() && constants.empty() && functions.empty();
 }
 
 Catalogue readCatalogue(ReferenceHost& host) {
@@ -76,15 +91,13 @@ Catalogue readCatalogue(ReferenceHost& host) {
     ask(host, contract::kConstantPrefix,
         [&](const Cell& result) { catalogue.constantPrefix = textOf(result); });
     ask(host, contract::kConstants, [&](const Cell& result) {
-        catalogue.constantList = listIn(result);
-        for (const auto& row : catalogue.constantList.rows) {
-            catalogue.constants.push_back(Constant{integerIn(row, 0), textIn(row, 1)});
+        for (const auto& row : listIn(result).rows) {
+            catalogue.constants.push_back(OfferedConstant{integerIn(row, 0), textIn(row, 1)});
         }
     });
     ask(host, contract::kFunctions, [&](const Cell& result) {
-        catalogue.functionList = listIn(result);
-        for (const auto& row : catalogue.functionList.rows) {
-            FunctionDescriptor function;
+        for (const auto& row : listIn(result).rows) {
+            OfferedFunction function;
             function.id = integerIn(row, 0);
             const std::u32string nameAndHelp = textIn(row, 1);
             const auto colon = nameAndHelp.find(U':');
@@ -95,9 +108,9 @@ Catalogue readCatalogue(ReferenceHost& host) {
             function.extendedFlags = integerIn(row, 4);
             if (row.size() > 5) {
                 for (const auto& param : listIn(row[5]).rows) {
-                    function.params.push_back(ParamDescriptor{textIn(param, 0), integerIn(param, 1),
-                                                              integerIn(param, 2),
-                                                              integerIn(param, 3)});
+                    function.params.push_back(OfferedParam{textIn(param, 0), integerIn(param, 1),
+                                                           integerIn(param, 2),
+                                                           integerIn(param, 3)});
                 }
             }
             catalogue.functions.push_back(std::move(function));
@@ -107,14 +120,14 @@ Catalogue readCatalogue(ReferenceHost& host) {
 }
 
 std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
-                                                    const FunctionDescriptor& function,
+                                                    const OfferedFunction& function,
                                                     const CallArguments& arguments) {
     // One value a parameter, in order, up to the last one given.
     std::vector<HostValue> values;
     std::size_t nextWord = 0;
     int booleanIndex = 0;
     std::size_t lastGiven = 0;  // parameters up to here are passed
-    for (const ParamDescriptor& param : function.params) {
+    for (const OfferedParam& param : function.params) {
         HostValue value = nullptr;
         bool given = false;
         if (param.type == contract::kTypeList) {
@@ -128,13 +141,6 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                     flag = set;
                     given = true;
                 }
-            }
-            if (!given && nextWord < arguments.words.size()) {
-                if (!parseBoolean(arguments.words[nextWord], flag)) {
-                    return "argument '" + arguments.words[nextWord] + "' is not true or false";
-                }
-                ++nextWord;
-                given = true;
             }
             value = host.makeBool(flag);
         } else if (param.type == contract::kTypeInteger) {
@@ -158,15 +164,17 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
         values.push_back(value);
         if (given) lastGiven = values.size();
     }
-    if (nextWord < arguments.words.size()) {
-        return "too many arguments for " + toUtf8(function.name) + ": '" +
-               arguments.words[nextWord] + "'";
-    }
     int booleans = 0;
-    for (const ParamDescriptor& param : function.params)
+    for (const OfferedParam& param : function.params)
         booleans += param.type == contract::kTypeBoolean;
+    if (nextWord < arguments.words.size()) {
+        std::string error = "too many arguments for " + toUtf8(function.name) + ": '" +
+                            arguments.words[nextWord] + "'";
+        if (booleans > 0) error += " (its booleans are set with --modules and --threads)";
+        return error;
+    }
     for (const auto& [index, set] : arguments.booleans) {
-        if (index > booleans) return toUtf8(function.name) + " has no such flag";
+        if (index > booleans) return toUtf8(function.name) + " takes no " + flagName(index);
     }
     values.resize(lastGiven);
     // A list parameter alone still counts as given; lists before a given
@@ -185,6 +193,7 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
         }
     }
     outcome.reports = host.errorReports();
+    outcome.paramsSent = values.size();
     host.send(contract::kReleaseRecords);
     host.resetChain();
     return outcome;
@@ -201,4 +210,4 @@ std::string typeName(std::int32_t type) {
     }
 }
 
-}  // namespace ludra::refhost
+}  // namespace ludra::tool

@@ -7,10 +7,12 @@
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
-#include "refhost/host_session.h"
+#include "tools/ludra-host/session.h"
 
-namespace ludra::refhost {
+namespace ludra::tool {
 namespace {
+
+using refhost::toUtf8;
 
 class HostSession : public ::testing::Test {
 protected:
@@ -23,10 +25,10 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
 
-    const FunctionDescriptor& function(std::u32string_view name) {
-        const FunctionDescriptor* found = catalogue.find(name);
+    const OfferedFunction& function(std::u32string_view name) {
+        const OfferedFunction* found = catalogue.find(name);
         EXPECT_NE(found, nullptr) << toUtf8(name);
-        static const FunctionDescriptor none;
+        static const OfferedFunction none;
         return found != nullptr ? *found : none;
     }
     CallOutcome call(std::u32string_view name, CallArguments arguments) {
@@ -51,7 +53,7 @@ TEST_F(HostSession, TheCatalogueNamesTheLibraryItsConstantsAndFunctions) {
     ASSERT_EQ(catalogue.constants.size(), 5u);
     EXPECT_EQ(catalogue.constants[0].number, 20000);
     ASSERT_EQ(catalogue.functions.size(), 5u);
-    const FunctionDescriptor& list = function(U"$getprocesslist");
+    const OfferedFunction& list = function(U"$getprocesslist");
     EXPECT_EQ(list.id, 1002);
     EXPECT_EQ(list.resultType, kTypeInteger);
     ASSERT_EQ(list.params.size(), 3u);
@@ -61,6 +63,13 @@ TEST_F(HostSession, TheCatalogueNamesTheLibraryItsConstantsAndFunctions) {
     EXPECT_EQ(function(U"$getosversion").params.at(0).type, kTypeNone);
 }
 
+TEST_F(HostSession, OnlyTheParametersADescriptorDoesNotCallOptionalAreRequired) {
+    EXPECT_EQ(function(U"$dectohex").requiredParams(), 1u);
+    EXPECT_EQ(function(U"$getprocesslist").requiredParams(), 1u);
+    EXPECT_EQ(function(U"$getosversion").requiredParams(), 0u);
+    EXPECT_FALSE(catalogue.empty());
+}
+
 TEST_F(HostSession, WordsAreTypedByTheParameterDescriptors) {
     CallOutcome hex = call(U"$dectohex", {{"255"}, {}});
     EXPECT_EQ(hex.reply, 1);
@@ -68,7 +77,20 @@ TEST_F(HostSession, WordsAreTypedByTheParameterDescriptors) {
     EXPECT_EQ(call(U"$hextodec", {{"ff"}, {}}).result, Cell{255});
     EXPECT_EQ(call(U"$dectohex", {{"-1"}, {}}).result, Cell{std::u32string(U"ffffffffffffffff")});
     // Too few words: the function sees fewer parameters and says so its way.
-    EXPECT_EQ(call(U"$hextodec", {}).result, Cell{-1});
+    const CallOutcome none = call(U"$hextodec", {});
+    EXPECT_EQ(none.result, Cell{-1});
+    EXPECT_EQ(none.paramsSent, 0u);
+}
+
+TEST_F(HostSession, BooleansComeOnlyFromTheFlagsByPosition) {
+    // Threads only: the first boolean is sent as false to reach the second.
+    const CallOutcome threads = call(U"$getprocesslist", {{}, {{2, true}}});
+    EXPECT_EQ(threads.paramsSent, 3u);
+    ASSERT_EQ(threads.changedLists.size(), 1u);
+    EXPECT_EQ(threads.changedLists[0].second.columns.size(), 8u);
+    const CallOutcome modules = call(U"$getprocesslist", {{}, {{1, true}}});
+    EXPECT_EQ(modules.paramsSent, 2u);
+    EXPECT_EQ(modules.changedLists.at(0).second.columns.size(), 9u);
 }
 
 TEST_F(HostSession, AListParameterComesBackChanged) {
@@ -84,10 +106,13 @@ TEST_F(HostSession, WordsThatDoNotFitGiveOneLineErrors) {
     EXPECT_EQ(errorOf(U"$dectohex", {{"4294967296"}, {}}),
               "argument '4294967296' is not a 32-bit integer");
     EXPECT_EQ(errorOf(U"$hextodec", {{"a", "b"}, {}}), "too many arguments for $hextodec: 'b'");
-    EXPECT_EQ(errorOf(U"$getprocesslist", {{"maybe"}, {}}),
-              "argument 'maybe' is not true or false");
-    EXPECT_EQ(errorOf(U"$getservicelist", {{}, {{1, true}}}), "$getservicelist has no such flag");
+    // A word never fills a boolean: "true" after --modules once switched
+    // the threads on as well.
+    EXPECT_EQ(errorOf(U"$getprocesslist", {{"true"}, {{1, true}}}),
+              "too many arguments for $getprocesslist: 'true' (its booleans are set with "
+              "--modules and --threads)");
+    EXPECT_EQ(errorOf(U"$getservicelist", {{}, {{1, true}}}), "$getservicelist takes no --modules");
 }
 
 }  // namespace
-}  // namespace ludra::refhost
+}  // namespace ludra::tool

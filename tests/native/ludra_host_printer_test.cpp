@@ -1,12 +1,16 @@
 // The list printer's three forms on one small fixed list.
 #include <gtest/gtest.h>
 
-#include "refhost/list_printer.h"
+#include "tools/ludra-host/list_printer.h"
 
-namespace ludra::refhost {
+namespace ludra::tool {
 namespace {
 
-using namespace contract;
+using namespace refhost::contract;
+using refhost::ColumnInfo;
+using refhost::kTypeEmpty;
+using refhost::NestedList;
+using refhost::textCell;
 
 ListSnapshot smallList() {
     ListSnapshot list;
@@ -52,6 +56,21 @@ TEST(ListPrinter, JsonHasOneObjectARowWithNestedListsAsArrays) {
               "]\n");
 }
 
+TEST(ListPrinter, FlagColumnsReadInHexadecimalInTheTableOnly) {
+    ListSnapshot list;
+    list.columns = {{kTypeInteger, 0, U"id"}, {kTypeInteger, 0, U"flags"}};
+    list.rows = {{Cell{1002}, Cell{0x200000}}, {Cell{1003}, Cell{0}}};
+    const TableHints hints{{1}};
+    EXPECT_EQ(printList(list, ListFormat::Table, hints),
+              "  id     flags\n"
+              "----  --------\n"
+              "1002  0x200000\n"
+              "1003         0\n");
+    EXPECT_EQ(printList(list, ListFormat::Csv, hints), "id,flags\n1002,2097152\n1003,0\n");
+    EXPECT_EQ(printList(list, ListFormat::Json, hints),
+              "[\n  {\"id\": 1002, \"flags\": 2097152},\n  {\"id\": 1003, \"flags\": 0}\n]\n");
+}
+
 TEST(ListPrinter, AnEmptyListPrintsItsHeadersOnly) {
     ListSnapshot list;
     list.columns = {{kTypeCharacter, 0, U"Display Name"}, {kTypeInteger, 0, U"Status"}};
@@ -70,4 +89,4 @@ TEST(ListPrinter, FormatWordsAreRecognised) {
 }
 
 }  // namespace
-}  // namespace ludra::refhost
+}  // namespace ludra::tool

@@ -2,31 +2,45 @@
 // table with the column names as headers, CSV, or JSON.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "refhost/reference_host.h"
 
-namespace ludra::refhost {
+namespace ludra::tool {
+
+using refhost::Cell;
+using refhost::ListSnapshot;
 
 enum class ListFormat { Table, Csv, Json };
 
 // "table", "csv" or "json"; nothing for any other word.
 std::optional<ListFormat> parseListFormat(std::string_view word);
 
+// How the table form shows some columns: integers of these columns (indices
+// from 0) in hexadecimal with 0x, the way flags read best. CSV and JSON keep
+// every number a plain decimal a program reads as it is.
+struct TableHints {
+    std::vector<std::size_t> hexColumns;
+};
+
 // Every line ends in "\n".
 //  Table: a header line of column names, a line of dashes under each, then
 //         one line a row; integers (and the names of integer columns)
 //         right-aligned, everything else left-aligned.
-//  Csv:   a header line of column names, then one line a row; fields holding a
-//         comma, a quote, a line end or outer blanks are quoted, quotes doubled.
+//  Csv:   one table and nothing else: a header line of column names, then one
+//         line a row (RFC 4180: fields holding a comma, a quote, a line end or
+//         outer blanks are quoted, quotes doubled); a list in a cell is shown
+//         as "<list R x C>".
 //  Json:  an array with one object a row, keyed by column name, holding
 //         strings, numbers, true/false, null for an empty cell, and nested
 //         arrays for lists in cells.
 // A column without a name is called "column N" (N from 1), and so is a column
 // whose name an earlier column already took.
-std::string printList(const ListSnapshot& list, ListFormat format);
+std::string printList(const ListSnapshot& list, ListFormat format, const TableHints& hints = {});
 
 // One value in JSON: a string, a number, true/false, null, or an array of
 // row objects for a list (no line end); `indent` is the indentation of the
@@ -36,4 +50,4 @@ std::string printJsonValue(const Cell& cell, const std::string& indent = "");
 // A text as a JSON string, quotes included.
 std::string jsonString(const std::string& utf8);
 
-}  // namespace ludra::refhost
+}  // namespace ludra::tool

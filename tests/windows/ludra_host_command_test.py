@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""ludra-host under Wine, as a person and a script use it: exit statuses,
+one CSV table a csv reader takes as it is, write errors, plain load errors,
+and crashes of broken libraries contained in one line.
+
+Run by ctest:
+  ludra_host_command_test.py --host ludra-host.exe --faulty DIR -- EMULATOR...
+where EMULATOR is the command that runs a Windows program (env ... wine64).
+Every run of ludra-host is bounded by a timeout, and its output goes to files,
+never to a pipe that Wine's background processes could hold open.
+"""
+import argparse
+import csv
+import io
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TIMEOUT = 60  # seconds for one run; a run under a running server takes < 1
+OPTIONS = None
+
+PROCESS_COLUMNS = ["szExeFile", "ProcessID", "CntThreads", "ParentProcessID",
+                   "PriClassbase", "PriorityClass"]
+MODULE_COLUMNS = ["ModuleName", "ImagePath", "ModuleProcID"]
+THREAD_COLUMNS = ["ThreadID", "BasePriority"]
+
+
+class Run:
+    def __init__(self, status, out, err):
+        self.status, self.out, self.err = status, out, err
+
+    def __repr__(self):
+        return f"exit {self.status}\nstdout:\n{self.out[:2000]}\nstderr:\n{self.err[:2000]}"
+
+
+def ludra_host(*args, stdout=None):
+    """Runs ludra-host with ARGS; its output is read back from files."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            done = subprocess.run(OPTIONS.emulator + [OPTIONS.host, *args],
+                                  stdin=subprocess.DEVNULL,
+                                  stdout=out if stdout is None else stdout,
+                                  stderr=err, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"ludra-host {' '.join(args)} ran over {TIMEOUT} s")
+        out.seek(0)
+        err.seek(0)
+        return Run(done.returncode, out.read().decode("utf-8"),
+                   err.read().decode("utf-8").replace("\r\n", "\n"))
+
+
+def faulty(name):
+    return os.path.join(OPTIONS.faulty, name, "LUDRA.dll")
+
+
+class CommandLine(unittest.TestCase):
+    def test_statuses_of_the_usual_forms(self):
+        cases = [
+            (0, "Ludra", ["catalogue"]),
+            (0, "ffffffffffffffff", ["call", "$dectohex", "-1"]),
+            (0, "255", ["call", "$hextodec", "ff"]),
+            (0, "255", ["call", "$hextodec", "--", "ff"]),
+            (0, "usage: ludra-host", ["call", "$dectohex", "--help"]),
+            (0, "usage: ludra-host", ["-h"]),
+            (2, "unknown command", ["bogus"]),
+            (2, "unknown function '$nosuchfunction'", ["call", "$nosuchfunction"]),
+            (2, "unknown format 'xml'", ["--format=xml", "catalogue"]),
+            (2, "too many arguments for $getprocesslist: 'true'",
+             ["call", "$getprocesslist", "--modules", "true"]),
+        ]
+        for status, shown, args in cases:
+            with self.subTest(args=args):
+                run = ludra_host(*args)
+                self.assertEqual(run.status, status, run)
+                self.assertIn(shown, run.out + run.err, run)
+
+    def test_a_missing_argument_is_sent_and_noted(self):
+        run = ludra_host("call", "$dectohex")
+        self.assertEqual(run.status, 0, run)
+        self.assertEqual(run.out.replace("\r\n", "\n"), "Result: \n")
+        self.assertEqual(run.err, "ludra-host: $dectohex expects 1 parameter; sent 0 as given\n")
+
+
+class CsvOutput(unittest.TestCase):
+    """Every list and every catalogue table is one table csv.reader reads
+    into the list's own columns, with nothing else on standard output."""
+
+    def read(self, *args):
+        run = ludra_host("--format", "csv", *args)
+        self.assertEqual(run.status, 0, run)
+        rows = list(csv.reader(io.StringIO(run.out, newline="")))
+        self.assertGreater(len(rows), 0, run)
+        for row in rows[1:]:
+            self.assertEqual(len(row), len(rows[0]), row)
+        return run, rows
+
+    def test_lists(self):
+        cases = [
+            (["call", "$getservicelist"], ["Display Name", "Name", "Status"]),
+            (["call", "$getprocesslist"], PROCESS_COLUMNS),
+            (["call", "$getprocesslist", "--modules"], PROCESS_COLUMNS + MODULE_COLUMNS),
+            (["call", "$getprocesslist", "--threads"], PROCESS_COLUMNS + THREAD_COLUMNS),
+            (["--list", "1", "call", "$getprocesslist", "--modules", "--threads"],
+             PROCESS_COLUMNS + MODULE_COLUMNS + THREAD_COLUMNS),
+            (["call", "$dectohex", "255"], ["result"]),
+        ]
+        for args, columns in cases:
+            with self.subTest(args=args):
+                run, rows = self.read(*args)
+                self.assertEqual(rows[0], columns)
+                self.assertGreater(len(rows), 1)
+                self.assertRegex(run.err, r"^ludra-host: \$\w+ gave ")
+
+    def test_catalogue_tables(self):
+        cases = [
+            ("library", ["name", "constantPrefix"], 1),
+            ("constants", ["number", "text"], 5),
+            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 5),
+            ("parameters",
+             ["function", "position", "type", "flags", "extendedFlags", "text"], 7),
+        ]
+        for table, columns, count in cases:
+            with self.subTest(table=table):
+                run, rows = self.read("catalogue", table)
+                self.assertEqual(rows[0], columns)
+                self.assertEqual(len(rows) - 1, count)
+                self.assertEqual(run.err, "")
+
+
+class WriteErrors(unittest.TestCase):
+    def test_a_full_disk(self):
+        with open("/dev/full", "wb") as full:
+            run = ludra_host("catalogue", stdout=full)
+        self.assertEqual(run.status, 4, run)
+        self.assertIn("ludra-host: cannot write the output", run.err)
+
+    def test_a_closed_pipe(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # nobody will ever read: every write fails
+        try:
+            run = ludra_host("call", "$getprocesslist", "--modules", stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.assertNotEqual(run.status, 0, run)
+
+
+class LoadErrors(unittest.TestCase):
+    def test_each_problem_has_its_own_message(self):
+        folder = tempfile.mkdtemp()
+        text = os.path.join(folder, "notes.dll")
+        with open(text, "w") as f:
+            f.write("not a library\n")
+        try:
+            cases = [
+                (["--dll", ""], "ludra-host: --dll was given an empty path"),
+                (["--dll", folder], "is a folder; --dll takes the path of the DLL itself"),
+                (["--dll", os.path.join(folder, "missing.dll")], "ludra-host: no file "),
+                (["--dll", text], "not a Windows DLL (no PE header)"),
+                (["--dll", faulty("32-bit")], "32-bit; a 64-bit LUDRA.dll is needed"),
+                (["--dll", faulty("no_export")], "has no LudraProc export"),
+            ]
+            for args, shown in cases:
+                with self.subTest(args=args):
+                    run = ludra_host(*args, "catalogue")
+                    self.assertEqual(run.status, 2, run)
+                    self.assertIn(shown, run.err)
+                    self.assertNotIn("%1", run.err)
+                    self.assertEqual(run.err.count("\n"), 1, run)
+                    self.assertEqual(run.out, "")
+        finally:
+            shutil.rmtree(folder)
+
+    def test_a_library_that_answers_nothing_is_warned_about(self):
+        run = ludra_host("--dll", faulty("silent"), "catalogue")
+        self.assertEqual(run.status, 0, run)
+        self.assertIn("ludra-host: warning: LUDRA.dll answered none of the catalogue messages",
+                      run.err)
+
+
+class Crashes(unittest.TestCase):
+    def test_a_write_to_address_zero_is_one_line(self):
+        run = ludra_host("--dll", faulty("null_write"), "catalogue")
+        self.assertEqual(run.status, 5, run)
+        self.assertRegex(run.err, r"^ludra-host: LUDRA.dll crashed in LudraProc \(exception "
+                                  r"0xC0000005 at LUDRA.dll\+0x[0-9a-f]+\) while answering "
+                                  r"0x360000\n$")
+        self.assertEqual(run.out, "")
+
+    def test_a_corrupted_library_ends_at_once(self):
+        # The real library with every byte after the first 4096 replaced
+        # (fixed seeds, so a failure can be repeated): it fails to load or
+        # crashes, either way in one line and without Wine's debugger.
+        folder = tempfile.mkdtemp()
+        try:
+            with open(OPTIONS.library, "rb") as f:
+                image = bytearray(f.read())
+            for seed in (1, 2, 3):
+                generator = random.Random(seed)
+                corrupted = image[:4096] + bytes(generator.getrandbits(8)
+                                                 for _ in range(len(image) - 4096))
+                path = os.path.join(folder, f"{seed}", "LUDRA.dll")
+                os.makedirs(os.path.dirname(path))
+                with open(path, "wb") as f:
+                    f.write(corrupted)
+                with self.subTest(seed=seed):
+                    run = ludra_host("--dll", path, "catalogue")
+                    self.assertIn(run.status, (2, 5), run)
+                    self.assertEqual(run.err.count("\n"), 1, run)
+                    self.assertRegex(run.err, r"^ludra-host: (cannot load|LUDRA.dll crashed)")
+        finally:
+            shutil.rmtree(folder)
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--library", required=True)
+    parser.add_argument("--faulty", required=True)
+    parser.add_argument("emulator", nargs="+")
+    OPTIONS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
