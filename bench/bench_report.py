@@ -5,10 +5,12 @@ spread (least..most) over the rounds.
 
     bench_report.py RESULTS-DIR [--machine TEXT]
 
-RESULTS-DIR holds native-ROUND.json (Google Benchmark's JSON output of one
-run of ludra_native_bench per round) and *.txt (the output of the Windows
-benchmarks, whose lines "sample SERIES ROUND MICROSECONDS" give each series'
-time in each round).
+RESULTS-DIR holds native-ROUND.json and lean-ROUND.json (Google Benchmark's
+JSON output of one run of ludra_native_bench and of ludra_native_lean_bench
+per round), callgrind-CASE.out and callgrind-CASE.txt (callgrind's counts of
+one instruction case and the case's line "CASE REPEATS ROWS") and *.txt (the
+output of the Windows benchmarks, whose lines "sample SERIES ROUND
+MICROSECONDS" give each series' time in each round).
 """
 import argparse
 import json
@@ -16,6 +18,9 @@ import pathlib
 import re
 import statistics
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import callgrind_costs  # noqa: E402
 
 # Keys of a Google Benchmark entry that are not user counters.
 STANDARD_KEYS = {
@@ -35,8 +40,11 @@ def load_series(results):
     def put(name, round_number, value):
         series.setdefault(name, {})[round_number] = float(value)
 
-    for path in sorted(results.glob("native-*.json")):
-        round_number = int(re.search(r"native-(\d+)\.json$", path.name).group(1))
+    for path in sorted(results.glob("*.json")):
+        match = re.search(r"^(native|lean)-(\d+)\.json$", path.name)
+        if not match:
+            continue
+        round_number = int(match.group(2))
         for entry in json.loads(path.read_text())["benchmarks"]:
             if entry.get("run_type") != "iteration" or entry.get("error_occurred"):
                 continue
@@ -45,7 +53,21 @@ def load_series(results):
             for key, value in entry.items():
                 if key not in STANDARD_KEYS and isinstance(value, (int, float)):
                     put(f"{name}:{key}", round_number, value)
+    # Instruction counts, a call (or a listing) of each case: "ir:CASE:total",
+    # "ir:CASE:library" and "ir:CASE:rows", as round 1 (they do not vary).
+    for path in sorted(results.glob("callgrind-*.txt")):
+        fields = path.read_text().split()
+        counts = path.with_suffix(".out")
+        if len(fields) != 3 or not counts.exists():
+            continue
+        name, repeats, rows = fields[0], int(fields[1]), int(fields[2])
+        costs, total = callgrind_costs.exclusive_costs(counts)
+        put(f"ir:{name}:total", 1, total / repeats)
+        put(f"ir:{name}:library", 1, callgrind_costs.library_share(costs) / repeats)
+        put(f"ir:{name}:rows", 1, rows)
     for path in sorted(results.glob("*.txt")):
+        if path.name.startswith("callgrind-"):
+            continue
         for line in path.read_text(errors="replace").splitlines():
             fields = line.split()
             if len(fields) == 4 and fields[0] == "sample":
@@ -84,6 +106,16 @@ def median_time(series, name):
     return time_text(statistics.median(values)) if values else "?"
 
 
+def median_counter_time(series, name, to_microseconds):
+    """The median of a counter holding a time, as a time."""
+    values = list(series.get(name, {}).values())
+    return time_text(statistics.median(values) * to_microseconds) if values else "?"
+
+
+def count_text(value):
+    return f"{value:,.0f}" if value >= 100 else f"{value:,.1f}"
+
+
 class Report:
     def __init__(self, series):
         self.series = series
@@ -100,6 +132,32 @@ class Report:
     def ratio(self, label, top, bottom, digits=2):
         detail = f"{median_time(self.series, top)} / {median_time(self.series, bottom)}"
         self.line(label, spread(paired(self.series, top, bottom), digits), detail)
+
+    def counter_ratio(self, label, name, top, bottom, digits=2, unit="ns"):
+        """A ratio a native benchmark measured itself, side by side (counters
+        "TOP UNIT", "BOTTOM UNIT" and "TOP/BOTTOM")."""
+        scale = {"ns": 1e-3, "ms": 1e3}[unit]
+        detail = (f"{median_counter_time(self.series, f'{name}:{top} {unit}', scale)} / "
+                  f"{median_counter_time(self.series, f'{name}:{bottom} {unit}', scale)}")
+        values = list(self.series.get(f"{name}:{top}/{bottom}", {}).values())
+        self.line(label, spread(values, digits), detail)
+
+    def count(self, label, name, per=None, scale=1.0):
+        """An instruction count (callgrind, one run: it does not vary)."""
+        value = self.series.get(name, {}).get(1)
+        divisor = self.series.get(per, {}).get(1) if per else 1.0
+        if value is None or not divisor:
+            self.line(label, "not measured")
+            return
+        self.line(label, count_text(value * scale / divisor), "instructions (callgrind)")
+
+    def count_ratio(self, label, top, bottom, digits=2):
+        a, b = self.series.get(top, {}).get(1), self.series.get(bottom, {}).get(1)
+        if a is None or not b:
+            self.line(label, "not measured")
+            return
+        self.line(label, f"{a / b:.{digits}f}",
+                  f"{count_text(a)} / {count_text(b)} instructions (callgrind)")
 
     def value(self, label, name, digits=2, scale=1.0):
         self.line(label, spread([v * scale for v in self.series.get(name, {}).values()], digits))
@@ -122,25 +180,49 @@ def report(series):
     r.ratio("wmic path win32_service get ... / $getservicelist", "wmic_services",
             "library_services", digits=1)
 
-    full = "ProcessListFull/1000"
-    r.heading("3. At scale, native, fake Windows, through the reference host: "
-              "1000 processes x 40 modules x 20 threads, both flags")
-    r.value("rows listed", f"{full}:rows", digits=0)
-    r.value("rows per second (millions)", f"{full}:rows/s", digits=3, scale=1e-6)
-    r.value("library heap allocations per listing", f"{full}:library allocations", digits=0)
-    r.value("library heap allocations per row", f"{full}:allocations/row", digits=6)
+    r.heading("3. At scale, native, fake Windows: 1000 processes x 40 modules x 20 threads, "
+              "both flags")
+    r.line("  through the lean host (keeps the list's cells, logs nothing):", "")
+    r.value("rows listed", "ScaleFull/500/1000:rows", digits=0)
+    r.value("rows per second (millions)", "ScaleFull/500/1000:rows/s", digits=3, scale=1e-6)
+    r.counter_ratio("time growth, 1000 / 500 processes (both flags)", "ScaleFull/500/1000",
+                    "large", "small", unit="ms")
+    r.counter_ratio("time growth, 400 / 200 processes (threads only, 10 each)",
+                    "ScaleThreadsOnly/200/400", "large", "small", unit="ms")
+    r.count_ratio("instructions, 1000 / 500 processes: all", "ir:full_1000:total",
+                  "ir:full_500:total")
+    r.count_ratio("  the library's own", "ir:full_1000:library", "ir:full_500:library")
+    r.count_ratio("instructions, 400 / 200 processes (threads only): all", "ir:threads_400:total",
+                  "ir:threads_200:total")
+    r.count_ratio("  the library's own", "ir:threads_400:library", "ir:threads_200:library")
+    r.count("the library's own instructions a row (1000 processes)", "ir:full_1000:library",
+            per="ir:full_1000:rows")
+    r.count_ratio("  its share of all instructions of the listing", "ir:full_1000:library",
+                  "ir:full_1000:total")
+    r.line("  through the reference host (logs and checks every call):", "")
+    r.count_ratio("instructions, 400 / 200 processes (threads only): all",
+                  "ir:reference_threads_400:total", "ir:reference_threads_200:total")
+    r.count_ratio("  the library's own", "ir:reference_threads_400:library",
+                  "ir:reference_threads_200:library")
+    r.value("rows per second (millions)", "ProcessListFull/1000:rows/s", digits=3, scale=1e-6)
+    r.value("library heap allocations per listing", "ProcessListFull/1000:library allocations",
+            digits=0)
+    r.value("library heap allocations per row", "ProcessListFull/1000:allocations/row", digits=6)
     r.value("  modules only (process and module rows), per listing",
             "ProcessListModules:library allocations", digits=0)
-    r.ratio("time growth, 1000 / 500 processes (both flags)", full, "ProcessListFull/500")
-    r.ratio("time growth, 400 / 200 processes (threads only)", "ProcessListWithThreads/400",
-            "ProcessListWithThreads/200")
-    r.value("thread snapshots per listing", f"{full}:thread snapshots", digits=0)
+    r.value("thread snapshots per listing", "ProcessListFull/1000:thread snapshots", digits=0)
 
     r.heading("4. Messages (library + host / the host's own share alone)")
-    r.ratio("$dectohex: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native",
-            "BM_DecToHexRoundTrip", "BM_DecToHexHostServicesAlone")
-    r.ratio("$hextodec: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native",
-            "BM_HexToDecRoundTrip", "BM_HexToDecHostServicesAlone")
+    for function, name in (("$dectohex", "BM_DecToHexRoundTrip"),
+                           ("$hextodec", "BM_HexToDecRoundTrip")):
+        r.counter_ratio(f"{function}: MSG_CALL_FUNCTION + MSG_RELEASE_RECORDS, native", name,
+                        "library", "host")
+    for function, case in (("$dectohex", "dectohex"), ("$hextodec", "hextodec")):
+        r.count(f"{function}: the library's own instructions a round trip", f"ir:{case}:library")
+        r.count("  all instructions of the round trip (reference host included)",
+                f"ir:{case}:total")
+    r.count("MSG_OFFER_STRINGS: the library's own instructions a string number",
+            "ir:offer_strings:library", scale=1 / 32767)
     r.ratio("MSG_OFFER_STRINGS (32767 loads) / LoadStringW alone, Wine",
             "offer_strings_library", "offer_strings_loadstring")
     r.ratio("  / LoadStringW and the host's share of the message, Wine",
@@ -148,14 +230,16 @@ def report(series):
     r.ratio("MSG_OFFER_STRINGS (host included) / the fake LoadStringW alone, native",
             "BM_OfferStrings", "BM_LoadStringAlone")
 
-    r.heading("5. Text conversion, native")
+    r.heading("5. Text conversion, native (utf16ToUtf32 side by side with a plain widening)")
     for arg, kind in (("0", "no surrogates"), ("1", "a pair every 9 units")):
         name = f"BM_Utf16ToUtf32_255Units/{arg}"
         r.value(f"utf16ToUtf32, 255 units, {kind}: code points/s (millions)",
                 f"{name}:code_points_per_s", digits=0, scale=1e-6)
-        r.ratio(f"  its share of the plain-copy ceiling", "BM_PlainCopy_255Units32", name)
-    r.value("plain copy of 255 32-bit units: units/s (millions)",
-            "BM_PlainCopy_255Units32:code_points_per_s", digits=0, scale=1e-6)
+        r.counter_ratio("  its time / the plain widening's", name, "convert", "widen")
+    r.count("utf16ToUtf32 instructions a text, no surrogates", "ir:text_plain:total")
+    r.count("  with a pair every 9 units", "ir:text_surrogates:total")
+    r.count_ratio("  no surrogates / the plain widening's", "ir:text_plain:total",
+                  "ir:text_widen:total")
     for units in ("16", "255", "1024"):
         r.value(f"heap allocations converting a {units}-unit text",
                 f"BM_ConvertWithoutHeap/{units}:allocations_per_conversion", digits=0)

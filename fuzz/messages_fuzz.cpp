@@ -33,7 +33,7 @@
 #include "fakewin/fake_services.h"
 #include "fakewin/fault_points.h"
 #include "refhost/reference_host.h"
-#include "tests/shared/message_cases.h"
+#include "tests/shared/known_functions.h"
 
 namespace {
 

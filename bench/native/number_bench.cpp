@@ -1,17 +1,19 @@
 // $dectohex and $hextodec through the reference host: one MSG_CALL_FUNCTION
-// and its MSG_RELEASE_RECORDS, beside the host's share of that round trip
-// alone: the same service calls, and the same chain for the host's checks at
+// and its MSG_RELEASE_RECORDS, timed side by side with the host's share of
+// that round trip alone: the same service calls, and the same chain for the host's checks at
 // the end of each message (a result record carrying the result value during
 // the call, gone after the release). Their ratio is the library's own cost.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bridge/entry_procedure.h"
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr std::int32_t kHexToDec = 1001;
 // The reference host keeps every value and every call it ever saw, so a
 // fresh one is set up now and then, outside the timing.
 constexpr std::int64_t kCallsPerHost = 4096;
+constexpr std::int32_t kCallsABatch = 32;
 
 struct BenchHost {
     std::unique_ptr<ReferenceHost> host;
@@ -42,41 +45,6 @@ struct BenchHost {
         host->setUpCall(id, {parameter});
     }
 };
-
-template <typename Work>
-void runRenewing(benchmark::State& state, BenchHost& bench, std::int32_t id, Work&& work) {
-    bench.renew(id);
-    std::int64_t calls = 0;
-    for (auto _ : state) {
-        if (++calls % kCallsPerHost == 0) {
-            state.PauseTiming();
-            bench.renew(id);
-            state.ResumeTiming();
-        }
-        work();
-    }
-    if (!bench.host->breaches().empty()) {
-        state.SkipWithError(bench.host->describeBreaches().c_str());
-    }
-}
-
-void roundTrip(benchmark::State& state, std::int32_t id) {
-    BenchHost bench;
-    runRenewing(state, bench, id, [&] {
-        benchmark::DoNotOptimize(bench.host->send(ludra::MSG_CALL_FUNCTION));
-        benchmark::DoNotOptimize(bench.host->send(ludra::MSG_RELEASE_RECORDS));
-    });
-}
-
-void BM_DecToHexRoundTrip(benchmark::State& state) {
-    roundTrip(state, kDecToHex);
-}
-BENCHMARK(BM_DecToHexRoundTrip);
-
-void BM_HexToDecRoundTrip(benchmark::State& state) {
-    roundTrip(state, kHexToDec);
-}
-BENCHMARK(BM_HexToDecRoundTrip);
 
 // The result record the library would append to the chain, made by hand.
 class ResultRecord {
@@ -121,10 +89,35 @@ F valueService(int slot) {
     return ludra::slotOf<F>(ReferenceHost::valueServices(), slot);
 }
 
+// The round trip through the library, timed side by side with `hostShare`,
+// which makes the same host calls itself, on the same host (one reference
+// host at a time), renewed between the batches.
+template <typename HostShare>
+void roundTripBesideHostShare(benchmark::State& state, std::int32_t id, HostShare&& hostShare) {
+    BenchHost bench;
+    bench.renew(id);
+    std::string breaches;
+    std::int64_t calls = 0;
+    auto roundTrip = [&] {
+        benchmark::DoNotOptimize(bench.host->send(ludra::MSG_CALL_FUNCTION));
+        benchmark::DoNotOptimize(bench.host->send(ludra::MSG_RELEASE_RECORDS));
+    };
+    auto share = [&] { hostShare(bench); };
+    ludra::bench::timeSideBySide(state, kCallsABatch, "library", roundTrip, "host", share, [&] {
+        calls += 2 * kCallsABatch;
+        if (calls < kCallsPerHost) return;
+        breaches += bench.host->describeBreaches();
+        bench.renew(id);
+        calls = 0;
+    });
+    breaches += bench.host->describeBreaches();
+    if (!breaches.empty()) state.SkipWithError(breaches.c_str());
+}
+
 // What $dectohex's round trip asks of the host: the parameter read, a result
 // value made and written and carried by a result record to the release
 // message, which frees it.
-void BM_DecToHexHostServicesAlone(benchmark::State& state) {
+void BM_DecToHexRoundTrip(benchmark::State& state) {
     const auto getLong = valueService<ValueSlots::GetLong>(ValueSlots::kGetLong);
     const auto newValue = valueService<ValueSlots::NewValue>(ValueSlots::kNewValue);
     const auto setText = valueService<ValueSlots::SetText>(ValueSlots::kSetText);
@@ -134,9 +127,8 @@ void BM_DecToHexHostServicesAlone(benchmark::State& state) {
     digits->kind = ludra::kHostTextKind;
     digits->length = 16;
     for (int i = 0; i < 16; ++i) ludra::setCharacterAt(*digits, std::size_t(i), U'f');
-    BenchHost bench;
     ResultRecord record;
-    runRenewing(state, bench, kDecToHex, [&] {
+    roundTripBesideHostShare(state, kDecToHex, [&](BenchHost& bench) {
         ReferenceHost& host = *bench.host;
         host.beginMessage(ludra::MSG_CALL_FUNCTION);
         benchmark::DoNotOptimize(getLong(bench.parameter));
@@ -150,17 +142,18 @@ void BM_DecToHexHostServicesAlone(benchmark::State& state) {
         host.endMessage();
     });
 }
-BENCHMARK(BM_DecToHexHostServicesAlone);
+BENCHMARK(BM_DecToHexRoundTrip);
 
-void BM_HexToDecHostServicesAlone(benchmark::State& state) {
+// $hextodec's: the parameter's text read and noted, a result value made,
+// written, carried and freed.
+void BM_HexToDecRoundTrip(benchmark::State& state) {
     const auto getText = valueService<ValueSlots::GetText>(ValueSlots::kGetText);
     const auto noteTextRead = valueService<ValueSlots::NoteTextRead>(ValueSlots::kNoteTextRead);
     const auto newValue = valueService<ValueSlots::NewValue>(ValueSlots::kNewValue);
     const auto setLong = valueService<ValueSlots::SetLong>(ValueSlots::kSetLong);
     const auto freeValue = valueService<ValueSlots::FreeValue>(ValueSlots::kFreeValue);
-    BenchHost bench;
     ResultRecord record;
-    runRenewing(state, bench, kHexToDec, [&] {
+    roundTripBesideHostShare(state, kHexToDec, [&](BenchHost& bench) {
         ReferenceHost& host = *bench.host;
         host.beginMessage(ludra::MSG_CALL_FUNCTION);
         HostTextBuffer<80> text;
@@ -179,6 +172,6 @@ void BM_HexToDecHostServicesAlone(benchmark::State& state) {
         host.endMessage();
     });
 }
-BENCHMARK(BM_HexToDecHostServicesAlone);
+BENCHMARK(BM_HexToDecRoundTrip);
 
 }  // namespace

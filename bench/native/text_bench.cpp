@@ -1,13 +1,14 @@
-// Conversion throughput of utf16ToUtf32 on 255-unit texts beside a plain copy
-// of as many 32-bit units (the ceiling), and the heap allocations the library
-// makes converting texts of up to 1024 units and loading its strings.
+// Conversion speed of utf16ToUtf32 on 255-unit texts, timed side by side with
+// a plain widening of as many units (the ceiling), and the heap allocations
+// the library makes converting texts of up to 1024 units and loading its
+// strings.
 //
 //   Utf16ToUtf32_255Units/0    a text without surrogates, as process, module
 //                              and service names are
 //   Utf16ToUtf32_255Units/1    a surrogate pair every 9 units
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,57 +22,38 @@
 #include "glue/utf_buffers.h"
 #include "platform/native_windows.h"
 #include "refhost/reference_host.h"
+#include "side_by_side.h"
+#include "texts.h"
 
 namespace {
 
-std::u16string plainText(std::size_t units) {
-    std::u16string text;
-    while (text.size() < units) text += u"C:\\Windows\\System32\\svchost.exe ";
-    text.resize(units);
-    return text;
-}
+using ludra::bench::mixedText;
+using ludra::bench::plainText;
+using ludra::bench::TextBuffers;
 
-std::u16string mixedText(std::size_t units) {
-    std::u16string text;
-    while (text.size() + 2 <= units) {
-        text += u"Process";
-        text.push_back(0xD83D);  // a surrogate pair now and then
-        text.push_back(0xDE00);
-    }
-    text.resize(units, u'x');
-    if (text.size() >= 2 && text[text.size() - 1] == 0xD83D) text.back() = u'x';
-    return text;
-}
+constexpr std::int32_t kUnits = 255;
+constexpr std::int32_t kCallsABatch = 64;
 
 void BM_Utf16ToUtf32_255Units(benchmark::State& state) {
-    const std::u16string text = state.range(0) == 0 ? plainText(255) : mixedText(255);
-    char32_t out[256];
-    std::int64_t codePoints = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text.data());
-        const std::int32_t written = ludra::utf16ToUtf32(text.data(), 255, out, 256);
-        benchmark::DoNotOptimize(out);
-        codePoints += written;
-    }
-    state.counters["code_points_per_s"] =
-        benchmark::Counter(double(codePoints), benchmark::Counter::kIsRate);
+    const std::u16string text = state.range(0) == 0 ? plainText(kUnits) : mixedText(kUnits);
+    TextBuffers buffers{};
+    std::copy(text.begin(), text.end(), buffers.source);
+    std::int32_t written = 0;
+    auto convert = [&] {
+        benchmark::DoNotOptimize(buffers.source);
+        written = ludra::utf16ToUtf32(buffers.source, kUnits, buffers.destination, 256);
+        benchmark::DoNotOptimize(buffers.destination);
+    };
+    auto widen = [&] {
+        benchmark::DoNotOptimize(buffers.source);
+        ludra::bench::widenEveryUnit(buffers.source, kUnits, buffers.destination);
+        benchmark::DoNotOptimize(buffers.destination);
+    };
+    ludra::bench::timeSideBySide(state, kCallsABatch, "convert", convert, "widen", widen);
+    state.counters["code_points"] = double(written);
+    state.counters["code_points_per_s"] = double(written) / state.counters["convert ns"] * 1e9;
 }
 BENCHMARK(BM_Utf16ToUtf32_255Units)->Arg(0)->Arg(1);
-
-void BM_PlainCopy_255Units32(benchmark::State& state) {
-    std::vector<char32_t> source(255, U'x');
-    char32_t out[256];
-    std::int64_t units = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(source.data());
-        std::memcpy(out, source.data(), 255 * sizeof(char32_t));
-        benchmark::DoNotOptimize(out);
-        units += 255;
-    }
-    state.counters["code_points_per_s"] =
-        benchmark::Counter(double(units), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PlainCopy_255Units32);
 
 // Every conversion the library makes, for texts up to the buffers' inline
 // room: assignUtf16 into a full record and the record's Utf16Buffer, a

@@ -1,5 +1,13 @@
 # Configuring, building and testing one CMake preset. Sourced, never run.
 
+# configure_preset NAME: configures the preset quietly; the Windows one with
+# the Wine prefix the script chose (wine.sh), so that its tests run there.
+configure_preset() {
+    local args=()
+    [[ $1 == windows && -n ${WINEPREFIX:-} ]] && args=("-DLUDRA_WINEPREFIX=$WINEPREFIX")
+    (cd "$LUDRA_ROOT" && cmake --preset "$1" "${args[@]}" >/dev/null)
+}
+
 # build_preset NAME [TARGET...]: configures and builds the preset (only the
 # given targets, when there are any).
 build_preset() {
@@ -8,9 +16,9 @@ build_preset() {
     local targets=()
     (($# == 0)) || targets=(--target "$@")
     say "Building the $preset preset"
-    (cd "$LUDRA_ROOT" &&
-        cmake --preset "$preset" >/dev/null &&
-        cmake --build --preset "$preset" --parallel "$(job_count)" "${targets[@]}")
+    configure_preset "$preset" &&
+        (cd "$LUDRA_ROOT" &&
+            cmake --build --preset "$preset" --parallel "$(job_count)" "${targets[@]}")
 }
 
 # test_preset NAME [CTEST-ARG...]: runs the preset's ctest suite. A test that

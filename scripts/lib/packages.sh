@@ -26,9 +26,10 @@ LUDRA_PACKAGE_PACKAGES=(
 )
 
 # What scripts/bench needs: the native Release build with Google Benchmark,
-# the Windows flavour (its tests build too) and Wine, Python for the report.
+# valgrind for the instruction counts, the Windows flavour (its tests build
+# too) and Wine, Python for the report.
 LUDRA_BENCH_PACKAGES=(
-    cmake ninja-build g++ libbenchmark-dev
+    cmake ninja-build g++ libbenchmark-dev valgrind
     mingw-w64 wine wine64
     googletest python3
 )

@@ -1,17 +1,25 @@
-# Runs Windows programs under Wine without ever hanging the caller.
+# Runs Windows programs under Wine without ever hanging the caller. The one
+# place the scripts spell the Wine environment (CMake's is the emulator
+# command in cmake/mingw-w64-x86_64.cmake); scripts/wine-env gives a shell
+# the same. Sourced, never run; it sets no shell options and never exits, so
+# that an interactive shell can source it too.
 #
 # Wine keeps background processes (its server, services.exe, winedevice.exe,
 # ...) that inherit the standard output of whatever started them; a caller that
 # reads a pipe to its end would then wait forever. So the server is started
-# once, persistent, with every stream on /dev/null, before any program runs:
-# the background processes hang off it, and the programs that follow start no
-# new ones. wine_stop_server ends it all; callers arrange for it to run on exit.
-# Sourced, never run.
+# once, persistent, with every stream away from the caller, before any program
+# runs: the background processes hang off it, and the programs that follow
+# start no new ones. wine_stop_server ends it all; wine_session arranges for
+# that to happen when the script exits.
 
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 
-# wine_use_prefix DIR: every later Wine command of this script uses DIR.
+# The prefix the user chose, if any, before any function of this file sets
+# WINEPREFIX.
+LUDRA_USER_WINEPREFIX=${LUDRA_USER_WINEPREFIX-${WINEPREFIX:-}}
+
+# wine_use_prefix DIR: every later Wine command of this shell uses DIR.
 wine_use_prefix() {
     export WINEPREFIX=$1
     export WINEDEBUG=-all
@@ -19,24 +27,57 @@ wine_use_prefix() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
+# The prefix: the user's WINEPREFIX when one was set, otherwise
+# build/windows/wineprefix (beside the Windows build, which the configure
+# step tells about it with -DLUDRA_WINEPREFIX).
+wine_choose_prefix() {
+    wine_use_prefix "${LUDRA_USER_WINEPREFIX:-$LUDRA_ROOT/build/windows/wineprefix}"
+}
+
+
 # Starts the persistent server for $WINEPREFIX, creating the prefix first
-# when it is new, and waits until Wine's own services are up.
+# when it is new, and waits until Wine's own services are up. Returns
+# non-zero, having said why, when the server or wineboot cannot start.
 wine_start_server() {
-    [[ -n ${WINEPREFIX:-} ]] || die "wine_start_server: no prefix chosen"
-    mkdir -p "$WINEPREFIX"
+    [[ -n ${WINEPREFIX:-} ]] || {
+        printf 'error: wine_start_server: no prefix chosen\n' >&2
+        return 1
+    }
+    mkdir -p "$WINEPREFIX" || return 1
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
         # Right after creation the prefix's services are still starting and
         # stopping for a while; one restart of the server leaves them settled,
         # the way every later start finds them.
-        say "Creating the Wine prefix $WINEPREFIX"
-        "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
-        timeout 600 "$WINE64" wineboot --init </dev/null >/dev/null 2>&1 ||
-            warn "wineboot --init did not finish cleanly"
+        printf '\n==> Creating the Wine prefix %s\n' "$WINEPREFIX"
+        wine_server_up || return 1
+        timeout 600 "$WINE64" wineboot --init </dev/null >/dev/null 2>&1 || {
+            printf 'error: wineboot --init failed in %s (status %s)\n' "$WINEPREFIX" "$?" >&2
+            return 1
+        }
         wine_stop_server
     fi
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
-    timeout 300 "$WINE64" wineboot </dev/null >/dev/null 2>&1 ||
-        warn "wineboot did not finish cleanly"
+    wine_server_up || return 1
+    timeout 300 "$WINE64" wineboot </dev/null >/dev/null 2>&1 || {
+        printf 'error: wineboot failed in %s (status %s)\n' "$WINEPREFIX" "$?" >&2
+        return 1
+    }
+}
+
+# The persistent server, started unless one already runs for the prefix
+# (wineserver -p exits with 2 then, saying nothing). Its own streams go to a
+# file, never to the caller's, and that file is shown when it fails.
+wine_server_up() {
+    local log status=0
+    log=$(mktemp) || return 1
+    "$WINESERVER" -p </dev/null >"$log" 2>&1 || status=$?
+    if ((status != 0 && status != 2)); then
+        printf 'error: the Wine server did not start for %s (status %s):\n' \
+            "$WINEPREFIX" "$status" >&2
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
 }
 
 # Ends the server and every Wine process of $WINEPREFIX, and waits until the
@@ -44,8 +85,18 @@ wine_start_server() {
 # when none is running.
 wine_stop_server() {
     [[ -n ${WINEPREFIX:-} ]] || return 0
-    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
-    timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    "$WINESERVER" -k </dev/null >/dev/null 2>&1
+    timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1
+    return 0
+}
+
+# For a script: the prefix chosen, the server stopped whenever the script
+# ends (an interrupt included), and the server started.
+wine_session() {
+    wine_choose_prefix
+    trap wine_stop_server EXIT
+    trap 'exit 130' INT TERM
+    wine_start_server
 }
 
 # wine_run PROGRAM.exe [ARG...]: runs a Windows console program, its output

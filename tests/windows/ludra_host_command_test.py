@@ -113,7 +113,9 @@ class CsvOutput(unittest.TestCase):
                 run, rows = self.read(*args)
                 self.assertEqual(rows[0], columns)
                 self.assertGreater(len(rows), 1)
-                self.assertRegex(run.err, r"^ludra-host: \$\w+ gave ")
+                # Processes of other tests that end while the list is read
+                # add their error reports before the summary line.
+                self.assertRegex(run.err, r"(?m)^ludra-host: \$\w+ gave ")
 
     def test_catalogue_tables(self):
         cases = [

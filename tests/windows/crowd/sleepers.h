@@ -1,0 +1,126 @@
+// Processes a test starts and ends itself: copies of ludra_test_sleeper.exe
+// (built beside the test), to fill the machine with processes that stay put
+// or come and go. Every copy is ended by the test (terminated, waited for and
+// closed); a job object that kills its processes when it is closed, and each
+// sleeper's own time limit, see to it that none outlives a test that died.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ludra::testing {
+
+class Sleepers {
+public:
+    Sleepers() {
+        static LONG made = 0;
+        semaphoreName_ = "Local\\ludra-sleepers-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(InterlockedIncrement(&made));
+        ready_ = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, semaphoreName_.c_str());
+        job_ = CreateJobObjectW(nullptr, nullptr);
+        if (job_ != nullptr) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
+                                    sizeof limits);
+        }
+    }
+    ~Sleepers() {
+        endAll();
+        if (job_ != nullptr) CloseHandle(job_);
+        if (ready_ != nullptr) CloseHandle(ready_);
+    }
+    Sleepers(const Sleepers&) = delete;
+    Sleepers& operator=(const Sleepers&) = delete;
+
+    // ludra_test_sleeper.exe in the folder of the running executable.
+    static std::wstring imagePath() {
+        wchar_t exe[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        return (std::filesystem::path(std::wstring(exe, length)).parent_path() /
+                L"ludra_test_sleeper.exe")
+            .wstring();
+    }
+
+    // Starts one sleeper without waiting for it to be up; its process id, or
+    // 0 when it could not be started.
+    DWORD start(DWORD mostMilliseconds = 120000) {
+        std::wstring commandLine = L"\"" + imagePath() + L"\" " +
+                                   std::wstring(semaphoreName_.begin(), semaphoreName_.end()) +
+                                   L" " + std::to_wstring(mostMilliseconds);
+        // No standard handles: the sleepers must not hold the test's output
+        // open for whoever reads it to its end. No console either, which
+        // under Wine would be one more process (conhost.exe) each.
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        PROCESS_INFORMATION child{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                            nullptr, nullptr, &startup, &child)) {
+            return 0;
+        }
+        if (job_ != nullptr) AssignProcessToJobObject(job_, child.hProcess);
+        CloseHandle(child.hThread);
+        children_.push_back({child.hProcess, child.dwProcessId});
+        return child.dwProcessId;
+    }
+
+    // Starts `count` sleepers and waits until every one of them is up, at
+    // most `milliseconds` in all; false when not all came up in time.
+    bool startUp(int count, DWORD milliseconds) {
+        for (int i = 0; i < count; ++i) {
+            if (start() == 0) return false;
+        }
+        const ULONGLONG deadline = GetTickCount64() + milliseconds;
+        for (int i = 0; i < count; ++i) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline ||
+                WaitForSingleObject(ready_, DWORD(deadline - now)) != WAIT_OBJECT_0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Ends the sleeper started longest ago, whatever state it is in.
+    void endOldest() {
+        if (children_.empty()) return;
+        end(children_.front());
+        children_.pop_front();
+    }
+
+    void endAll() {
+        while (!children_.empty()) endOldest();
+    }
+
+    std::size_t running() const { return children_.size(); }
+
+    std::vector<DWORD> processIds() const {
+        std::vector<DWORD> ids;
+        for (const Child& child : children_) ids.push_back(child.id);
+        return ids;
+    }
+
+private:
+    struct Child {
+        HANDLE process;
+        DWORD id;
+    };
+
+    static void end(const Child& child) {
+        TerminateProcess(child.process, 0);
+        WaitForSingleObject(child.process, 10000);
+        CloseHandle(child.process);
+    }
+
+    std::string semaphoreName_;
+    HANDLE ready_ = nullptr;
+    HANDLE job_ = nullptr;
+    std::deque<Child> children_;
+};
+
+}  // namespace ludra::testing
