@@ -1,6 +1,6 @@
-// MSG_CALL_FUNCTION: finds the function by the id in the chain's first
-// record, gathers and counts its parameters, runs it and appends its result
-// as a result record (number 0) that the host frees with MSG_RELEASE_RECORDS.
+// MSG_CALL_FUNCTION: finds the function by the id in the chain's first host
+// record (results not yet released are passed over), gathers and counts its parameters, runs it and
+// appends its result as a result record (number 0) that the host frees with MSG_RELEASE_RECORDS.
 #include <cstdint>
 
 #include "bridge/dispatch.h"
@@ -23,7 +23,8 @@ ScriptCall gatherArguments(CallInfo& callInfo) {
 }
 
 std::int64_t handleCallFunction(CallInfo& callInfo) {
-    const std::int32_t id = callInfo.chainHead != nullptr ? callInfo.chainHead->id : 0;
+    const ParamRecord* first = firstHostRecord(callInfo);
+    const std::int32_t id = first != nullptr ? first->id : 0;
     const ScriptFunctionRow* function = findScriptFunction(id);
     if (function == nullptr) return 0;
 

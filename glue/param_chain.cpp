@@ -48,6 +48,13 @@ ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number) {
     return nullptr;
 }
 
+ParamRecord* firstHostRecord(const CallInfo& callInfo) {
+    for (ParamRecord* record = callInfo.chainHead; record != nullptr; record = record->next) {
+        if (!madeByLibrary(*record)) return record;
+    }
+    return nullptr;
+}
+
 std::uint16_t countParams(const CallInfo& callInfo) {
     std::uint16_t count = 0;
     while (count < 255 && findParam(callInfo, count + 1) != nullptr) ++count;

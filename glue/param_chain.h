@@ -17,6 +17,10 @@ class ValueHandle;
 // released yet is no parameter, nor a list the host offered to be filled.
 ParamRecord* findParam(const CallInfo& callInfo, std::int32_t number);
 
+// The first host record of the chain, or null: the record that carries a
+// called function's id, even behind results the host has not released yet.
+ParamRecord* firstHostRecord(const CallInfo& callInfo);
+
 // How many of the numbers 1, 2, 3, ... are present without a gap.
 std::uint16_t countParams(const CallInfo& callInfo);
 

@@ -90,13 +90,13 @@ wine_stop_server() {
     return 0
 }
 
-# For a script: the prefix chosen, the server stopped whenever the script
-# ends (an interrupt included), and the server started.
+# For a script that runs Windows programs: the prefix chosen, and the server
+# stopped whenever the script ends, an interrupt included (the server itself
+# is started by wine_start_server, when it is first needed).
 wine_session() {
     wine_choose_prefix
     trap wine_stop_server EXIT
     trap 'exit 130' INT TERM
-    wine_start_server
 }
 
 # wine_run PROGRAM.exe [ARG...]: runs a Windows console program, its output

@@ -28,6 +28,20 @@ TEST_F(DispatchTest, RecordsOneTwoAndFourCountTwoAndTheFourthLandsInEntryThree) 
     EXPECT_EQ(&call.callInfo, &host.callInfo());
 }
 
+// A host that sends a call before releasing an earlier reply's result: the
+// chain then begins with the library's result record (id 0), and the call is
+// still found by the id in the host's first record.
+TEST_F(DispatchTest, ACallBehindAnUnreleasedResultIsStillFound) {
+    host.send(MSG_LIBRARY_NAME);
+    ASSERT_EQ(host.chain().size(), 1u);
+    host.addParam(1, host.makeInteger(16), 1000);
+    EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+    const auto chain = host.chain();
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(host.readValue(chain[2]->value), (Cell{std::u32string(U"10")}));
+    host.send(MSG_RELEASE_RECORDS);
+}
+
 // Ids that can never be a function's: the table may grow without these
 // turning into known ones.
 TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {

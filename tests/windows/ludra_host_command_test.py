@@ -15,6 +15,7 @@ import io
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -147,7 +148,8 @@ class WriteErrors(unittest.TestCase):
             run = ludra_host("call", "$getprocesslist", "--modules", stdout=write_end)
         finally:
             os.close(write_end)
-        self.assertNotEqual(run.status, 0, run)
+        self.assertEqual(run.status, 4, run)
+        self.assertIn("ludra-host: cannot write the output", run.err)
 
 
 class LoadErrors(unittest.TestCase):
@@ -156,6 +158,15 @@ class LoadErrors(unittest.TestCase):
         text = os.path.join(folder, "notes.dll")
         with open(text, "w") as f:
             f.write("not a library\n")
+        # A 64-bit DLL whose headers Windows refuses (SizeOfImage 0): the
+        # system's message has an insert for the file name.
+        with open(faulty("silent"), "rb") as f:
+            image = bytearray(f.read())
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        struct.pack_into("<I", image, pe + 24 + 56, 0)
+        refused = os.path.join(folder, "LUDRA.dll")
+        with open(refused, "wb") as f:
+            f.write(image)
         try:
             cases = [
                 (["--dll", ""], "ludra-host: --dll was given an empty path"),
@@ -164,6 +175,7 @@ class LoadErrors(unittest.TestCase):
                 (["--dll", text], "not a Windows DLL (no PE header)"),
                 (["--dll", faulty("32-bit")], "32-bit; a 64-bit LUDRA.dll is needed"),
                 (["--dll", faulty("no_export")], "has no LudraProc export"),
+                (["--dll", refused], "LUDRA.dll: Bad EXE format for LUDRA.dll. (error 193)"),
             ]
             for args, shown in cases:
                 with self.subTest(args=args):

@@ -36,6 +36,14 @@ std::string systemMessage(DWORD code, const std::string& file) {
     return out + "(error " + std::to_string(code) + ")";
 }
 
+}  // namespace
+
+std::string systemErrorText(unsigned long code) {
+    return systemMessage(static_cast<DWORD>(code), "");
+}
+
+namespace {
+
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -23,6 +23,9 @@ struct LoadedLibrary {
 // folder, a 32-bit or other foreign image, a missing import, ...
 std::variant<LoadedLibrary, std::string> loadLibrary(const std::optional<std::string>& path);
 
+// The system's message for a Windows error code, then "(error N)".
+std::string systemErrorText(unsigned long code);
+
 // Converts between the command line's UTF-16 and UTF-8.
 std::string toUtf8(const std::wstring& text);
 std::wstring toWide(const std::string& utf8);

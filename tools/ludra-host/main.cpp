@@ -42,11 +42,17 @@ void note(const std::string& text) {
 // Writes the data and flushes it: a full disk or a closed pipe shows only
 // here, and the run must not end as if the data had arrived.
 bool writeData(const std::string& data) {
+    SetLastError(0);
     const bool written = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
     if (std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0) return true;
+    // The C runtime's errno says little here (EINVAL for a closed pipe);
+    // Windows' own code says what happened.
+    const DWORD code = GetLastError();
     const int error = errno;
     note("ludra-host: cannot write the output: " +
-         std::string(error != 0 ? std::strerror(error) : "write failed") + "\n");
+         (code != 0 ? systemErrorText(code)
+                    : std::string(error != 0 ? std::strerror(error) : "write failed")) +
+         "\n");
     return false;
 }
 

@@ -15,6 +15,7 @@
 // Each case uses one host only (the library keeps the tables of the first
 // host that calls it): the text cases none, the message cases and the
 // reference_ listings the reference host, the other listings the lean host.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -62,7 +63,13 @@ Outcome textCase(const std::u16string& text, bool widenOnly) {
             }
         },
         kRepeats);
-    return {kRepeats, 0, true};
+    // Every unit converted: a conversion cut short would count less work.
+    const bool whole =
+        widenOnly ||
+        sink == count - std::int32_t(std::count_if(text.begin(), text.end(), [](char16_t unit) {
+                    return unit >= 0xD800 && unit <= 0xDBFF;
+                }));
+    return {kRepeats, 0, whole};
 }
 
 // $dectohex (1000) or $hextodec (1001): MSG_CALL_FUNCTION and its release.
@@ -107,7 +114,7 @@ Outcome listingCase(int processes, int modules, int threads) {
         ludra_counted_work([&] { listing.run(); }, 1);
         rows = listing.rows();
     }
-    return {kRepeats, rows, rows > 0};
+    return {kRepeats, rows, rows == std::int64_t(processes) * (1 + modules + threads)};
 }
 
 // The same listing through the reference host, which logs every service call
@@ -133,7 +140,7 @@ Outcome referenceListingCase(int processes, int threads) {
         rows = static_cast<std::int64_t>(host.readListOf(list).rows.size());
         ok = ok && host.breaches().empty();
     }
-    return {kRepeats, rows, ok && rows > 0};
+    return {kRepeats, rows, ok && rows == std::int64_t(processes) * (1 + threads)};
 }
 
 struct Case {

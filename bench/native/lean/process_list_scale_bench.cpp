@@ -76,6 +76,14 @@ void runScale(benchmark::State& state, int modules, int threads) {
         ratios.push_back(l.milliseconds / s.milliseconds);
         rows = l.rows;
     }
+    // A row for each process, module and thread: a listing that came out
+    // short would be a faster figure of less work.
+    if (rows != large * (1 + modules + threads)) {
+        state.SkipWithError(
+            "the larger listing does not hold a row for every process, module "
+            "and thread");
+        return;
+    }
     const double largeMs = ludra::bench::median(larges);
     state.counters["small ms"] = ludra::bench::median(smalls);
     state.counters["large ms"] = largeMs;

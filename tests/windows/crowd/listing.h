@@ -83,11 +83,11 @@ struct Listing {
 inline Listing listProcesses(refhost::EntryProcedure entry) {
     refhost::ReferenceHost host(entry);
     const HostValue list = host.makeList();
-    host.setUpCall(1002, {list, host.makeBool(true), host.makeBool(true)});
+    const refhost::CallResult called =
+        host.call(1002, {list, host.makeBool(true), host.makeBool(true)});
     Listing listing;
-    listing.reply = host.send(MSG_CALL_FUNCTION);
-    listing.status = host.resultValue();
-    host.send(MSG_RELEASE_RECORDS);
+    listing.reply = called.reply;
+    listing.status = called.result;
     listing.list = host.readListOf(list);
     listing.reports = host.errorReports();
     listing.breaches = host.describeBreaches();

@@ -36,13 +36,10 @@ std::string loadCallAndFree() {
         problem = "no LudraProc";
     } else {
         refhost::ReferenceHost host(reinterpret_cast<refhost::EntryProcedure>(address));
-        host.setUpCall(1000, {host.makeInteger(255)});
-        const std::int64_t reply = host.send(MSG_CALL_FUNCTION);
-        if (reply != 1 || host.resultValue() != refhost::Cell{std::u32string(U"ff")}) {
-            problem = "$dectohex(255) replied " + std::to_string(reply) + " with " +
-                      refhost::printCell(host.resultValue());
+        const refhost::CallResult called = host.call(1000, {host.makeInteger(255)});
+        if (called.reply != 1 || called.result != refhost::Cell{std::u32string(U"ff")}) {
+            problem = "$dectohex(255): " + describe(called);
         }
-        host.send(MSG_RELEASE_RECORDS);
         if (problem.empty() && !host.breaches().empty()) problem = host.describeBreaches();
         if (problem.empty() && host.liveLibraryValues() != 0) problem = "values left";
     }
