@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "bridge/handlers.h"
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "bridge/module_handle.h"
 #include "bridge/script_functions.h"
 #include "glue/host_text.h"
@@ -82,7 +82,7 @@ void addConstantRows(ListHandle& list) {
     }
 }
 
-void addParamRows(ListHandle& list, ValueHandle& cell, const ScriptFunctionRow& function) {
+void addParamRows(ListHandle& list, ValueHandle& cell, const FunctionDescriptor& function) {
     for (const ParamDescriptor& param : function.params) {
         const LoadedString text(static_cast<std::uint32_t>(param.textString));
         RowWriter row(list, cell);
@@ -95,7 +95,7 @@ void addParamRows(ListHandle& list, ValueHandle& cell, const ScriptFunctionRow& 
 
 void addFunctionRows(ListHandle& list) {
     ValueHandle cell;
-    for (const ScriptFunctionRow& function : scriptFunctions()) {
+    for (const FunctionDescriptor& function : scriptFunctions()) {
         const LoadedString name(static_cast<std::uint32_t>(function.nameString));
         RowWriter row(list, cell);
         row.setLong(1, static_cast<std::int32_t>(function.id));

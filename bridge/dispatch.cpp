@@ -25,7 +25,7 @@ ScriptCall gatherArguments(CallInfo& callInfo) {
 std::int64_t handleCallFunction(CallInfo& callInfo) {
     const ParamRecord* first = firstHostRecord(callInfo);
     const std::int32_t id = first != nullptr ? first->id : 0;
-    const ScriptFunctionRow* function = findScriptFunction(id);
+    const FunctionDescriptor* function = findScriptFunction(id);
     if (function == nullptr) return 0;
 
     const ScriptCall call = gatherArguments(callInfo);

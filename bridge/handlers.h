@@ -9,7 +9,7 @@
 
 namespace ludra {
 
-// Static function call: 1 when the id is known and a result was appended, else 0.
+// Script function call: 1 when the id is known and a result was appended, else 0.
 std::int64_t handleCallFunction(CallInfo& callInfo);
 
 // Catalogue replies.

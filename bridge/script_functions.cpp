@@ -24,7 +24,7 @@ constexpr ParamDescriptor kGetOsVersionParams[] = {
     {7006, kTypeNone, 0, 0},
 };
 
-constexpr ScriptFunctionRow kScriptFunctions[] = {
+constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
     {FunctionId::HexToDec, 8001, kTypeInteger, kHexToDecParams, hexToDec},
     {FunctionId::GetProcessList, 8002, kTypeInteger, kGetProcessListParams, getProcessList},
@@ -35,7 +35,7 @@ constexpr ScriptFunctionRow kScriptFunctions[] = {
 // A mistake in a row shows when the library is built, not when a host calls.
 constexpr bool rowsAreSound() {
     for (std::size_t i = 0; i < std::size(kScriptFunctions); ++i) {
-        const ScriptFunctionRow& row = kScriptFunctions[i];
+        const FunctionDescriptor& row = kScriptFunctions[i];
         if (row.resultType != kTypeInteger && row.resultType != kTypeCharacter) return false;
         if (row.params.empty() || row.params.size() > kParamSlots) return false;
         for (std::size_t j = 0; j < i; ++j) {
@@ -48,12 +48,12 @@ static_assert(rowsAreSound(), "each row: integer or text result, 1 to 6 paramete
 
 }  // namespace
 
-std::span<const ScriptFunctionRow> scriptFunctions() {
+std::span<const FunctionDescriptor> scriptFunctions() {
     return kScriptFunctions;
 }
 
-const ScriptFunctionRow* findScriptFunction(std::int32_t id) {
-    for (const ScriptFunctionRow& row : kScriptFunctions) {
+const FunctionDescriptor* findScriptFunction(std::int32_t id) {
+    for (const FunctionDescriptor& row : kScriptFunctions) {
         if (static_cast<std::int32_t>(row.id) == id) return &row;
     }
     return nullptr;

@@ -32,7 +32,9 @@ struct ParamDescriptor {
 // Set on a list parameter the function fills for the script.
 constexpr std::uint32_t kParamFilledByFunction = 0x200000;
 
-struct ScriptFunctionRow {
+// One row: what the catalogue tells the host about the function, in the
+// field order the host reads, and the code that runs it.
+struct FunctionDescriptor {
     FunctionId id;
     std::int32_t nameString;  // string number of "name:call form and help text"
     std::int32_t resultType;  // kTypeInteger or kTypeCharacter
@@ -43,9 +45,9 @@ struct ScriptFunctionRow {
 };
 
 // Every function, in the order the catalogue lists them.
-std::span<const ScriptFunctionRow> scriptFunctions();
+std::span<const FunctionDescriptor> scriptFunctions();
 
 // The row of `id`, or null when no function has it.
-const ScriptFunctionRow* findScriptFunction(std::int32_t id);
+const FunctionDescriptor* findScriptFunction(std::int32_t id);
 
 }  // namespace ludra

@@ -273,10 +273,10 @@ std::uint32_t messageNumber(Input& in) {
                                                   MSG_CONSTANTS,
                                                   MSG_FUNCTIONS,
                                                   MSG_RELEASE_RECORDS,
-                                                  MSG_VERSION_QUERY,
-                                                  MSG_SHUTDOWN_NOTICE,
-                                                  MSG_FLAGS_QUERY,
-                                                  MSG_READY_QUERY,
+                                                  MSG_ANSWERED_525,
+                                                  MSG_ANSWERED_1_A0000,
+                                                  MSG_ANSWERED_65536,
+                                                  MSG_ANSWERED_1_310000,
                                                   0x9000,
                                                   0x123456};
     const std::uint8_t b = in.byte();
@@ -311,11 +311,11 @@ void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId)
         case MSG_CONSTANT_PREFIX:
         case MSG_CONSTANTS:
         case MSG_FUNCTIONS:
-        case MSG_SHUTDOWN_NOTICE:
+        case MSG_ANSWERED_1_A0000:
         case MSG_RELEASE_RECORDS:
-        case MSG_READY_QUERY: expected = 1; break;
-        case MSG_VERSION_QUERY: expected = 525; break;
-        case MSG_FLAGS_QUERY: expected = 0x10000; break;
+        case MSG_ANSWERED_1_310000: expected = 1; break;
+        case MSG_ANSWERED_525: expected = 525; break;
+        case MSG_ANSWERED_65536: expected = 0x10000; break;
         case MSG_OFFER_STRINGS: expected = 0; break;
         case MSG_CALL_FUNCTION: expected = isKnown(headId) ? 1 : 0; break;
         default: expected = message >= kFirstLibraryMessage ? 0 : -1; break;

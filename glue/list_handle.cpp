@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "glue/value_handle.h"
 
 namespace ludra {

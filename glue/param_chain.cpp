@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "glue/value_handle.h"
 
 namespace ludra {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "glue/utf_buffers.h"
 #include "platform/win_api.h"
 

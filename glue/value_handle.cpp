@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
 

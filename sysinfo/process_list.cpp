@@ -33,7 +33,7 @@
 #include "sysinfo/functions.h"
 #include "sysinfo/system_error.h"
 #include "sysinfo/thread_table.h"
-#include "sysinfo/win_resources.h"
+#include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {

@@ -29,7 +29,7 @@
 #include "platform/win_api.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/system_error.h"
-#include "sysinfo/win_resources.h"
+#include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {

@@ -1,6 +1,6 @@
 #include "sysinfo/system_error.h"
 
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 #include "glue/host_text.h"
 #include "platform/win_api.h"
 

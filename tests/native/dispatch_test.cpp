@@ -59,7 +59,7 @@ TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
 // the type the row declares: a wrong call (no parameters for all but
 // $getosversion, which gets one) gives -1 or an empty text.
 TEST_F(DispatchTest, EveryRowAnswersWithItsDeclaredResultType) {
-    for (const ScriptFunctionRow& row : scriptFunctions()) {
+    for (const FunctionDescriptor& row : scriptFunctions()) {
         const auto id = static_cast<std::int32_t>(row.id);
         host.resetChain();
         if (row.id == FunctionId::GetOsVersion) {

@@ -342,7 +342,7 @@ void expectOfferOf(Scenario& s) {
 // parameters' strings, in the order of the library's table.
 std::vector<std::uint32_t> functionLoads() {
     std::vector<std::uint32_t> loads;
-    for (const ScriptFunctionRow& row : scriptFunctions()) {
+    for (const FunctionDescriptor& row : scriptFunctions()) {
         loads.push_back(std::uint32_t(row.nameString));
         for (const ParamDescriptor& param : row.params)
             loads.push_back(std::uint32_t(param.textString));

@@ -13,7 +13,7 @@ namespace {
 
 TEST(MessageCases, TheFunctionsReadFromTheReplyAreTheRowsOfTheLibrarysTable) {
     std::vector<KnownFunction> expected;
-    for (const ScriptFunctionRow& row : scriptFunctions()) {
+    for (const FunctionDescriptor& row : scriptFunctions()) {
         KnownFunction function;
         function.id = static_cast<std::int32_t>(row.id);
         function.resultType = row.resultType;

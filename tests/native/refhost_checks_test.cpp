@@ -338,7 +338,7 @@ TEST_F(ReleaseChecks, AResultValueNotFreedByTheReleaseIsABreach) {
 
 TEST_F(ReleaseChecks, AResultRecordMayOutliveOtherMessagesUntilTheRelease) {
     callThatReturnsAResult();
-    host.beginMessage(MSG_VERSION_QUERY);
+    host.beginMessage(MSG_ANSWERED_525);
     host.endMessage();
     expectQuiet();
     host.beginMessage(MSG_RELEASE_RECORDS);

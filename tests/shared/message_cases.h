@@ -14,9 +14,11 @@
 
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -216,17 +218,17 @@ inline std::vector<MessageCase> messageCases(const std::vector<KnownFunction>& f
     using message_cases::reply;
     using K = MessageKind;
     std::vector<MessageCase> cases = {
-        reply("MSG_LIBRARY_NAME", K::LibraryName, MSG_LIBRARY_NAME, 0),
-        reply("MSG_CONSTANT_PREFIX", K::ConstantPrefix, MSG_CONSTANT_PREFIX, 1),
+        reply(messageName(MSG_LIBRARY_NAME), K::LibraryName, MSG_LIBRARY_NAME, 0),
+        reply(messageName(MSG_CONSTANT_PREFIX), K::ConstantPrefix, MSG_CONSTANT_PREFIX, 1),
         reply("MSG_CONSTANTS into a new list", K::Constants, MSG_CONSTANTS, 1),
         reply("MSG_CONSTANTS into the host's list", K::Constants, MSG_CONSTANTS, 1, true),
         reply("MSG_FUNCTIONS into a new list", K::Functions, MSG_FUNCTIONS, 1),
         reply("MSG_FUNCTIONS into the host's list", K::Functions, MSG_FUNCTIONS, 1, true),
-        reply("MSG_OFFER_STRINGS", K::OfferStrings, MSG_OFFER_STRINGS, 0),
-        reply("MSG_VERSION_QUERY", K::Fixed, MSG_VERSION_QUERY, 525),
-        reply("MSG_SHUTDOWN_NOTICE", K::Fixed, MSG_SHUTDOWN_NOTICE, 1),
-        reply("MSG_FLAGS_QUERY", K::Fixed, MSG_FLAGS_QUERY, 0x10000),
-        reply("MSG_READY_QUERY", K::Fixed, MSG_READY_QUERY, 1),
+        reply(messageName(MSG_OFFER_STRINGS), K::OfferStrings, MSG_OFFER_STRINGS, 0),
+        reply(messageName(MSG_ANSWERED_525), K::Fixed, MSG_ANSWERED_525, 525),
+        reply(messageName(MSG_ANSWERED_1_A0000), K::Fixed, MSG_ANSWERED_1_A0000, 1),
+        reply(messageName(MSG_ANSWERED_65536), K::Fixed, MSG_ANSWERED_65536, 0x10000),
+        reply(messageName(MSG_ANSWERED_1_310000), K::Fixed, MSG_ANSWERED_1_310000, 1),
         reply("an unused message number", K::Fixed, 0x123456, 0),
         // Below 0x10000: the host's DefaultProc answers (the reference host's
         // answers 0 unless told otherwise).

@@ -19,7 +19,7 @@ struct LeanListing {
     HostValue list = nullptr;
 
     LeanListing(bool modules, bool threads) {
-        host.send(MSG_VERSION_QUERY);
+        host.send(MSG_ANSWERED_525);
         list = host.makeList();
         host.setUpCall(kGetProcessListId, {list, host.makeBool(modules), host.makeBool(threads)});
     }

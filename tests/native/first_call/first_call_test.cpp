@@ -1,6 +1,6 @@
 // The first call of the process, with LudraProc linked straight in.
 #include "bridge/entry_procedure.h"
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 
 #include "tests/shared/first_call_cases.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/host_services.h"
+#include "bridge/host_calls.h"
 
 #include <atomic>
 #include <cstring>
