@@ -169,6 +169,13 @@ def report(series):
               "(library / the same Windows calls alone)")
     r.ratio("$getprocesslist, modules and threads / plain loop", "process_list_library",
             "process_list_plain_calls")
+    r.ratio("  with 75 extra processes (sleepers) / plain loop", "crowd_75_library",
+            "crowd_75_plain_calls")
+    r.ratio("  with 150 extra processes / plain loop", "crowd_150_library",
+            "crowd_150_plain_calls")
+    r.ratio("  time growth, 150 / 75 extra processes: $getprocesslist", "crowd_150_library",
+            "crowd_75_library")
+    r.ratio("    the plain loop", "crowd_150_plain_calls", "crowd_75_plain_calls")
     r.ratio("$getservicelist / the two EnumServicesStatusW calls", "service_list_library",
             "service_list_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "service_list_library",

@@ -65,6 +65,19 @@ SC_HANDLE refuseWith(DWORD error) {
     return nullptr;
 }
 
+// The specific rights a request stands for, generic rights mapped as the
+// service control manager maps them.
+DWORD specificRights(DWORD desired) {
+    DWORD rights = desired & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
+    if (desired & kGenericRead)
+        rights |= kReadControl | kManagerEnumerateService | kManagerQueryLockStatus;
+    if (desired & kGenericWrite)
+        rights |= kReadControl | kManagerCreateService | kManagerModifyBootConfig;
+    if (desired & kGenericExecute) rights |= kReadControl | kManagerConnect | kManagerLock;
+    if (desired & kGenericAll) rights |= kManagerAllAccess;
+    return rights;
+}
+
 }  // namespace
 
 DWORD serviceEntryBytes(const FakeService& service) {
@@ -94,8 +107,10 @@ SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD desire
         (databaseName != nullptr && *databaseName != 0)) {
         return refuseWith(ERROR_INVALID_PARAMETER);
     }
+    const DWORD rights = specificRights(desiredAccess);
+    if ((rights & ~manager.grantableAccess) != 0) return refuseWith(ERROR_ACCESS_DENIED);
     auto state = std::make_shared<ManagerHandleState>();
-    state->access = desiredAccess;
+    state->access = rights;
     return static_cast<SC_HANDLE>(openHandle(HandleKind::ServiceManager, state));
 }
 

@@ -23,6 +23,23 @@
 
 namespace fakewin {
 
+// Rights on the service control manager, as Windows numbers them.
+constexpr DWORD kManagerConnect = 0x0001;
+constexpr DWORD kManagerCreateService = 0x0002;
+constexpr DWORD kManagerEnumerateService = 0x0004;
+constexpr DWORD kManagerLock = 0x0008;
+constexpr DWORD kManagerQueryLockStatus = 0x0010;
+constexpr DWORD kManagerModifyBootConfig = 0x0020;
+constexpr DWORD kReadControl = 0x00020000;
+constexpr DWORD kManagerAllAccess = 0x000F003F;
+constexpr DWORD kGenericRead = 0x80000000;
+constexpr DWORD kGenericWrite = 0x40000000;
+constexpr DWORD kGenericExecute = 0x20000000;
+constexpr DWORD kGenericAll = 0x10000000;
+// What the manager grants an ordinary signed-in user: no more than reading.
+constexpr DWORD kStandardUserManagerRights =
+    kManagerConnect | kManagerEnumerateService | kManagerQueryLockStatus | kReadControl;
+
 // Service types and states as Windows numbers them.
 constexpr DWORD kServiceKernelDriver = 0x01;
 constexpr DWORD kServiceWin32OwnProcess = 0x10;
@@ -48,6 +65,10 @@ struct ServiceManager {
     // Not 0: OpenSCManagerW fails with this error (as for a user without the
     // right to enumerate services).
     DWORD openError = 0;
+    // OpenSCManagerW grants an access within these rights (generic rights
+    // mapped as Windows maps them for the manager) and refuses anything more
+    // with ERROR_ACCESS_DENIED, as it does for a user who is no administrator.
+    DWORD grantableAccess = kStandardUserManagerRights;
     // Added to `services` right after the next probe (a handle's first
     // enumeration call) returns: services that appear between the probe and
     // the call that fetches the entries.

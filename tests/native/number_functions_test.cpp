@@ -79,6 +79,7 @@ TEST_F(NumberFunctionsTest, HexToDecFollowsTheConversionRules) {
         {"7fffffff", 2147483647},
         {"80000000", INT32_MIN},
         {"ffffffff", -1},
+        {"-ffffffff", 1},           // 0xFFFFFFFF itself is not too large
         {"100000000", -1},          // nine digits: above 0xFFFFFFFF
         {"-100000000", -1},         // too large whatever the sign
         {"00000000000000ff", 255},  // leading zeros are not too large

@@ -3,6 +3,7 @@
 // the listing makes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "failing_allocator.h"
@@ -65,14 +66,20 @@ TEST_F(ProcessListTest, AFirstParameterWithoutAListDoesNothingAndIsNotMarked) {
 }
 
 TEST_F(ProcessListTest, AListWithRowsIsClearedBeforeItsColumnsAreDefinedAndIsMarked) {
-    const HostValue list = host.makeList({{ColumnInfo{kTypeCharacter, 10, U"old"}},
-                                          {{refhost::textCell("x")}, {refhost::textCell("y")}}});
-    EXPECT_EQ(run({list}), 0);
-    EXPECT_EQ(host.callCount("ClearList"), 1);
-    const std::string sequence = host.callSequence();
-    EXPECT_LT(sequence.find("ClearList"), sequence.find("DefineColumn"));
-    EXPECT_EQ(host.readListOf(list).rows.size(), 3u);
-    EXPECT_TRUE(host.paramChanged(1));
+    for (const std::size_t oldRows : {1u, 2u}) {  // a single row is cleared too
+        SCOPED_TRACE(::testing::Message() << oldRows << " old row(s)");
+        setUpStandardMachine();
+        host.clearCalls();
+        ListSnapshot old{{ColumnInfo{kTypeCharacter, 10, U"old"}}, {}};
+        old.rows.assign(oldRows, {refhost::textCell("x")});
+        const HostValue list = host.makeList(old);
+        EXPECT_EQ(run({list}), 0);
+        EXPECT_EQ(host.callsTo("ClearList").size(), 1u);
+        const std::string sequence = host.callSequence();
+        EXPECT_LT(sequence.find("ClearList"), sequence.find("DefineColumn"));
+        EXPECT_EQ(host.readListOf(list).rows.size(), 3u);
+        EXPECT_TRUE(host.paramChanged(1));
+    }
 }
 
 TEST_F(ProcessListTest, AListWithoutRowsIsNotCleared) {
@@ -84,12 +91,20 @@ TEST_F(ProcessListTest, AListWithoutRowsIsNotCleared) {
 
 // Only a boolean the host reads as true asks for modules or threads.
 TEST_F(ProcessListTest, FlagsThatAreNotTrueBooleansListNoModulesOrThreads) {
+    auto boolReadAs = [&](std::int64_t answer) {
+        host.setFault(refhost::Fault::GetBoolAnswer, answer);
+        return host.makeBool(true);
+    };
     const std::vector<std::pair<const char*, std::function<HostValue()>>> flags = {
         {"integer 1", [&] { return host.makeInteger(1); }},
         {"integer 2", [&] { return host.makeInteger(2); }},
         {"false", [&] { return host.makeBool(false); }},
         {"text true", [&] { return host.makeText("true"); }},
         {"empty", [&] { return host.makeEmpty(); }},
+        // A host may answer GetBool with other numbers than 0 and 2: only 2 is true.
+        {"true read as 1", [&] { return boolReadAs(1); }},
+        {"true read as 3", [&] { return boolReadAs(3); }},
+        {"true read as 0xFFFF", [&] { return boolReadAs(0xFFFF); }},
     };
     for (const auto& [name, flag] : flags) {
         for (const bool asThreadFlag : {false, true}) {
@@ -104,6 +119,7 @@ TEST_F(ProcessListTest, FlagsThatAreNotTrueBooleansListNoModulesOrThreads) {
             EXPECT_EQ(host.readListOf(list).columns.size(), 6u);
             EXPECT_EQ(host.readListOf(list).rows.size(), 3u);
             EXPECT_EQ(fakewin::machine().snapshotCalls.size(), 1u);  // the processes only
+            host.clearFaults();
         }
     }
 }
@@ -153,6 +169,26 @@ TEST_F(ProcessListTest, TheFlagsChooseTheColumnsAndTheRowsFollowTheirProcess) {
         EXPECT_EQ(columnNames(list), c.columns);
         EXPECT_EQ(rowOutline(list, c.columns.size() - 1), c.outline);
     }
+}
+
+// Enough threads, spread over the processes, for a sort that does not keep
+// snapshot order within a process to show.
+TEST_F(ProcessListTest, ManyInterleavedThreadsKeepTheirSnapshotOrderWithinTheirProcess) {
+    fakewin::machine().threads.clear();
+    const DWORD owners[] = {kWorkerPid, 0, kHostPid};
+    std::map<DWORD, std::vector<std::string>> threadsOf;
+    for (DWORD i = 0; i < 48; ++i) {
+        const DWORD id = 100 + (i * 37) % 97;  // distinct, in no order
+        fakewin::addThread(owners[i % 3], id);
+        threadsOf[owners[i % 3]].push_back("T" + std::to_string(id));
+    }
+    std::vector<std::string> expected;
+    for (const DWORD pid : {0u, kHostPid, kWorkerPid}) {
+        expected.push_back("P" + std::to_string(pid));
+        expected.insert(expected.end(), threadsOf[pid].begin(), threadsOf[pid].end());
+    }
+    const ListSnapshot list = listWith(false, true);
+    EXPECT_EQ(rowOutline(list, 7), expected);
 }
 
 TEST_F(ProcessListTest, EveryCellOfAListingWithModulesAndThreads) {

@@ -10,16 +10,17 @@
 // gives, or when what the host sees of a message stops being what it was in
 // the first cycle.
 //
-//   ludra_soak [most-cycles [most-seconds]]     defaults: 5000 cycles, 60 s
+//   ludra_soak [--cycles N] [--minutes M | --seconds S]
 //
-// Under Wine, GetProcessHandleCount answers 0 and PrivateUsage is 0, so the
-// handles are counted in NtQuerySystemInformation's system handle table and
-// the memory is read as PagefileUsage. Wine counts in it the private memory
-// the process has written to (pages committed but never touched do not
-// show), which is what a leak of the library's would fill.
+// With neither limit it runs 5000 cycles or 60 s, whichever ends first; with
+// one, only that one ends it. It prints the handle count and the memory at
+// the start, at every tenth of the run and at the end. Exit status 0 when
+// the run passed, 1 when it failed, 2 for a wrong command line or a library
+// that cannot be loaded.
+//
+// The handles are counted in the system handle table and the memory is read
+// as PagefileUsage (tests/windows/process_figures.h says why).
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,12 +35,15 @@
 #include "bridge/messages.h"
 #include "tests/shared/message_cases.h"
 #include "tests/windows/ludra_dll.h"
+#include "tests/windows/process_figures.h"
 
 namespace {
 
 using ludra::HostValue;
 using ludra::refhost::Cell;
 using ludra::refhost::ReferenceHost;
+using ludra::testing::committedMemory;
+using ludra::testing::handleCount;
 using ludra::testing::MessageCase;
 
 constexpr long kDefaultCycles = 5000;
@@ -54,71 +58,6 @@ constexpr double kHeavySeconds = 0.02;
 // a message passes this within the default run).
 constexpr long kHandleTolerance = 4;
 constexpr std::uint64_t kMemoryTolerance = 256 * 1024;
-
-// --- Figures of the process ------------------------------------------------
-
-// One entry of the SYSTEM_HANDLE_INFORMATION table (information class 16).
-struct SystemHandleEntry {
-    USHORT processId;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR attributes;
-    USHORT handle;
-    PVOID object;
-    ULONG grantedAccess;
-};
-
-struct SystemHandleTable {
-    ULONG count;
-    SystemHandleEntry entries[1];
-};
-
-using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-using GetProcessMemoryInfoFunction = BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
-
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-
-template <typename Function>
-Function systemFunction(const wchar_t* module, const char* name) {
-    const auto address =
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(module), name));
-    return reinterpret_cast<Function>(address);
-}
-
-// Handles this process holds, or -1 when they cannot be counted.
-long handleCount() {
-    static const auto query =
-        systemFunction<NtQuerySystemInformationFunction>(L"ntdll.dll", "NtQuerySystemInformation");
-    if (query == nullptr) return -1;
-    static std::vector<unsigned char> buffer(1 << 20);
-    for (int tries = 0; tries < 8; ++tries) {
-        ULONG needed = 0;
-        const LONG status =
-            query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status == kStatusInfoLengthMismatch) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-            continue;
-        }
-        if (status < 0) return -1;
-        const auto* table = reinterpret_cast<const SystemHandleTable*>(buffer.data());
-        const auto self = static_cast<USHORT>(GetCurrentProcessId());
-        long count = 0;
-        for (ULONG i = 0; i < table->count; ++i) count += table->entries[i].processId == self;
-        return count;
-    }
-    return -1;
-}
-
-// The process's PagefileUsage in bytes, or 0 when it cannot be read.
-std::uint64_t committedMemory() {
-    static const auto read =
-        systemFunction<GetProcessMemoryInfoFunction>(L"kernel32.dll", "K32GetProcessMemoryInfo");
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (read == nullptr || !read(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-    return counters.PagefileUsage;
-}
 
 // --- The message set -------------------------------------------------------
 
@@ -249,17 +188,75 @@ std::vector<Exchange> messageSet() {
     return exchanges;
 }
 
-long argument(int argc, char** argv, int index, long fallback) {
-    if (argc <= index) return fallback;
-    const long value = std::strtol(argv[index], nullptr, 10);
-    return value > 0 ? value : fallback;
+// How long a run lasts: at most so many cycles and so many seconds; 0 is no
+// limit.
+struct Limits {
+    long cycles = 0;
+    long seconds = 0;
+};
+
+constexpr const char* kUsage = "usage: ludra_soak [--cycles N] [--minutes M | --seconds S]\n";
+
+// The limits of the command line, or nothing after one line on what is wrong.
+std::optional<Limits> limitsFrom(int argc, char** argv) {
+    Limits limits;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "-h" || option == "--help") {
+            std::printf("%s", kUsage);
+            std::exit(0);
+        }
+        long* limit = option == "--cycles"                             ? &limits.cycles
+                      : option == "--minutes" || option == "--seconds" ? &limits.seconds
+                                                                       : nullptr;
+        if (limit == nullptr) {
+            std::fprintf(stderr, "ludra_soak: unknown option %s\n%s", argv[i], kUsage);
+            return std::nullopt;
+        }
+        char* end = nullptr;
+        const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (i + 1 >= argc || *end != '\0' || value <= 0 || value > 10000000) {
+            std::fprintf(stderr, "ludra_soak: %s needs a whole number from 1 to 10000000\n",
+                         argv[i]);
+            return std::nullopt;
+        }
+        *limit = option == "--minutes" ? value * 60 : value;
+        ++i;
+    }
+    if (limits.cycles == 0 && limits.seconds == 0) limits = {kDefaultCycles, kDefaultSeconds};
+    return limits;
+}
+
+// The share of the run done, from 0 to 1, by whichever limit is nearer.
+double progress(const Limits& limits, long cycles, double seconds) {
+    const double byCycles = limits.cycles > 0 ? double(cycles) / double(limits.cycles) : 0;
+    const double bySeconds = limits.seconds > 0 ? seconds / double(limits.seconds) : 0;
+    return std::max(byCycles, bySeconds);
+}
+
+// The handles and the memory of the process at one moment of the run.
+struct Figures {
+    long handles = -1;
+    std::uint64_t memory = 0;
+
+    static Figures now() { return {handleCount(), committedMemory()}; }
+    bool readable() const { return handles >= 0 && memory != 0; }
+};
+
+Figures printFigures(const std::string& when, long cycles, double seconds) {
+    const Figures figures = Figures::now();
+    std::printf("ludra_soak: %-5s cycle %7ld, %8.1f s: handles %ld, memory %llu KB\n", when.c_str(),
+                cycles, seconds, figures.handles,
+                static_cast<unsigned long long>(figures.memory / 1024));
+    std::fflush(stdout);
+    return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long mostCycles = argument(argc, argv, 1, kDefaultCycles);
-    const long mostSeconds = argument(argc, argv, 2, kDefaultSeconds);
+    const std::optional<Limits> limits = limitsFrom(argc, argv);
+    if (!limits) return 2;
     if (ludra::testing::ludraProc() == nullptr) {
         std::fprintf(stderr,
                      "ludra_soak: LUDRA.dll could not be loaded from beside the executable\n");
@@ -283,29 +280,47 @@ int main(int argc, char** argv) {
             ++heavy;
         }
     }
-    const long handlesAtStart = handleCount();
-    const std::uint64_t memoryAtStart = committedMemory();
+    std::printf("ludra_soak: bounds: handles may grow by %ld, memory by %llu KB\n",
+                kHandleTolerance, static_cast<unsigned long long>(kMemoryTolerance / 1024));
+    const Figures atStart = printFigures("start", 0, 0);
+    // The most either figure reached at a tenth of the run or at its end.
+    Figures most = atStart;
+    auto note = [&most](const Figures& figures) {
+        most.handles = std::max(most.handles, figures.handles);
+        most.memory = std::max(most.memory, figures.memory);
+    };
 
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::seconds(mostSeconds);
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     long cycles = 0;
-    while (cycles < mostCycles && std::chrono::steady_clock::now() < deadline) {
+    int tenthsShown = 0;
+    while (progress(*limits, cycles, elapsed()) < 1) {
         ++cycles;
         runCycle(exchanges, cycles, problems);
+        const double seconds = elapsed();
+        const int tenths = static_cast<int>(progress(*limits, cycles, seconds) * 10);
+        if (tenths > tenthsShown && tenths < 10) {
+            tenthsShown = tenths;
+            note(printFigures(std::to_string(tenths * 10) + "%", cycles, seconds));
+        }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long handlesAtEnd = handleCount();
-    const std::uint64_t memoryAtEnd = committedMemory();
+    const double seconds = elapsed();
+    const Figures atEnd = printFigures("end", cycles, seconds);
+    note(atEnd);
 
     std::printf(
         "ludra_soak: %ld cycles of %zu messages (%ld of them, the slow ones, in every %ldth) in "
         "%.1f s, after %d warm-up cycles\n",
         cycles, exchanges.size(), heavy, kHeavyEvery, seconds, kWarmUpCycles);
-    std::printf("ludra_soak: handles %ld at start, %ld at end\n", handlesAtStart, handlesAtEnd);
-    std::printf("ludra_soak: memory (PagefileUsage) %llu KB at start, %llu KB at end\n",
-                static_cast<unsigned long long>(memoryAtStart / 1024),
-                static_cast<unsigned long long>(memoryAtEnd / 1024));
+    std::printf("ludra_soak: handles %ld at start, %ld at end, %ld at most\n", atStart.handles,
+                atEnd.handles, most.handles);
+    std::printf(
+        "ludra_soak: memory (PagefileUsage) %llu KB at start, %llu KB at end, %llu KB at most\n",
+        static_cast<unsigned long long>(atStart.memory / 1024),
+        static_cast<unsigned long long>(atEnd.memory / 1024),
+        static_cast<unsigned long long>(most.memory / 1024));
     std::printf(
         "ludra_soak: %ld breaches, %ld messages left values or handles, %ld wrong replies\n",
         problems.breaches, problems.leftOver, problems.wrongReplies);
@@ -313,17 +328,17 @@ int main(int argc, char** argv) {
     bool failed = problems.any();
     if (!problems.first.empty())
         std::printf("ludra_soak: first problem: %s\n", problems.first.c_str());
-    if (handlesAtStart < 0 || memoryAtStart == 0) {
+    if (!atStart.readable() || !atEnd.readable()) {
         std::printf("ludra_soak: the handle count or the memory could not be read\n");
         failed = true;
     }
-    if (handlesAtEnd > handlesAtStart + kHandleTolerance) {
-        std::printf("ludra_soak: the handle count grew by %ld\n", handlesAtEnd - handlesAtStart);
+    if (most.handles > atStart.handles + kHandleTolerance) {
+        std::printf("ludra_soak: the handle count grew by %ld\n", most.handles - atStart.handles);
         failed = true;
     }
-    if (memoryAtEnd > memoryAtStart + kMemoryTolerance) {
+    if (most.memory > atStart.memory + kMemoryTolerance) {
         std::printf("ludra_soak: memory grew by %llu KB\n",
-                    static_cast<unsigned long long>((memoryAtEnd - memoryAtStart) / 1024));
+                    static_cast<unsigned long long>((most.memory - atStart.memory) / 1024));
         failed = true;
     }
     std::printf("ludra_soak: %s\n", failed ? "FAILED" : "passed");
