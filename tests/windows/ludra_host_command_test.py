@@ -12,6 +12,7 @@ never to a pipe that Wine's background processes could hold open.
 import argparse
 import csv
 import io
+import json
 import os
 import random
 import shutil
@@ -134,6 +135,26 @@ class CsvOutput(unittest.TestCase):
                 self.assertEqual(run.err, "")
 
 
+class JsonOutput(unittest.TestCase):
+    def test_one_document_with_numbers_as_numbers(self):
+        run = ludra_host("--format", "json", "catalogue")
+        self.assertEqual(run.status, 0, run)
+        catalogue = json.loads(run.out)
+        self.assertEqual(catalogue["library"], "Ludra")
+        lists = [p for f in catalogue["functions"] for p in f["parameters"] if p["type"] == "list"]
+        self.assertEqual([p["flags"] for p in lists], [0x200000, 0x200000])
+        self.assertEqual([type(c["number"]) for c in catalogue["constants"]], [int] * 5)
+
+        run = ludra_host("--format", "json", "call", "$getprocesslist", "--modules", "--threads")
+        self.assertEqual(run.status, 0, run)
+        call = json.loads(run.out)
+        self.assertEqual(call["result"], 0)
+        self.assertEqual([l["parameter"] for l in call["lists"]], [1])
+        rows = call["lists"][0]["rows"]
+        self.assertEqual(list(rows[0]), PROCESS_COLUMNS + MODULE_COLUMNS + THREAD_COLUMNS)
+        self.assertIsInstance(rows[0]["ProcessID"], int)
+
+
 class WriteErrors(unittest.TestCase):
     def test_a_full_disk(self):
         with open("/dev/full", "wb") as full:
@@ -196,13 +217,23 @@ class LoadErrors(unittest.TestCase):
 
 
 class Crashes(unittest.TestCase):
-    def test_a_write_to_address_zero_is_one_line(self):
-        run = ludra_host("--dll", faulty("null_write"), "catalogue")
-        self.assertEqual(run.status, 5, run)
-        self.assertRegex(run.err, r"^ludra-host: LUDRA.dll crashed in LudraProc \(exception "
-                                  r"0xC0000005 at LUDRA.dll\+0x[0-9a-f]+\) while answering "
-                                  r"0x360000\n$")
-        self.assertEqual(run.out, "")
+    def test_a_fault_in_ludraproc_is_one_line(self):
+        # The stand-ins fail while answering MSG_FUNCTIONS (0x360000): in
+        # their own code, caught first; or in Windows' code raising an
+        # exception nobody handles, caught last.
+        cases = [
+            ("null_write", "0xC0000005", r"LUDRA.dll\+0x[0-9a-f]+"),
+            ("stack_overflow", "0xC00000FD", r"LUDRA.dll\+0x[0-9a-f]+"),
+            ("raise", "0xE0000001", r"[\w.]+\+0x[0-9a-f]+"),
+        ]
+        for fault, code, where in cases:
+            with self.subTest(fault=fault):
+                run = ludra_host("--dll", faulty(fault), "catalogue")
+                self.assertEqual(run.status, 5, run)
+                self.assertRegex(run.err, rf"^ludra-host: LUDRA.dll crashed in LudraProc "
+                                          rf"\(exception {code} at {where}\) while answering "
+                                          rf"0x360000\n$")
+                self.assertEqual(run.out, "")
 
     def test_a_corrupted_library_ends_at_once(self):
         # The real library with every byte after the first 4096 replaced
