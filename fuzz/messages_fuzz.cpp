@@ -378,7 +378,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t lParam = static_cast<std::int8_t>(in.byte());
         chainRecords(in, host);
         const auto chain = host.chain();
-        const std::int32_t headId = chain.empty() ? 0 : chain.front()->id;
+        // The called function's id is in the first host record, behind any
+        // results not released yet.
+        std::int32_t headId = 0;
+        for (const ludra::ParamRecord* record : chain) {
+            if ((record->state & ludra::kRecordMadeByLibrary) == 0) {
+                headId = record->id;
+                break;
+            }
+        }
         std::int64_t reply = 0;
         // The library must keep using the tables of the first CallInfo. A
         // decoy shares only the chain head, so it may carry no message that

@@ -2,8 +2,9 @@
 //
 // The listing takes one Tool Help snapshot of processes and threads together,
 // so that a process's thread count and its thread rows describe the same
-// moment, and reads that snapshot's threads into this table before it walks
-// the processes. The table keeps what the rows need grouped by owner process,
+// moment, and reads that snapshot's threads into this table once the first
+// process entry is read (the process and thread walks of a snapshot are
+// independent). The table keeps what the rows need grouped by owner process,
 // snapshot order kept within each owner.
 #pragma once
 
