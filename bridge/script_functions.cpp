@@ -1,5 +1,8 @@
 #include "bridge/script_functions.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "bridge/host_records.h"
 
 namespace ludra {
@@ -33,9 +36,12 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.
+// Ids start at 1000: the tests, the soak and the fuzzing rely on ids below
+// (0, -1, 999) never being a function's.
 constexpr bool rowsAreSound() {
     for (std::size_t i = 0; i < std::size(kScriptFunctions); ++i) {
         const FunctionDescriptor& row = kScriptFunctions[i];
+        if (static_cast<std::int32_t>(row.id) < 1000) return false;
         if (row.resultType != kTypeInteger && row.resultType != kTypeCharacter) return false;
         if (row.params.empty() || row.params.size() > kParamSlots) return false;
         for (std::size_t j = 0; j < i; ++j) {
@@ -44,7 +50,9 @@ constexpr bool rowsAreSound() {
     }
     return true;
 }
-static_assert(rowsAreSound(), "each row: integer or text result, 1 to 6 parameters, its own id");
+static_assert(rowsAreSound(),
+              "each row: an id of 1000 or more of its own, an integer or text result, 1 to 6 "
+              "parameters");
 
 }  // namespace
 

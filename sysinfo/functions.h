@@ -1,4 +1,4 @@
-// The five script functions. Every one has the same signature: it reads the
+// The script functions. Every one has the same signature: it reads the
 // call (the parameter count, the parameter array and the CallInfo) and writes
 // its result, an integer or a text as its row in the function table says
 // (bridge/script_functions.cpp); the dispatch hands that result to the host.
@@ -11,10 +11,11 @@
 
 namespace ludra {
 
-// The host numbers parameters from 1 and no script function takes more than
-// three; six slots leave room for a function with a few more parameters
-// without the dispatch changing. Parameters numbered beyond the slots are
-// never looked at, but they still count.
+// The dispatch looks up the records numbered 1 to 6 into a fixed array, so
+// that gathering a call allocates nothing. No function takes more than three
+// parameters; six leave room for one that takes a few more without the
+// dispatch changing. Records numbered beyond the slots are never looked at,
+// but they still count.
 constexpr int kParamSlots = 6;
 
 // What a script function receives, gathered from the chain.

@@ -35,8 +35,11 @@ inline std::u16string mixedText(std::size_t units) {
 // vectors, string instructions), and its speed depends on where the two
 // buffers lie relative to each other (up to 2.7 times slower here when the
 // destination starts 4 to 16 bytes past the source modulo 4 KiB).
-[[gnu::noinline]] inline void widenEveryUnit(const char16_t* units, std::int32_t count,
-                                             char32_t* destination) {
+//
+// noipa: not specialised for the one count the benchmarks pass (the compiler
+// would otherwise clone it for 255 units), as the library's conversion is not.
+[[gnu::noipa]] inline void widenEveryUnit(const char16_t* units, std::int32_t count,
+                                          char32_t* destination) {
     for (std::int32_t i = 0; i < count; ++i) destination[i] = units[i];
 }
 
