@@ -17,6 +17,14 @@ LUDRA_RUN_PACKAGES=(
     googletest
 )
 
+# What scripts/package needs: the Windows build with its binutils, zip and
+# unzip, and Wine for --check.
+LUDRA_PACKAGE_PACKAGES=(
+    cmake ninja-build
+    mingw-w64 wine wine64
+    zip unzip
+)
+
 # What scripts/bench needs: the native Release build with Google Benchmark,
 # valgrind for the instruction counts, the Windows flavour (its tests build
 # too) and Wine, Python for the report.

@@ -70,6 +70,8 @@ prefix() {
 }
 expect "a WINEPREFIX of the user's is used" "/tmp/mine -all mscoree,mshtml=" \
     "$(WINEPREFIX=/tmp/mine prefix)"
+expect "a relative one is made absolute" "$PWD/mine -all mscoree,mshtml=" \
+    "$(WINEPREFIX=mine prefix)"
 expect "else the one beside the Windows build" \
     "$root/build/windows/wineprefix -all mscoree,mshtml=" "$(unset WINEPREFIX; prefix)"
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ludra_version.h"  // generated from the project version
 #include "tests/windows/ludra_dll.h"
 
 namespace ludra::testing {
@@ -318,7 +319,7 @@ TEST_F(Resources, TheManifestIsADllsAndWellFormed) {
     EXPECT_EQ(manifest->attribute("manifestVersion"), "1.0");
     const XmlElement* identity = manifest->child("assemblyIdentity");
     ASSERT_NE(identity, nullptr);
-    EXPECT_EQ(identity->attribute("version"), "1.1.0.0");
+    EXPECT_EQ(identity->attribute("version"), LUDRA_VERSION_TEXT);
     const XmlElement* description = manifest->child("description");
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->text, "Ludra");
@@ -422,7 +423,7 @@ private:
     std::vector<unsigned char> data_;
 };
 
-TEST_F(Resources, VersionIs1100ForTheProductLudra) {
+TEST_F(Resources, VersionIsTheProjectVersionForTheProductLudra) {
     const VersionInfo info(ludraDllPath().wstring());
     ASSERT_TRUE(info.present());
 
@@ -432,10 +433,12 @@ TEST_F(Resources, VersionIs1100ForTheProductLudra) {
     VS_FIXEDFILEINFO numbers;
     std::memcpy(&numbers, fixed->data(), sizeof numbers);
     EXPECT_EQ(numbers.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(numbers.dwFileVersionMS, 0x00010001u);
-    EXPECT_EQ(numbers.dwFileVersionLS, 0u);
-    EXPECT_EQ(numbers.dwProductVersionMS, 0x00010001u);
-    EXPECT_EQ(numbers.dwProductVersionLS, 0u);
+    constexpr DWORD kMajorMinor = (LUDRA_VERSION_MAJOR << 16) | LUDRA_VERSION_MINOR;
+    constexpr DWORD kPatchZero = LUDRA_VERSION_PATCH << 16;
+    EXPECT_EQ(numbers.dwFileVersionMS, kMajorMinor);
+    EXPECT_EQ(numbers.dwFileVersionLS, kPatchZero);
+    EXPECT_EQ(numbers.dwProductVersionMS, kMajorMinor);
+    EXPECT_EQ(numbers.dwProductVersionLS, kPatchZero);
     EXPECT_EQ(numbers.dwFileType, DWORD{VFT_DLL});
 
     const auto translation = info.value(L"\\VarFileInfo\\Translation");
@@ -447,8 +450,8 @@ TEST_F(Resources, VersionIs1100ForTheProductLudra) {
     EXPECT_EQ(languageAndCodePage[1], 1200);
 
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductName"), L"Ludra");
-    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductVersion"), L"1.1.0.0");
-    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\FileVersion"), L"1.1.0.0");
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductVersion"), L"" LUDRA_VERSION_TEXT);
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\FileVersion"), L"" LUDRA_VERSION_TEXT);
 }
 
 // --- Language ---------------------------------------------------------------------

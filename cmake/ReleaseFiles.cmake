@@ -1,0 +1,60 @@
+# What a release of LUDRA.dll is made of, in every Windows build (the Windows
+# tests run against the very file that ships):
+#
+# - a reproducible DLL: two builds of the same sources, in other folders and
+#   at other times, give the same bytes. The linker writes no time stamp, and
+#   no folder of the build reaches the DLL or its debug information (they name
+#   sources relative to the source tree);
+# - the DLL stripped, its debug information in LUDRA.dll.debug, which the DLL
+#   names in its .gnu_debuglink section together with the debug file's CRC-32:
+#   gdb and addr2line find it beside the DLL and refuse one from another build;
+# - SHA256SUMS of the files a release holds, and install rules that put those
+#   files, side by side, in the install prefix (scripts/package zips them).
+#
+# Included from the top CMakeLists.txt after the LUDRA target is defined.
+
+# Debug information for the library's own code too (the static C++ runtime
+# brings its own); it changes no generated instruction. Sources are named
+# relative to the source tree ("bridge/entry_procedure.cpp"), and the
+# compiler's working folder, the build folder, is ".": the map given last is
+# tried first, and the build folder may lie inside the source tree.
+foreach(target ludra_core LUDRA)
+  target_compile_options(${target} PRIVATE -g
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endforeach()
+target_link_options(LUDRA PRIVATE -Wl,--no-insert-timestamp)
+
+# objcopy rewrites the PE header with the current time unless
+# SOURCE_DATE_EPOCH says otherwise; 0 is what the linker wrote.
+set(LUDRA_OBJCOPY ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
+set(LUDRA_DEBUG_FILE $<TARGET_FILE_DIR:LUDRA>/LUDRA.dll.debug)
+add_custom_command(TARGET LUDRA POST_BUILD
+  COMMAND ${LUDRA_OBJCOPY} --only-keep-debug $<TARGET_FILE:LUDRA> ${LUDRA_DEBUG_FILE}
+  COMMAND ${LUDRA_OBJCOPY} --strip-all --add-gnu-debuglink=${LUDRA_DEBUG_FILE}
+          $<TARGET_FILE:LUDRA>
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/bin/LUDRA.dll.debug
+  COMMENT "Moving the debug information of LUDRA.dll to LUDRA.dll.debug"
+  VERBATIM)
+
+# The files of a release, as they lie in the install prefix and the package.
+set(LUDRA_RELEASE_TEXTS ${PROJECT_SOURCE_DIR}/INSTALL.txt ${PROJECT_SOURCE_DIR}/LICENSE)
+set(LUDRA_CHECKSUMS ${CMAKE_BINARY_DIR}/release/SHA256SUMS)
+add_custom_command(
+  OUTPUT ${LUDRA_CHECKSUMS}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${LUDRA_CHECKSUMS}
+          "-DFILES=$<TARGET_FILE:LUDRA>;${LUDRA_DEBUG_FILE};${LUDRA_RELEASE_TEXTS}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/write_checksums.cmake
+  DEPENDS LUDRA $<TARGET_FILE:LUDRA> ${LUDRA_RELEASE_TEXTS}
+          ${PROJECT_SOURCE_DIR}/cmake/write_checksums.cmake
+  COMMENT "Writing SHA256SUMS of the release files"
+  VERBATIM)
+add_custom_target(ludra_checksums ALL DEPENDS ${LUDRA_CHECKSUMS})
+
+# A plug-in is installed by copying files, so the prefix holds them flat.
+install(FILES $<TARGET_FILE:LUDRA> ${LUDRA_DEBUG_FILE} ${LUDRA_RELEASE_TEXTS} ${LUDRA_CHECKSUMS}
+        DESTINATION .)
+
+# The package's name, for scripts/package.
+set(LUDRA_PACKAGE_NAME ludra-${PROJECT_VERSION}-win64 CACHE INTERNAL
+    "Name of the release package and of its folder")
