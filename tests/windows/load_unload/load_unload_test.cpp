@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "bridge/messages.h"
@@ -23,6 +24,24 @@ constexpr int kSettleCycles = 100;
 // Memory the heap may keep around after the settling cycles without it
 // counting as a leak; a loss of 4 KB a load passes it within 64 cycles.
 constexpr std::uint64_t kMemoryTolerance = 256 * 1024;
+
+// How many busy blocks of each size the process's heaps hold. A block left
+// behind by every load shows as one size whose count grows with the
+// reloads, however small it is; PagefileUsage sees only the pages written.
+std::map<SIZE_T, long> busyHeapBlocks() {
+    std::map<SIZE_T, long> blocks;
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        if (!HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++blocks[entry.cbData];
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return blocks;
+}
 
 // One host's life with a freshly loaded library: the library captures the
 // tables anew, and a real script call goes through them. Empty when all went
@@ -56,8 +75,10 @@ TEST(LoadUnloadTest, MemoryAndHandlesStayFlatOverTwoThousandReloads) {
     }
     const long handlesSettled = testing::handleCount();
     const std::uint64_t memorySettled = testing::committedMemory();
+    const std::map<SIZE_T, long> blocksSettled = busyHeapBlocks();
     ASSERT_GE(handlesSettled, 0);
     ASSERT_GT(memorySettled, 0u);
+    ASSERT_FALSE(blocksSettled.empty()) << "the heaps could not be walked";
 
     for (int cycle = kSettleCycles + 1; cycle <= kCycles; ++cycle) {
         const std::string problem = loadCallAndFree();
@@ -65,6 +86,18 @@ TEST(LoadUnloadTest, MemoryAndHandlesStayFlatOverTwoThousandReloads) {
     }
     const long handlesAtEnd = testing::handleCount();
     const std::uint64_t memoryAtEnd = testing::committedMemory();
+    const std::map<SIZE_T, long> blocksAtEnd = busyHeapBlocks();
+
+    // Sizes of which at least one block a reload was left behind.
+    std::string leftBehind;
+    long long heapGrowth = 0;
+    for (const auto& [size, count] : blocksAtEnd) {
+        const auto settled = blocksSettled.find(size);
+        const long added = count - (settled == blocksSettled.end() ? 0 : settled->second);
+        heapGrowth += static_cast<long long>(size) * added;
+        if (added >= kCycles - kSettleCycles)
+            leftBehind += " " + std::to_string(added) + " of " + std::to_string(size) + " bytes;";
+    }
 
     const auto growth = static_cast<std::int64_t>(memoryAtEnd - memorySettled);
     std::printf(
@@ -73,8 +106,11 @@ TEST(LoadUnloadTest, MemoryAndHandlesStayFlatOverTwoThousandReloads) {
         kSettleCycles, static_cast<unsigned long long>(memorySettled / 1024), handlesSettled,
         kCycles, static_cast<unsigned long long>(memoryAtEnd / 1024), handlesAtEnd,
         static_cast<long long>(growth / 1024), double(growth) / (kCycles - kSettleCycles));
+    std::printf("load/unload: busy heap bytes %+lld from cycle %d to cycle %d\n", heapGrowth,
+                kSettleCycles, kCycles);
     EXPECT_LE(memoryAtEnd, memorySettled + kMemoryTolerance);
     EXPECT_EQ(handlesAtEnd, handlesSettled);
+    EXPECT_EQ(leftBehind, "") << "heap blocks left behind by the reloads";
 }
 
 }  // namespace
