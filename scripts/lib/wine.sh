@@ -30,8 +30,11 @@ wine_use_prefix() {
 # The prefix: the user's WINEPREFIX when one was set, otherwise
 # build/windows/wineprefix (beside the Windows build, which the configure
 # step tells about it with -DLUDRA_WINEPREFIX).
+# Wine wants it absolute: a relative one is taken from the current folder.
 wine_choose_prefix() {
-    wine_use_prefix "${LUDRA_USER_WINEPREFIX:-$LUDRA_ROOT/build/windows/wineprefix}"
+    local prefix=${LUDRA_USER_WINEPREFIX:-$LUDRA_ROOT/build/windows/wineprefix}
+    [[ $prefix == /* ]] || prefix=$PWD/$prefix
+    wine_use_prefix "$prefix"
 }
 
 

@@ -154,8 +154,6 @@ TEST(ChurnTest, ListingsSurviveProcessesStartingAndEndingWhileTheyWalk) {
         for (const refhost::ErrorReport& report : listing.reports) {
             const std::string wrong = testing::undocumentedReport(report);
             if (!wrong.empty()) problem(number, wrong);
-        }
-        for (const refhost::ErrorReport& report : listing.reports) {
             const std::u32string& text = report.text;
             ++reportKinds[refhost::toUtf8(text.substr(0, text.find(U"/ "))) + " " +
                           std::to_string(report.code)];
