@@ -42,6 +42,12 @@ help=$("$root/scripts/run" --help) || failures=$((failures + 1))
 expect_in "scripts/run --help lists its steps and options" "$help" "-j N" "WINEPREFIX" \
     "source scripts/wine-env" "build/windows/bin/ludra-host.exe"
 
+# Every step is taken by name (a listing of none runs no step at all: -h).
+for step in "${steps[@]}"; do
+    "$root/scripts/test" "$step" -h >/dev/null 2>&1
+    expect "scripts/test takes the step $step" 0 "$?"
+done
+
 for wrong in "test nosuchstep" "test -j 0" "test -j" "test --bogus" "run --bogus" "run -j x"; do
     # shellcheck disable=SC2086
     "$root/scripts/${wrong%% *}" ${wrong#* } >/dev/null 2>&1
