@@ -26,6 +26,13 @@ constexpr ParamDescriptor kGetServiceListParams[] = {
 constexpr ParamDescriptor kGetOsVersionParams[] = {
     {7006, kTypeNone, 0, 0},
 };
+constexpr ParamDescriptor kGetServiceDetailsParams[] = {
+    {7009, kTypeList, kParamFilledByFunction, 0},
+    {7010, kTypeCharacter, 0, 0},
+};
+constexpr ParamDescriptor kGetSystemInfoParams[] = {
+    {7011, kTypeList, kParamFilledByFunction, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -33,6 +40,9 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetProcessList, 8002, kTypeInteger, kGetProcessListParams, getProcessList},
     {FunctionId::GetServiceList, 8003, kTypeInteger, kGetServiceListParams, getServiceList},
     {FunctionId::GetOsVersion, 8004, kTypeCharacter, kGetOsVersionParams, getOsVersion},
+    {FunctionId::GetServiceDetails, 8006, kTypeInteger, kGetServiceDetailsParams,
+     getServiceDetails},
+    {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

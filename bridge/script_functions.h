@@ -19,6 +19,8 @@ enum class FunctionId : std::int32_t {
     GetProcessList = 1002,
     GetServiceList = 1003,
     GetOsVersion = 1004,
+    GetServiceDetails = 1006,
+    GetSystemInfo = 1007,
 };
 
 // One parameter as the catalogue describes it, in the field order the host reads.

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "fakewin/fake_service_config.h"
+#include "fakewin/fake_system.h"
 #include "fakewin/fault_points.h"
 #include "platform/native_windows.h"
 
@@ -64,7 +66,7 @@ struct FakeProcess {
     int badLengthFailures = 0;
 };
 
-enum class HandleKind { Snapshot, Process, ServiceManager, Other };
+enum class HandleKind { Snapshot, Process, ServiceManager, Service, Other };
 
 struct OpenProcessCall {
     DWORD access;
@@ -105,6 +107,9 @@ struct Machine {
     // allocations fail only while a snapshot is open.
     std::function<void(const SnapshotCall&, HANDLE)> snapshotTaken;
     std::function<void(HANDLE)> handleClosed;
+
+    ServiceConfigs serviceConfigs;  // fake_service_config.h
+    SystemFacts system;             // fake_system.h
 };
 
 Machine& machine();

@@ -89,6 +89,11 @@ ServiceManager& serviceManager() {
     return manager;
 }
 
+DWORD managerAccess(SC_HANDLE handle) {
+    const auto* state = handlePayload<ManagerHandleState>(handle, HandleKind::ServiceManager);
+    return state != nullptr ? state->access : 0;
+}
+
 }  // namespace fakewin
 
 using namespace fakewin;
@@ -188,7 +193,9 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    if (!closeHandle(handle, HandleKind::ServiceManager)) return failWith(kErrorInvalidHandle);
+    const HandleKind kind =
+        isOpenHandle(handle, HandleKind::Service) ? HandleKind::Service : HandleKind::ServiceManager;
+    if (!closeHandle(handle, kind)) return failWith(kErrorInvalidHandle);
     return TRUE;
 }
 

@@ -99,6 +99,9 @@ struct ServiceManager {
 
 ServiceManager& serviceManager();
 
+// The rights an open manager handle was granted; 0 for any other handle.
+DWORD managerAccess(SC_HANDLE handle);
+
 struct Workstation {
     // NetWkstaGetInfo's answer: NERR_Success with a WKSTA_INFO_100 holding
     // these numbers, or this status (and no buffer) when not 0.

@@ -30,7 +30,18 @@ const char* callName(Call call) {
                                                   "EnumServicesStatusW(fetch)",
                                                   "NetWkstaGetInfo",
                                                   "FormatMessageW",
-                                                  "LoadStringW"};
+                                                  "LoadStringW",
+                                                  "EnumServicesStatusExW",
+                                                  "OpenServiceW",
+                                                  "QueryServiceConfigW",
+                                                  "QueryServiceConfig2W(description)",
+                                                  "QueryServiceConfig2W(delayed start)",
+                                                  "GetComputerNameW",
+                                                  "RegGetValueW",
+                                                  "RtlGetVersion",
+                                                  "GetActiveProcessorCount",
+                                                  "GlobalMemoryStatusEx",
+                                                  "IsWow64Process2"};
     const int index = static_cast<int>(call);
     return index >= 0 && index < kCallKinds ? names[index] : "?";
 }

@@ -25,6 +25,17 @@ enum class Call : int {
     NetWkstaGetInfo,
     FormatMessage,
     LoadString,
+    EnumServicesStatusEx,
+    OpenService,
+    QueryServiceConfig,
+    QueryServiceConfig2Description,
+    QueryServiceConfig2DelayedStart,
+    GetComputerName,
+    RegGetValue,
+    RtlGetVersion,
+    GetActiveProcessorCount,
+    GlobalMemoryStatusEx,
+    IsWow64Process2,
     Count
 };
 

@@ -9,7 +9,11 @@
 
 using BOOL = int;
 using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using USHORT = std::uint16_t;
 using DWORD = std::uint32_t;
+using DWORDLONG = std::uint64_t;
+using ULONGLONG = std::uint64_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using ULONG_PTR = std::uint64_t;
@@ -27,6 +31,12 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 struct SC_HANDLE__;
 using SC_HANDLE = SC_HANDLE__*;
+struct HKEY__;
+using HKEY = HKEY__*;
+using LSTATUS = LONG;
+using NTSTATUS = LONG;
+using LPCSTR = const char*;
+using FARPROC = long long (*)();
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -45,6 +55,26 @@ constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
 constexpr DWORD SC_MANAGER_ENUMERATE_SERVICE = 0x0004;
 constexpr DWORD SERVICE_WIN32 = 0x00000030;
 constexpr DWORD SERVICE_STATE_ALL = 0x00000003;
+constexpr DWORD SC_MANAGER_CONNECT = 0x0001;
+constexpr DWORD SERVICE_QUERY_CONFIG = 0x0001;
+constexpr DWORD SERVICE_AUTO_START = 0x00000002;
+constexpr DWORD SERVICE_CONFIG_DESCRIPTION = 1;
+constexpr DWORD SERVICE_CONFIG_DELAYED_AUTO_START_INFO = 3;
+enum SC_ENUM_TYPE { SC_ENUM_PROCESS_INFO = 0 };
+
+inline HKEY const HKEY_LOCAL_MACHINE =
+    reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<LONG>(0x80000002u)));
+constexpr DWORD RRF_RT_REG_SZ = 0x00000002;
+
+constexpr WORD ALL_PROCESSOR_GROUPS = 0xFFFF;
+constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
+constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+constexpr USHORT IMAGE_FILE_MACHINE_UNKNOWN = 0;
+constexpr USHORT IMAGE_FILE_MACHINE_I386 = 0x014C;
+constexpr USHORT IMAGE_FILE_MACHINE_AMD64 = 0x8664;
+constexpr USHORT IMAGE_FILE_MACHINE_ARM64 = 0xAA64;
+constexpr int MAX_COMPUTERNAME_LENGTH = 15;
 
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
@@ -58,6 +88,12 @@ constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_PARTIAL_COPY = 299;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_NOACCESS = 998;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_INVALID_LEVEL = 124;
+constexpr DWORD ERROR_INVALID_ADDRESS = 487;
+constexpr DWORD ERROR_SERVICE_DOES_NOT_EXIST = 1060;
+constexpr DWORD ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 constexpr NET_API_STATUS NERR_Success = 0;
 
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
@@ -117,6 +153,85 @@ struct ENUM_SERVICE_STATUSW {
 };
 using LPENUM_SERVICE_STATUSW = ENUM_SERVICE_STATUSW*;
 
+struct SERVICE_STATUS_PROCESS {
+    DWORD dwServiceType;
+    DWORD dwCurrentState;
+    DWORD dwControlsAccepted;
+    DWORD dwWin32ExitCode;
+    DWORD dwServiceSpecificExitCode;
+    DWORD dwCheckPoint;
+    DWORD dwWaitHint;
+    DWORD dwProcessId;
+    DWORD dwServiceFlags;
+};
+
+struct ENUM_SERVICE_STATUS_PROCESSW {
+    LPWSTR lpServiceName;
+    LPWSTR lpDisplayName;
+    SERVICE_STATUS_PROCESS ServiceStatusProcess;
+};
+
+struct QUERY_SERVICE_CONFIGW {
+    DWORD dwServiceType;
+    DWORD dwStartType;
+    DWORD dwErrorControl;
+    LPWSTR lpBinaryPathName;
+    LPWSTR lpLoadOrderGroup;
+    DWORD dwTagId;
+    LPWSTR lpDependencies;
+    LPWSTR lpServiceStartName;
+    LPWSTR lpDisplayName;
+};
+using LPQUERY_SERVICE_CONFIGW = QUERY_SERVICE_CONFIGW*;
+
+struct SERVICE_DESCRIPTIONW {
+    LPWSTR lpDescription;
+};
+
+struct SERVICE_DELAYED_AUTO_START_INFO {
+    BOOL fDelayedAutostart;
+};
+
+struct RTL_OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+
+struct MEMORYSTATUSEX {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    DWORDLONG ullTotalPhys;
+    DWORDLONG ullAvailPhys;
+    DWORDLONG ullTotalPageFile;
+    DWORDLONG ullAvailPageFile;
+    DWORDLONG ullTotalVirtual;
+    DWORDLONG ullAvailVirtual;
+    DWORDLONG ullAvailExtendedVirtual;
+};
+
+struct SYSTEM_INFO {
+    WORD wProcessorArchitecture;
+    WORD wReserved;
+    DWORD dwPageSize;
+    LPVOID lpMinimumApplicationAddress;
+    LPVOID lpMaximumApplicationAddress;
+    ULONG_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+};
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 struct WKSTA_INFO_100 {
     DWORD wki100_platform_id;
     LPWSTR wki100_computername;
@@ -146,6 +261,28 @@ BOOL EnumServicesStatusW(SC_HANDLE manager, DWORD serviceType, DWORD serviceStat
                          LPENUM_SERVICE_STATUSW services, DWORD bufferSize, LPDWORD bytesNeeded,
                          LPDWORD servicesReturned, LPDWORD resumeHandle);
 BOOL CloseServiceHandle(SC_HANDLE manager);
+BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serviceType,
+                           DWORD serviceState, LPBYTE services, DWORD bufferSize,
+                           LPDWORD bytesNeeded, LPDWORD servicesReturned, LPDWORD resumeHandle,
+                           LPCWSTR groupName);
+SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD desiredAccess);
+BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufferSize,
+                         LPDWORD bytesNeeded);
+BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufferSize,
+                          LPDWORD bytesNeeded);
+
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
+LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type,
+                     LPVOID data, LPDWORD bytes);
+NTSTATUS RtlGetVersion(RTL_OSVERSIONINFOW* version);
+DWORD GetActiveProcessorCount(WORD groupNumber);
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+void GetNativeSystemInfo(SYSTEM_INFO* info);
+ULONGLONG GetTickCount64();
+void GetSystemTimeAsFileTime(FILETIME* time);
+HANDLE GetCurrentProcess();
+HMODULE GetModuleHandleW(LPCWSTR moduleName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 
 NET_API_STATUS NetWkstaGetInfo(LPWSTR serverName, DWORD level, LPBYTE* buffer);
 NET_API_STATUS NetApiBufferFree(LPVOID buffer);

@@ -73,5 +73,7 @@ using ToolhelpSnapshot = UniqueWinHandle<ToolhelpSnapshotKind>;
 using ProcessHandle = UniqueWinHandle<ProcessHandleKind>;
 // OpenSCManagerW's result.
 using ServiceManagerHandle = UniqueWinHandle<ServiceManagerHandleKind>;
+// OpenServiceW's result, closed the same way.
+using ServiceHandle = UniqueWinHandle<ServiceManagerHandleKind>;
 
 }  // namespace ludra

@@ -1,0 +1,39 @@
+// Native tests only: the scriptable facts of the machine behind the fake
+// GetComputerNameW, RegGetValueW (ProductName only), RtlGetVersion,
+// GetActiveProcessorCount, GlobalMemoryStatusEx, GetNativeSystemInfo,
+// IsWow64Process2 (found through GetModuleHandleW and GetProcAddress),
+// GetTickCount64 and GetSystemTimeAsFileTime. The calls that can fail on
+// Windows ask fakewin::shouldFail first (GetComputerName, RegGetValue,
+// RtlGetVersion, GetActiveProcessorCount, GlobalMemoryStatusEx,
+// IsWow64Process2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/native_windows.h"
+
+namespace fakewin {
+
+struct SystemFacts {
+    std::u16string computerName = u"FAKEPC";
+    std::u16string productName = u"Windows 10 Pro";
+    LSTATUS productNameStatus = 0;  // not 0: RegGetValueW answers this
+    DWORD majorVersion = 10;
+    DWORD minorVersion = 0;
+    DWORD buildNumber = 19045;
+    NTSTATUS versionStatus = 0;  // not 0: RtlGetVersion answers this
+    // Per processor group; GetActiveProcessorCount(ALL_PROCESSOR_GROUPS) adds them.
+    std::vector<DWORD> groupProcessors = {8};
+    ULONGLONG totalPhysicalBytes = ULONGLONG{16} << 30;
+    ULONGLONG availablePhysicalBytes = ULONGLONG{9} << 30;
+    WORD processorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;  // GetNativeSystemInfo
+    bool hasIsWow64Process2 = true;  // false: GetProcAddress finds no IsWow64Process2
+    USHORT nativeMachine = IMAGE_FILE_MACHINE_AMD64;
+    ULONGLONG tickCount = 3'723'000;  // 1 h 2 min 3 s
+    // 2026-12-18T22:00:00Z
+    ULONGLONG systemTime = 134'421'048'000'000'000;
+};
+
+}  // namespace fakewin

@@ -1,0 +1,131 @@
+#include "sysinfo/service_config.h"
+
+#include <cstring>
+
+#include "sysinfo/block_text.h"
+#include "sysinfo/system_error.h"
+#include "sysinfo/win_handles.h"
+
+namespace ludra {
+namespace {
+
+// Room most answers fit in at once: a configuration of a few paths and
+// names, a description of a few sentences.
+constexpr DWORD kFirstConfigBytes = 2048;
+constexpr DWORD kFirstDescriptionBytes = 2048;
+// The asking and the fetching; then, for a configuration that keeps growing
+// between the two, two more tries.
+constexpr int kQueryTries = 4;
+
+// Failures that say only that this one service is beyond reach: the user may
+// not query it, or it was removed since it was listed.
+bool serviceOutOfReach(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SERVICE_DOES_NOT_EXIST ||
+           error == ERROR_SERVICE_MARKED_FOR_DELETE;
+}
+
+// The next room to ask with after "insufficient buffer": what Windows said it
+// needs, or (when that is no more than was given) twice the room.
+std::size_t roomAfter(std::size_t given, DWORD bytesNeeded) {
+    return bytesNeeded > given ? bytesNeeded : 2 * given;
+}
+
+}  // namespace
+
+ServiceConfigReader::Query ServiceConfigReader::queryConfig(SC_HANDLE service) {
+    if (!config_.reserve(kFirstConfigBytes)) return Query::OutOfMemory;
+    for (int call = 1;; ++call) {
+        DWORD bytesNeeded = 0;
+        const DWORD room = static_cast<DWORD>(config_.capacity());
+        if (QueryServiceConfigW(service, reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(config_.data()),
+                                room, &bytesNeeded)) {
+            return Query::Answered;
+        }
+        const DWORD error = GetLastError();
+        if (serviceOutOfReach(error)) return Query::Unanswered;
+        if (error != ERROR_INSUFFICIENT_BUFFER || call == kQueryTries) {
+            reportSystemError(u"QueryServiceConfigW");
+            return Query::Unanswered;
+        }
+        if (!config_.reserve(roomAfter(room, bytesNeeded))) return Query::OutOfMemory;
+    }
+}
+
+ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, DWORD level,
+                                                            NothrowBuffer<unsigned char>& block,
+                                                            const char16_t* apiName) {
+    if (!block.reserve(kFirstDescriptionBytes)) return Query::OutOfMemory;
+    for (int call = 1;; ++call) {
+        DWORD bytesNeeded = 0;
+        const DWORD room = static_cast<DWORD>(block.capacity());
+        if (QueryServiceConfig2W(service, level, block.data(), room, &bytesNeeded)) {
+            return Query::Answered;
+        }
+        const DWORD error = GetLastError();
+        if (serviceOutOfReach(error)) return Query::Unanswered;
+        // A level this Windows does not know: nothing to read, nothing failed.
+        if (error == ERROR_INVALID_LEVEL) {
+            if (level == SERVICE_CONFIG_DELAYED_AUTO_START_INFO) delayedLevelUnknown_ = true;
+            return Query::Unanswered;
+        }
+        if (error != ERROR_INSUFFICIENT_BUFFER || call == kQueryTries) {
+            reportSystemError(apiName);
+            return Query::Unanswered;
+        }
+        if (!block.reserve(roomAfter(room, bytesNeeded))) return Query::OutOfMemory;
+    }
+}
+
+ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager,
+                                                     const char16_t* serviceName,
+                                                     ServiceConfiguration& configuration) {
+    configuration = ServiceConfiguration{};
+    const ServiceHandle service(
+        OpenServiceW(manager, win::wide(serviceName), SERVICE_QUERY_CONFIG));
+    if (!service) {
+        if (!serviceOutOfReach(GetLastError())) reportSystemError(u"OpenServiceW");
+        return Read::Done;
+    }
+
+    Query answer = queryConfig(service.get());
+    if (answer == Query::OutOfMemory) return Read::OutOfMemory;
+    if (answer == Query::Unanswered) return Read::Done;
+    QUERY_SERVICE_CONFIGW config;
+    std::memcpy(&config, config_.data(), sizeof config);
+    configuration.known = true;
+    configuration.startType = config.dwStartType;
+    configuration.binaryPath = textInBlock(config_.data(), config_.capacity(), config.lpBinaryPathName);
+    configuration.account = textInBlock(config_.data(), config_.capacity(), config.lpServiceStartName);
+
+    answer = queryConfig2(service.get(), SERVICE_CONFIG_DESCRIPTION, description_,
+                          u"QueryServiceConfig2W (description)");
+    if (answer == Query::OutOfMemory) return Read::OutOfMemory;
+    if (answer == Query::Answered) {
+        SERVICE_DESCRIPTIONW description;
+        std::memcpy(&description, description_.data(), sizeof description);
+        configuration.descriptionKnown = true;
+        configuration.description =
+            textInBlock(description_.data(), description_.capacity(), description.lpDescription);
+    }
+
+    // Only an automatic start can be delayed, and a Windows that has no
+    // delayed start delays none.
+    if (config.dwStartType != SERVICE_AUTO_START || delayedLevelUnknown_) {
+        configuration.delayedStartKnown = true;
+        return Read::Done;
+    }
+    answer = queryConfig2(service.get(), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, delayed_,
+                          u"QueryServiceConfig2W (delayed start)");
+    if (answer == Query::OutOfMemory) return Read::OutOfMemory;
+    if (answer == Query::Unanswered) {
+        configuration.delayedStartKnown = delayedLevelUnknown_;
+    } else {
+        SERVICE_DELAYED_AUTO_START_INFO delayed;
+        std::memcpy(&delayed, delayed_.data(), sizeof delayed);
+        configuration.delayedStart = delayed.fDelayedAutostart != FALSE;
+        configuration.delayedStartKnown = true;
+    }
+    return Read::Done;
+}
+
+}  // namespace ludra
