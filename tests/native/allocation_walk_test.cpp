@@ -66,7 +66,9 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
         EXPECT_EQ(fakewin::openHandleCount(), 0) << "allocation " << n;
         EXPECT_EQ(fakewin::unfreedNetBuffers(), 0) << "allocation " << n;
         if (failed) ++failurePoints;
-        if (threw) {
+        // A nothrow allocation that fails may be carried on without, or make
+        // the library give the message up as a throwing one does.
+        if (threw || (failed && reply == 0)) {
             EXPECT_EQ(reply, 0) << "allocation " << n;
             EXPECT_EQ(host.resultRecord(), nullptr) << "allocation " << n;
         } else {

@@ -30,6 +30,7 @@
 #include "bridge/module_handle.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
+#include "fakewin/fake_service_config.h"
 #include "fakewin/fake_services.h"
 #include "fault_walk_model.h"
 #include "host_fixture.h"
@@ -265,6 +266,188 @@ Cell integer(std::int32_t value) {
     return Cell{value};
 }
 
+// --- Service details -------------------------------------------------------
+
+// Counts the calls of each kind as the fake does, and tells whether the
+// injection hits this one.
+struct CallModel {
+    std::optional<Injection> injection;
+    CallCounts counts{};
+
+    bool fails(Call call, DWORD& error) {
+        const int n = ++counts[static_cast<int>(call)];
+        if (!injection || injection->call != call) return false;
+        if (injection->occurrence != 0 && injection->occurrence != n) return false;
+        error = injection->error;
+        return true;
+    }
+};
+
+// An automatic service started late that runs, and a stopped one on demand.
+struct DetailedService {
+    fakewin::FakeService service;
+    fakewin::FakeServiceConfig config;
+};
+
+std::vector<DetailedService> detailedServices() {
+    DetailedService eventlog{{u"Event Log", u"eventlog", fakewin::kServiceRunning,
+                              fakewin::kServiceWin32ShareProcess},
+                             {}};
+    eventlog.config.processId = 1200;
+    eventlog.config.startType = 2;
+    eventlog.config.delayedStart = true;
+    eventlog.config.binaryPath = u"C:\\Windows\\System32\\svchost.exe -k LocalService";
+    eventlog.config.account = u"NT AUTHORITY\\LocalService";
+    eventlog.config.description = u"Keeps the events of the system.";
+    DetailedService spooler{{u"Print Spooler", u"spooler", fakewin::kServiceStopped}, {}};
+    spooler.config.startType = 3;
+    spooler.config.binaryPath = u"C:\\Windows\\System32\\spoolsv.exe";
+    spooler.config.description = u"Queues the print jobs.";
+    return {eventlog, spooler};
+}
+
+void describeServiceDetailsMachine() {
+    resetFakes();
+    for (DetailedService& detailed : detailedServices()) {
+        fakewin::serviceManager().services.push_back(detailed.service);
+        detailed.config.name = detailed.service.name;
+        fakewin::serviceConfig(detailed.service.name) = detailed.config;
+    }
+}
+
+// The list with the name the shared case passes matches no service: no row.
+// Without a name, a row per service; a failing call of a service leaves the
+// cells it would fill empty, and only an access denied goes unreported.
+void expectServiceDetailsOf(Scenario& s, bool filtered) {
+    s.describeMachine = describeServiceDetailsMachine;
+    s.expect = [filtered](const std::optional<Injection>& injection) {
+        CallModel calls{injection};
+        Expected expected;
+        expected.outcome.reply = 1;
+        expected.outcome.marked = true;
+        expected.outcome.list.columns = {
+            {kTypeCharacter, 255, U"Name"},         {kTypeCharacter, 255, U"DisplayName"},
+            {kTypeInteger, 0, U"Status"},           {kTypeInteger, 0, U"ProcessID"},
+            {kTypeInteger, 0, U"ServiceType"},      {kTypeInteger, 0, U"StartType"},
+            {kTypeInteger, 0, U"DelayedStart"},     {kTypeCharacter, 32767, U"BinaryPath"},
+            {kTypeCharacter, 255, U"Account"},      {kTypeCharacter, 32767, U"Description"}};
+        auto& reports = expected.outcome.reports;
+        const auto failed = [&](const char16_t* api, DWORD error, bool quietWhenDenied) {
+            if (!(quietWhenDenied && error == ERROR_ACCESS_DENIED)) {
+                reports.push_back(expectedReport(api, error, true));
+                ++calls.counts[static_cast<int>(Call::FormatMessage)];
+            }
+        };
+        DWORD error = 0;
+        const auto finish = [&](std::int32_t status) {
+            expected.outcome.result = Cell{status};
+            expected.calls = calls.counts;
+            return expected;
+        };
+        if (calls.fails(Call::OpenSCManager, error)) {
+            failed(u"OpenSCManagerW", error, false);
+            return finish(-2);
+        }
+        if (calls.fails(Call::EnumServicesStatusEx, error)) {
+            failed(u"EnumServicesStatusExW", error, false);
+            return finish(-2);
+        }
+        if (filtered) return finish(0);
+        for (const DetailedService& detailed : detailedServices()) {
+            const fakewin::FakeServiceConfig& config = detailed.config;
+            std::vector<Cell> row(10);
+            row[0] = Cell{widen(detailed.service.name)};
+            row[1] = Cell{widen(detailed.service.displayName)};
+            row[2] = Cell{static_cast<std::int32_t>(detailed.service.state)};
+            row[3] = Cell{static_cast<std::int32_t>(config.processId)};
+            row[4] = Cell{static_cast<std::int32_t>(detailed.service.type)};
+            if (calls.fails(Call::OpenService, error)) {
+                failed(u"OpenServiceW", error, true);
+            } else if (calls.fails(Call::QueryServiceConfig, error)) {
+                failed(u"QueryServiceConfigW", error, true);
+            } else {
+                row[5] = Cell{static_cast<std::int32_t>(config.startType)};
+                row[7] = Cell{widen(config.binaryPath)};
+                row[8] = Cell{widen(config.account)};
+                if (calls.fails(Call::QueryServiceConfig2Description, error)) {
+                    failed(u"QueryServiceConfig2W (description)", error, true);
+                } else {
+                    row[9] = Cell{widen(config.description)};
+                }
+                if (config.startType != 2) {
+                    row[6] = Cell{std::int32_t{0}};
+                } else if (calls.fails(Call::QueryServiceConfig2DelayedStart, error)) {
+                    failed(u"QueryServiceConfig2W (delayed start)", error, true);
+                } else {
+                    row[6] = Cell{std::int32_t{config.delayedStart ? 1 : 0}};
+                }
+            }
+            expected.outcome.list.rows.push_back(std::move(row));
+        }
+        return finish(0);
+    };
+}
+
+// --- System information ----------------------------------------------------
+
+// The fake's default machine. A failing call leaves its cells empty and is
+// reported; IsWow64Process2 failing leaves the answer to GetNativeSystemInfo.
+void expectSystemInfoOf(Scenario& s) {
+    s.expect = [](const std::optional<Injection>& injection) {
+        CallModel calls{injection};
+        Expected expected;
+        expected.outcome.reply = 1;
+        expected.outcome.marked = true;
+        expected.outcome.result = Cell{std::int32_t{0}};
+        expected.outcome.list.columns = {
+            {kTypeCharacter, 255, U"ComputerName"},  {kTypeCharacter, 255, U"OsName"},
+            {kTypeCharacter, 255, U"OsVersion"},     {kTypeInteger, 0, U"OsBuild"},
+            {kTypeCharacter, 255, U"Architecture"},  {kTypeInteger, 0, U"ProcessorCount"},
+            {kTypeInteger, 0, U"MemoryTotalMB"},     {kTypeInteger, 0, U"MemoryAvailableMB"},
+            {kTypeCharacter, 255, U"BootTime"},      {kTypeInteger, 0, U"UptimeSeconds"}};
+        std::vector<Cell> row(10);
+        const auto failed = [&](const char16_t* api, DWORD error) {
+            expected.outcome.reports.push_back(expectedReport(api, error, true));
+            ++calls.counts[static_cast<int>(Call::FormatMessage)];
+        };
+        DWORD error = 0;
+        if (calls.fails(Call::GetComputerName, error)) {
+            failed(u"GetComputerNameW", error);
+        } else {
+            row[0] = text(U"FAKEPC");
+        }
+        const bool version = !calls.fails(Call::RtlGetVersion, error);
+        if (!version) failed(u"RtlGetVersion", error);
+        if (calls.fails(Call::RegGetValue, error)) {
+            failed(u"RegGetValueW (ProductName)", error);
+        } else {
+            row[1] = text(U"Windows 10 Pro");
+        }
+        if (version) {
+            row[2] = text(U"10.0.19045");
+            row[3] = integer(19045);
+        }
+        calls.fails(Call::IsWow64Process2, error);
+        row[4] = text(U"x64");
+        if (calls.fails(Call::GetActiveProcessorCount, error)) {
+            failed(u"GetActiveProcessorCount", error);
+        } else {
+            row[5] = integer(8);
+        }
+        if (calls.fails(Call::GlobalMemoryStatusEx, error)) {
+            failed(u"GlobalMemoryStatusEx", error);
+        } else {
+            row[6] = integer(16384);
+            row[7] = integer(9216);
+        }
+        row[8] = text(U"2026-12-18T20:57:57Z");
+        row[9] = integer(3723);
+        expected.outcome.list.rows.push_back(std::move(row));
+        expected.calls = calls.counts;
+        return expected;
+    };
+}
+
 // --- Catalogue -------------------------------------------------------------
 
 bool inStringTable(std::uint32_t number) {
@@ -414,6 +597,22 @@ Scenario scenarioFor(const MessageCase& c) {
             expectResult(s, [](const auto&) { return integer(0); });
         } else {
             expectServiceListingOf(s);
+        }
+    } else if (function == "$getservicedetails") {
+        if (wrongCount) {
+            expectResult(s, [](const auto&) { return integer(-1); });
+        } else if (c.shape == CallShape::IntegerForList) {
+            expectResult(s, [](const auto&) { return integer(0); });
+        } else {
+            expectServiceDetailsOf(s, c.shape == CallShape::AsDescribed);
+        }
+    } else if (function == "$getsysteminfo") {
+        if (wrongCount) {
+            expectResult(s, [](const auto&) { return integer(-1); });
+        } else if (c.shape == CallShape::IntegerForList) {
+            expectResult(s, [](const auto&) { return integer(0); });
+        } else {
+            expectSystemInfoOf(s);
         }
     } else if (function == "$getosversion") {
         if (asDescribed) {

@@ -59,6 +59,15 @@ inline const Rows kFunctionRows = {
      "$getosversion:$getosversion() Returns a string containing the OS Version and Build Number "
      "if available",
      "21", "0", "0", "<list 1 x 4>"},
+    {"1006",
+     "$getservicedetails:$getservicedetails(list, [string serviceName]) Returns a list of the "
+     "services with their process, type, start type, binary path, account and description; "
+     "serviceName: only the service of that name",
+     "26", "0", "0", "<list 2 x 4>"},
+    {"1007",
+     "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
+     "version and build, architecture, processor count, memory, boot time and uptime",
+     "26", "0", "0", "<list 1 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -71,6 +80,9 @@ inline const std::vector<Rows> kParamRows = {
      {"Boolean: Optional, Indicates if thread infos are returned", "22", "0", "0"}},
     {{"List: The list returned containing service info", "29", "2097152", "0"}},
     {{"None", "20", "0", "0"}},
+    {{"List: The list returned containing service details", "29", "2097152", "0"},
+     {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
+    {{"List: The list returned containing system info", "29", "2097152", "0"}},
 };
 
 // Every string of the table, by ascending number.
@@ -84,11 +96,16 @@ inline const std::vector<std::string> kOfferedTexts = {
     kParamRows[2][2][0],
     kParamRows[3][0][0],
     kParamRows[4][0][0],  // 7000..7006
+    kParamRows[5][0][0],
+    kParamRows[5][1][0],
+    kParamRows[6][0][0],  // 7009..7011
     kFunctionRows[0][1],
     kFunctionRows[1][1],
     kFunctionRows[2][1],
     kFunctionRows[3][1],
     kFunctionRows[4][1],  // 8000..8004
+    kFunctionRows[5][1],
+    kFunctionRows[6][1],  // 8006, 8007
     "kLud",               // 19999
     kConstantRows[0][1],
     kConstantRows[1][1],
@@ -259,8 +276,9 @@ TEST_F(CatalogueReplies, FunctionListDescribesEveryFunctionAndItsParameters) {
         EXPECT_EQ(printed(nestedList(functions.rows[row][5])), kParamRows[row]);
     }
     // One handle on the reply list and one per parameter list, each released.
-    EXPECT_EQ(host.callCount("NewList"), 6);
-    EXPECT_EQ(host.callCount("FreeList"), 6);
+    const int handles = 1 + static_cast<int>(kFunctionRows.size());
+    EXPECT_EQ(host.callCount("NewList"), handles);
+    EXPECT_EQ(host.callCount("FreeList"), handles);
     releaseAndExpectNothingLeft();
 }
 
