@@ -96,12 +96,14 @@ FakeServiceConfig& serviceConfig(const std::u16string& name) {
 DWORD configBytes(const FakeServiceConfig& config, const FakeService& service) {
     static const std::u16string kNoGroup;
     static const std::u16string kNoDependencies(1, u'\0');  // an empty double-zero list
-    return DWORD{sizeof(QUERY_SERVICE_CONFIGW)} + textBytes(config.binaryPath) + textBytes(kNoGroup) +
-           textBytes(kNoDependencies) + textBytes(config.account) + textBytes(service.displayName);
+    return DWORD{sizeof(QUERY_SERVICE_CONFIGW)} + textBytes(config.binaryPath) +
+           textBytes(kNoGroup) + textBytes(kNoDependencies) + textBytes(config.account) +
+           textBytes(service.displayName);
 }
 
 DWORD descriptionBytes(const FakeServiceConfig& config) {
-    return DWORD{sizeof(SERVICE_DESCRIPTIONW)} + (config.noDescription ? 0 : textBytes(config.description));
+    return DWORD{sizeof(SERVICE_DESCRIPTIONW)} +
+           (config.noDescription ? 0 : textBytes(config.description));
 }
 
 }  // namespace fakewin
@@ -195,7 +197,8 @@ BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serv
         *servicesReturned = static_cast<DWORD>(count);
         const bool complete = first + count == listed.size();
         *bytesNeeded = remaining;
-        if (resumeHandle != nullptr) *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
+        if (resumeHandle != nullptr)
+            *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
         return complete ? TRUE : failWith(ERROR_MORE_DATA);
     });
 }
@@ -282,7 +285,8 @@ BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWOR
     }
     if (findService(state->name) == nullptr) return failWith(ERROR_SERVICE_MARKED_FOR_DELETE);
     FakeServiceConfig& described = serviceConfig(state->name);
-    const DWORD levelError = delayedLevel ? described.delayedStartError : described.descriptionError;
+    const DWORD levelError =
+        delayedLevel ? described.delayedStartError : described.descriptionError;
     if (levelError != 0) return failWith(levelError);
 
     const DWORD needed =

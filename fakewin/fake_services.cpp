@@ -193,8 +193,8 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    const HandleKind kind =
-        isOpenHandle(handle, HandleKind::Service) ? HandleKind::Service : HandleKind::ServiceManager;
+    const HandleKind kind = isOpenHandle(handle, HandleKind::Service) ? HandleKind::Service
+                                                                      : HandleKind::ServiceManager;
     if (!closeHandle(handle, kind)) return failWith(kErrorInvalidHandle);
     return TRUE;
 }

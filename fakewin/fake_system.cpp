@@ -155,10 +155,10 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
         return FALSE;
     }
     const SystemFacts& f = facts();
-    status->dwMemoryLoad = f.totalPhysicalBytes == 0
-                               ? 0
-                               : static_cast<DWORD>(100 - f.availablePhysicalBytes * 100 /
-                                                              f.totalPhysicalBytes);
+    status->dwMemoryLoad =
+        f.totalPhysicalBytes == 0
+            ? 0
+            : static_cast<DWORD>(100 - f.availablePhysicalBytes * 100 / f.totalPhysicalBytes);
     status->ullTotalPhys = f.totalPhysicalBytes;
     status->ullAvailPhys = f.availablePhysicalBytes;
     status->ullTotalPageFile = f.totalPhysicalBytes * 2;

@@ -19,7 +19,8 @@ void correctProductName(char16_t* name, DWORD build) {
     if (build < kFirstWindows11Build) return;
     for (char16_t* at = name; *at != 0; ++at) {
         // "Windows 10" as a word of its own, not the start of "Windows 100".
-        const char16_t after = startsWith(at, kWindows10, kWindows10Length) ? at[kWindows10Length] : 1;
+        const char16_t after =
+            startsWith(at, kWindows10, kWindows10Length) ? at[kWindows10Length] : 1;
         if (after == 0 || after == u' ') {
             at[kWindows10Length - 1] = u'1';
             return;

@@ -52,8 +52,8 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig(SC_HANDLE service) {
 }
 
 ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, DWORD level,
-                                                            NothrowBuffer<unsigned char>& block,
-                                                            const char16_t* apiName) {
+                                                             NothrowBuffer<unsigned char>& block,
+                                                             const char16_t* apiName) {
     if (!block.reserve(kFirstDescriptionBytes)) return Query::OutOfMemory;
     for (int call = 1;; ++call) {
         DWORD bytesNeeded = 0;
@@ -76,9 +76,8 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, 
     }
 }
 
-ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager,
-                                                     const char16_t* serviceName,
-                                                     ServiceConfiguration& configuration) {
+ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager, const char16_t* serviceName,
+                                                    ServiceConfiguration& configuration) {
     configuration = ServiceConfiguration{};
     const ServiceHandle service(
         OpenServiceW(manager, win::wide(serviceName), SERVICE_QUERY_CONFIG));
@@ -94,8 +93,10 @@ ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager,
     std::memcpy(&config, config_.data(), sizeof config);
     configuration.known = true;
     configuration.startType = config.dwStartType;
-    configuration.binaryPath = textInBlock(config_.data(), config_.capacity(), config.lpBinaryPathName);
-    configuration.account = textInBlock(config_.data(), config_.capacity(), config.lpServiceStartName);
+    configuration.binaryPath =
+        textInBlock(config_.data(), config_.capacity(), config.lpBinaryPathName);
+    configuration.account =
+        textInBlock(config_.data(), config_.capacity(), config.lpServiceStartName);
 
     answer = queryConfig2(service.get(), SERVICE_CONFIG_DESCRIPTION, description_,
                           u"QueryServiceConfig2W (description)");

@@ -56,7 +56,8 @@ bool ServicePages::repeatsEarlier(const char16_t* serviceName) const {
     for (std::size_t i = previous_.count; i-- > 0;) {
         ENUM_SERVICE_STATUS_PROCESSW earlier;
         std::memcpy(&earlier, previous_.block.data() + i * kEntrySize, kEntrySize);
-        const char16_t* name = textInBlock(previous_.block.data(), kPageBytes, earlier.lpServiceName);
+        const char16_t* name =
+            textInBlock(previous_.block.data(), kPageBytes, earlier.lpServiceName);
         if (sameServiceName(name, serviceName)) return true;
     }
     return false;

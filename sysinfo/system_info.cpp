@@ -117,7 +117,8 @@ void writeProductName(RowWriter& row, const std::optional<RTL_OSVERSIONINFOW>& v
 void writeVersion(RowWriter& row, const RTL_OSVERSIONINFOW& version) {
     char16_t units[3 * kDecimal32Room];
     std::size_t length = 0;
-    for (const DWORD part : {version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber}) {
+    for (const DWORD part :
+         {version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber}) {
         if (length > 0) units[length++] = u'.';
         length += formatDecimal32(static_cast<std::int32_t>(part), units + length);
     }

@@ -1,6 +1,6 @@
-// Writing a text cell whole, however long, where RowWriter::setText cuts at
-// 255 characters: the text goes to the host as code points, converted in a
-// block the writer keeps and reuses from cell to cell.
+// Writing a text cell whole, up to 32,767 characters, where
+// RowWriter::setText cuts at 255: the text goes to the host as code points,
+// converted in a block the writer keeps and reuses from cell to cell.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,9 @@ namespace ludra {
 
 class WholeTextWriter {
 public:
-    // Writes the zero-terminated UTF-16 text into `column` of the row (a
-    // malformed surrogate cuts it, as every conversion does). False, with
+    // Writes the zero-terminated UTF-16 text into `column` of the row, cut
+    // at 32,767 characters (a malformed surrogate cuts it earlier, as every
+    // conversion does). False, with
     // the cell unwritten, when the block for a long text cannot be had.
     bool write(RowWriter& row, std::int32_t column, const char16_t* units);
 

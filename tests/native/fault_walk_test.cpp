@@ -290,9 +290,9 @@ struct DetailedService {
 };
 
 std::vector<DetailedService> detailedServices() {
-    DetailedService eventlog{{u"Event Log", u"eventlog", fakewin::kServiceRunning,
-                              fakewin::kServiceWin32ShareProcess},
-                             {}};
+    DetailedService eventlog{
+        {u"Event Log", u"eventlog", fakewin::kServiceRunning, fakewin::kServiceWin32ShareProcess},
+        {}};
     eventlog.config.processId = 1200;
     eventlog.config.startType = 2;
     eventlog.config.delayedStart = true;
@@ -326,11 +326,11 @@ void expectServiceDetailsOf(Scenario& s, bool filtered) {
         expected.outcome.reply = 1;
         expected.outcome.marked = true;
         expected.outcome.list.columns = {
-            {kTypeCharacter, 255, U"Name"},         {kTypeCharacter, 255, U"DisplayName"},
-            {kTypeInteger, 0, U"Status"},           {kTypeInteger, 0, U"ProcessID"},
-            {kTypeInteger, 0, U"ServiceType"},      {kTypeInteger, 0, U"StartType"},
-            {kTypeInteger, 0, U"DelayedStart"},     {kTypeCharacter, 32767, U"BinaryPath"},
-            {kTypeCharacter, 255, U"Account"},      {kTypeCharacter, 32767, U"Description"}};
+            {kTypeCharacter, 255, U"Name"},     {kTypeCharacter, 255, U"DisplayName"},
+            {kTypeInteger, 0, U"Status"},       {kTypeInteger, 0, U"ProcessID"},
+            {kTypeInteger, 0, U"ServiceType"},  {kTypeInteger, 0, U"StartType"},
+            {kTypeInteger, 0, U"DelayedStart"}, {kTypeCharacter, 32767, U"BinaryPath"},
+            {kTypeCharacter, 255, U"Account"},  {kTypeCharacter, 32767, U"Description"}};
         auto& reports = expected.outcome.reports;
         const auto failed = [&](const char16_t* api, DWORD error, bool quietWhenDenied) {
             if (!(quietWhenDenied && error == ERROR_ACCESS_DENIED)) {
@@ -400,11 +400,11 @@ void expectSystemInfoOf(Scenario& s) {
         expected.outcome.marked = true;
         expected.outcome.result = Cell{std::int32_t{0}};
         expected.outcome.list.columns = {
-            {kTypeCharacter, 255, U"ComputerName"},  {kTypeCharacter, 255, U"OsName"},
-            {kTypeCharacter, 255, U"OsVersion"},     {kTypeInteger, 0, U"OsBuild"},
-            {kTypeCharacter, 255, U"Architecture"},  {kTypeInteger, 0, U"ProcessorCount"},
-            {kTypeInteger, 0, U"MemoryTotalMB"},     {kTypeInteger, 0, U"MemoryAvailableMB"},
-            {kTypeCharacter, 255, U"BootTime"},      {kTypeInteger, 0, U"UptimeSeconds"}};
+            {kTypeCharacter, 255, U"ComputerName"}, {kTypeCharacter, 255, U"OsName"},
+            {kTypeCharacter, 255, U"OsVersion"},    {kTypeInteger, 0, U"OsBuild"},
+            {kTypeCharacter, 255, U"Architecture"}, {kTypeInteger, 0, U"ProcessorCount"},
+            {kTypeInteger, 0, U"MemoryTotalMB"},    {kTypeInteger, 0, U"MemoryAvailableMB"},
+            {kTypeCharacter, 255, U"BootTime"},     {kTypeInteger, 0, U"UptimeSeconds"}};
         std::vector<Cell> row(10);
         const auto failed = [&](const char16_t* api, DWORD error) {
             expected.outcome.reports.push_back(expectedReport(api, error, true));

@@ -1,0 +1,417 @@
+// $getservicedetails through the reference host over the fake service
+// manager and its service configurations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fakewin/fake_machine.h"
+#include "fakewin/fake_service_config.h"
+#include "fakewin/fake_services.h"
+#include "host_fixture.h"
+
+namespace ludra {
+namespace {
+
+using fakewin::Call;
+using fakewin::FakeService;
+using fakewin::FakeServiceConfig;
+using refhost::Cell;
+using refhost::ColumnInfo;
+using refhost::ListSnapshot;
+using Row = std::vector<Cell>;
+
+constexpr std::int32_t kGetServiceDetails = 1006;
+constexpr DWORD kPageBytes = 256 * 1024;
+
+const std::vector<ColumnInfo> kDetailColumns = {
+    {kTypeCharacter, 255, U"Name"},     {kTypeCharacter, 255, U"DisplayName"},
+    {kTypeInteger, 0, U"Status"},       {kTypeInteger, 0, U"ProcessID"},
+    {kTypeInteger, 0, U"ServiceType"},  {kTypeInteger, 0, U"StartType"},
+    {kTypeInteger, 0, U"DelayedStart"}, {kTypeCharacter, 32767, U"BinaryPath"},
+    {kTypeCharacter, 255, U"Account"},  {kTypeCharacter, 32767, U"Description"},
+};
+
+const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
+                               {{Cell{std::u32string(U"a")}}, {Cell{std::u32string(U"b")}}}};
+
+// ASCII and BMP texts only in these tests: each unit one character.
+Cell text(const std::u16string& units) {
+    return Cell{std::u32string(units.begin(), units.end())};
+}
+Cell number(DWORD value) {
+    return Cell{static_cast<std::int32_t>(value)};
+}
+
+struct Described {
+    FakeService service;
+    FakeServiceConfig config;
+};
+
+// "<prefix><padding n's><i in four digits>": names of a length of choice.
+std::u16string numbered(const std::u16string& prefix, int i, std::size_t padding) {
+    std::u16string name = prefix + std::u16string(padding, u'n');
+    for (int unit = 1000; unit > 0; unit /= 10) name += char16_t(u'0' + i / unit % 10);
+    return name;
+}
+
+// The row the library must give for a service whose configuration it read.
+Row rowOf(const Described& d) {
+    const bool running = d.service.state != fakewin::kServiceStopped;
+    return {text(d.service.name),
+            text(d.service.displayName),
+            number(d.service.state),
+            number(running ? d.config.processId : 0),
+            number(d.service.type),
+            number(d.config.startType),
+            number(d.config.startType == 2 && d.config.delayedStart ? 1 : 0),
+            text(d.config.binaryPath),
+            text(d.config.account),
+            text(d.config.description)};
+}
+
+// The row of a service whose configuration could not be read.
+Row withoutConfig(Row row) {
+    for (std::size_t column = 5; column < row.size(); ++column) row[column] = Cell{};
+    return row;
+}
+
+class ServiceDetailsTest : public testing::HostTest {
+protected:
+    ServiceDetailsTest() {
+        fakewin::resetMachine();
+        describeMachine(machine_);
+    }
+    void TearDown() override {
+        EXPECT_EQ(fakewin::openHandleCount(), 0);
+        EXPECT_EQ(fakewin::invalidCloseCount(), 0);
+        HostTest::TearDown();
+    }
+
+    static void describeMachine(const std::vector<Described>& services) {
+        fakewin::serviceManager().services.clear();
+        fakewin::machine().serviceConfigs.configs.clear();
+        for (const Described& d : services) {
+            fakewin::serviceManager().services.push_back(d.service);
+            FakeServiceConfig& config = fakewin::serviceConfig(d.service.name);
+            config = d.config;
+            config.name = d.service.name;
+        }
+    }
+    static fakewin::ServiceConfigs& configs() { return fakewin::machine().serviceConfigs; }
+
+    std::int32_t call(const std::vector<HostValue>& params) {
+        const refhost::CallResult called = host.call(kGetServiceDetails, params);
+        EXPECT_EQ(called.reply, 1);
+        changed_ = called.paramChanged;
+        const auto* status = std::get_if<std::int32_t>(&called.result);
+        EXPECT_NE(status, nullptr) << describe(called);
+        return status != nullptr ? *status : 99;
+    }
+    // Lists into a new list (with `name`, when given) and returns its rows.
+    std::vector<Row> rows(std::int32_t status = 0, const char* name = nullptr) {
+        const HostValue list = host.makeList(kOldList);
+        std::vector<HostValue> params{list};
+        if (name != nullptr) params.push_back(host.makeText(name));
+        EXPECT_EQ(call(params), status);
+        const ListSnapshot listed = host.readListOf(list);
+        EXPECT_EQ(listed.columns, kDetailColumns);
+        return listed.rows;
+    }
+    // The reports made so far, as "<code> <text>", forgotten once taken.
+    std::vector<std::string> takeReports() {
+        std::vector<std::string> texts;
+        for (const auto& report : host.errorReports()) {
+            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
+        }
+        host.clearReports();
+        return texts;
+    }
+
+    // An own-process service that runs, late after boot; a shared one on
+    // demand, running; a stopped driver-like disabled one; and one the user
+    // may not query.
+    std::vector<Described> machine_ = {
+        {{u"Windows Event Log", u"EventLog", fakewin::kServiceRunning,
+          fakewin::kServiceWin32ShareProcess},
+         {u"", 1200, 2, true,
+          u"C:\\Windows\\System32\\svchost.exe -k LocalServiceNetworkRestricted -p",
+          u"NT AUTHORITY\\LocalService", u"This service manages events and event logs."}},
+        {{u"Print Spooler", u"Spooler", fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess},
+         {u"", 2400, 3, false, u"C:\\Windows\\System32\\spoolsv.exe", u"LocalSystem",
+          u"This service spools print jobs and handles interaction with the printer."}},
+        {{u"Fax", u"Fax", fakewin::kServiceStopped, fakewin::kServiceWin32OwnProcess},
+         {u"", 0, 4, false, u"C:\\Windows\\system32\\fxssvc.exe", u"NT AUTHORITY\\NetworkService",
+          u"Enables you to send and receive faxes."}},
+        {{u"Updater", u"Updater", fakewin::kServicePaused, fakewin::kServiceWin32OwnProcess},
+         {u"", 3600, 2, false, u"\"C:\\Program Files\\Updater\\updater.exe\" /service",
+          u".\\updater", u""}},
+    };
+    bool changed_ = false;
+};
+
+TEST_F(ServiceDetailsTest, AWrongParameterCountGivesMinusOneAndAsksWindowsNothing) {
+    EXPECT_EQ(call({}), -1);
+    EXPECT_EQ(call({host.makeList(kOldList), host.makeText("EventLog"), host.makeInteger(1)}), -1);
+    EXPECT_EQ(host.callCount("ClearList"), 0);
+    EXPECT_EQ(fakewin::serviceManager().openCalls, 0);
+}
+
+TEST_F(ServiceDetailsTest, AParameterWithoutAListGivesZeroAndIsNotMarked) {
+    EXPECT_EQ(call({host.makeInteger(7), host.makeText("EventLog")}), 0);
+    EXPECT_FALSE(changed_);
+    EXPECT_EQ(fakewin::serviceManager().openCalls, 0);
+}
+
+TEST_F(ServiceDetailsTest, EveryColumnOfEveryServiceInWindowsOrder) {
+    fakewin::serviceManager().services.push_back(
+        {u"Disk Driver", u"disk", fakewin::kServiceRunning, fakewin::kServiceKernelDriver});
+    std::vector<Row> expected;
+    for (const Described& d : machine_) expected.push_back(rowOf(d));
+    EXPECT_EQ(rows(), expected);  // the driver left out
+    EXPECT_TRUE(changed_);
+    EXPECT_EQ(host.callCount("ClearList"), 1);
+    EXPECT_TRUE(takeReports().empty());
+}
+
+TEST_F(ServiceDetailsTest, TheManagerAndEachServiceAreOpenedWithTheLeastAccess) {
+    // Connecting and enumerating, nothing more; querying the configuration only.
+    fakewin::serviceManager().grantableAccess =
+        fakewin::kManagerConnect | fakewin::kManagerEnumerateService;
+    configs().grantableServiceAccess = SERVICE_QUERY_CONFIG;
+    EXPECT_EQ(rows().size(), machine_.size());
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_EQ(configs().openServiceAccess,
+              std::vector<DWORD>(machine_.size(), SERVICE_QUERY_CONFIG));
+    ASSERT_EQ(configs().pageCalls.size(), 1u);
+    const auto& page = configs().pageCalls[0];
+    EXPECT_EQ(page.infoLevel, SC_ENUM_PROCESS_INFO);
+    EXPECT_EQ(page.serviceType, SERVICE_WIN32);
+    EXPECT_EQ(page.serviceState, SERVICE_STATE_ALL);
+    EXPECT_EQ(page.bufferSize, kPageBytes);
+    EXPECT_FALSE(page.group);
+}
+
+TEST_F(ServiceDetailsTest, ANameGivesOnlyThatServiceWhateverItsCase) {
+    const struct {
+        const char* name;
+        std::vector<Row> expected;
+        int opened;  // services whose configuration is read
+    } cases[] = {
+        {"Spooler", {rowOf(machine_[1])}, 1},
+        {"spooler", {rowOf(machine_[1])}, 1},
+        {"EVENTLOG", {rowOf(machine_[0])}, 1},
+        {"Spool", {}, 0},
+        {"Print Spooler", {}, 0},  // a display name is no service name
+        {"", {rowOf(machine_[0]), rowOf(machine_[1]), rowOf(machine_[2]), rowOf(machine_[3])}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configs().openServiceAccess.clear();
+        EXPECT_EQ(rows(0, c.name), c.expected);
+        EXPECT_EQ(configs().openServiceAccess.size(), std::size_t(c.opened));
+    }
+}
+
+TEST_F(ServiceDetailsTest, TextsAreGivenWholeNotCutAt255Characters) {
+    machine_[1].config.description = std::u16string(3000, u'd') + u"end";
+    machine_[1].config.binaryPath = u"C:\\" + std::u16string(400, u'p') + u".exe";
+    machine_[2].config.description = std::u16string(255, u'x');
+    machine_[3].config.description = std::u16string(256, u'y');
+    describeMachine(machine_);
+    const std::vector<Row> listed = rows();
+    ASSERT_EQ(listed.size(), machine_.size());
+    for (std::size_t i = 0; i < machine_.size(); ++i) EXPECT_EQ(listed[i], rowOf(machine_[i])) << i;
+}
+
+// Every page is one call into a block of 256 KB, carried on with the resume
+// handle; the rows are those of one listing, in order.
+TEST_F(ServiceDetailsTest, ServicesBeyondOnePageAreListedPageAfterPage) {
+    std::vector<Described> many;
+    for (int i = 0; i < 1500; ++i) {
+        const std::u16string name = numbered(u"service", i, 100);
+        many.push_back({{name + u" display name of some length", name, DWORD(1 + i % 7),
+                         fakewin::kServiceWin32OwnProcess},
+                        {u"", DWORD(1000 + i), 3, false, u"C:\\svc.exe", u"LocalSystem", u"d"}});
+    }
+    describeMachine(many);
+    std::vector<Row> expected;
+    for (const Described& d : many) expected.push_back(rowOf(d));
+    EXPECT_EQ(rows(), expected);
+    const auto& pages = configs().pageCalls;
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_EQ(pages[0].resumeHandle, 0u);
+    for (std::size_t i = 1; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].bufferSize, kPageBytes);
+        EXPECT_GT(pages[i].resumeHandle, pages[i - 1].resumeHandle);
+    }
+}
+
+// Services installed before the point the resume handle stands for push the
+// services already given into the next page: none is given twice. One
+// removed meanwhile is simply not seen again.
+TEST_F(ServiceDetailsTest, ServicesInstalledOrRemovedBetweenPagesGiveNoRowTwice) {
+    std::vector<Described> many;
+    for (int i = 0; i < 1200; ++i) {
+        const std::u16string name = numbered(u"service", i, 80);
+        many.push_back(
+            {{name + u" display", name, fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess},
+             {u"", DWORD(1 + i), 3, false, u"C:\\svc.exe", u"LocalSystem", u"d"}});
+    }
+    describeMachine(many);
+    configs().insertAtFrontAfterFirstPage = {
+        {u"New One", u"newone", fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess},
+        {u"New Two", u"newtwo", fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess}};
+    configs().removeAfterFirstPage = {many.back().service.name};
+
+    const std::vector<Row> listed = rows();
+    ASSERT_GE(configs().pageCalls.size(), 2u);
+    std::vector<std::u32string> names;
+    for (const Row& row : listed) names.push_back(std::get<std::u32string>(row[0]));
+    std::vector<std::u32string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a row twice";
+    // Every service that stayed is listed, with its own cells.
+    ASSERT_EQ(listed.size(), many.size() - 1);
+    for (std::size_t i = 0; i + 1 < many.size(); ++i) EXPECT_EQ(listed[i], rowOf(many[i])) << i;
+}
+
+// A service's calls failing: its configuration cells stay empty (only those
+// of the failing call), the listing goes on, and only a refusal of access or
+// a service gone meanwhile goes unreported.
+TEST_F(ServiceDetailsTest, AFailingCallOfOneServiceEmptiesItsCellsAndIsReportedUnlessDenied) {
+    const struct {
+        const char* what;
+        void (*script)(FakeServiceConfig& spooler);
+        std::vector<std::size_t> emptied;  // columns of the spooler's row left empty (from 0)
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"open denied", [](auto& c) { c.openError = ERROR_ACCESS_DENIED; }, {5, 6, 7, 8, 9}, {}},
+        {"removed meanwhile",
+         [](auto& c) { c.openError = ERROR_SERVICE_DOES_NOT_EXIST; },
+         {5, 6, 7, 8, 9},
+         {}},
+        {"open fails otherwise",
+         [](auto& c) { c.openError = ERROR_INVALID_HANDLE; },
+         {5, 6, 7, 8, 9},
+         {"6 OpenServiceW/ The handle is invalid.\r\n"}},
+        {"configuration denied",
+         [](auto& c) { c.configError = ERROR_ACCESS_DENIED; },
+         {5, 6, 7, 8, 9},
+         {}},
+        {"configuration fails",
+         [](auto& c) { c.configError = ERROR_NOT_ENOUGH_MEMORY; },
+         {5, 6, 7, 8, 9},
+         {"8 QueryServiceConfigW/ Not enough memory resources are available to process this "
+          "command.\r\n"}},
+        {"description denied", [](auto& c) { c.descriptionError = ERROR_ACCESS_DENIED; }, {9}, {}},
+        {"description fails",
+         [](auto& c) { c.descriptionError = 1722; },
+         {9},
+         {"1722 QueryServiceConfig2W (description)/ "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        describeMachine(machine_);
+        c.script(fakewin::serviceConfig(u"Spooler"));
+        std::vector<Row> expected;
+        for (const Described& d : machine_) expected.push_back(rowOf(d));
+        for (const std::size_t column : c.emptied) expected[1][column] = Cell{};
+        EXPECT_EQ(rows(), expected);
+        EXPECT_EQ(takeReports(), c.reports);
+    }
+}
+
+TEST_F(ServiceDetailsTest, ADelayedStartThatCannotBeReadLeavesItsCellEmpty) {
+    for (const DWORD error : {ERROR_ACCESS_DENIED, DWORD{1722}}) {
+        SCOPED_TRACE(error);
+        describeMachine(machine_);
+        fakewin::serviceConfig(u"EventLog").delayedStartError = error;
+        std::vector<Row> expected;
+        for (const Described& d : machine_) expected.push_back(rowOf(d));
+        expected[0][6] = Cell{};
+        EXPECT_EQ(rows(), expected);
+        const std::vector<std::string> reports = takeReports();
+        EXPECT_EQ(reports.size(), error == ERROR_ACCESS_DENIED ? 0u : 1u);
+    }
+}
+
+// A Windows without the delayed-start level (Wine 8) delays nothing, and is
+// asked once per listing, not once per automatic service.
+TEST_F(ServiceDetailsTest, AWindowsWithoutDelayedStartGivesZeroAndIsAskedOnce) {
+    configs().delayedStartLevelKnown = false;
+    machine_[0].config.delayedStart = false;
+    std::vector<Row> expected;
+    for (const Described& d : machine_) expected.push_back(rowOf(d));
+    EXPECT_EQ(rows(), expected);
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_EQ(fakewin::callCount(Call::QueryServiceConfig2DelayedStart), 1);
+}
+
+// The configuration and the description are asked with the block at hand
+// and asked again with the size Windows gives; one that keeps growing
+// between the two is given up after a few tries and reported.
+TEST_F(ServiceDetailsTest, ConfigurationsThatGrowBetweenSizingAndFetchingAreReadWhole) {
+    machine_[1].config.binaryPath = u"C:\\" + std::u16string(3000, u'p');
+    machine_[1].config.description = std::u16string(3000, u'd');
+    describeMachine(machine_);
+    FakeServiceConfig& grows = fakewin::serviceConfig(u"Spooler");
+    grows.growths = 2;
+    grows.growthUnits = 2000;
+    const std::vector<Row> listed = rows();
+    ASSERT_EQ(listed.size(), machine_.size());
+    EXPECT_EQ(listed[1][7], text(grows.binaryPath));
+    EXPECT_EQ(listed[1][9], text(grows.description));
+    EXPECT_EQ(std::get<std::u32string>(listed[1][7]).size(), 3u + 3000 + 2 * 2000);
+    EXPECT_TRUE(takeReports().empty());
+
+    describeMachine(machine_);
+    FakeServiceConfig& keepsGrowing = fakewin::serviceConfig(u"Spooler");
+    keepsGrowing.growths = 1000;
+    keepsGrowing.growthUnits = 2000;
+    std::vector<Row> expected;
+    for (const Described& d : machine_) expected.push_back(rowOf(d));
+    expected[1] = withoutConfig(expected[1]);
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(takeReports(), std::vector<std::string>{
+                                 "122 QueryServiceConfigW/ The data area passed to a system call "
+                                 "is too small.\r\n"});
+}
+
+// The services could not be listed: reported, -2, and the list holds its
+// columns and no rows, also when a later page failed after rows were written.
+TEST_F(ServiceDetailsTest, AListingThatCannotBeMadeIsReportedAndHoldsNoRows) {
+    std::vector<Described> many;
+    for (int i = 0; i < 800; ++i) {
+        const std::u16string name = numbered(u"svc", i, 150);
+        many.push_back({{name, name, fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess},
+                        {u"", 7, 3, false, u"x.exe", u"LocalSystem", u"d"}});
+    }
+    const struct {
+        const char* what;
+        void (*script)();
+        std::string report;
+    } cases[] = {
+        {"manager refused", [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; },
+         "5 OpenSCManagerW/ Access is denied.\r\n"},
+        {"first page fails",
+         [] { fakewin::failCall(Call::EnumServicesStatusEx, ERROR_INVALID_HANDLE, 1); },
+         "6 EnumServicesStatusExW/ The handle is invalid.\r\n"},
+        {"second page fails",
+         [] { fakewin::failCall(Call::EnumServicesStatusEx, ERROR_INVALID_HANDLE, 2); },
+         "6 EnumServicesStatusExW/ The handle is invalid.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::resetMachine();
+        describeMachine(many);
+        c.script();
+        EXPECT_TRUE(rows(-2).empty());
+        EXPECT_TRUE(changed_);
+        EXPECT_EQ(takeReports(), std::vector<std::string>{c.report});
+    }
+}
+
+}  // namespace
+}  // namespace ludra
