@@ -1,0 +1,158 @@
+// $getsysteminfo of the real LUDRA.dll against what wmic says of the same
+// machine.
+//
+// The boot time: the library gives now less GetTickCount64. On Windows that
+// is the moment WMI's LastBootUpTime names. Under Wine GetTickCount64 counts
+// from the Linux machine's boot, while wmic's LastBootUpTime is when the
+// prefix's Wine server started, later; there the boot time is held against
+// the Linux boot time (btime in /proc/stat, read through drive Z:) and must
+// not come after wmic's.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bridge/host_records.h"
+#include "tests/windows/ludra_dll.h"
+#include "tests/windows/wmic_table.h"
+
+namespace ludra {
+namespace {
+
+using refhost::Cell;
+
+constexpr std::int32_t kGetSystemInfo = 1007;
+constexpr std::int64_t kSlackSeconds = 5;
+
+std::string text(const Cell& cell) {
+    const auto* value = std::get_if<std::u32string>(&cell);
+    return value != nullptr ? refhost::toUtf8(*value) : "<not text>";
+}
+std::int64_t number(const Cell& cell) {
+    const auto* value = std::get_if<std::int32_t>(&cell);
+    return value != nullptr ? *value : -1;
+}
+std::string utf8(const std::u16string& units) {
+    return refhost::toUtf8(std::u32string(units.begin(), units.end()));
+}
+
+// Seconds since 1970 of a civil UTC time.
+std::int64_t unixSeconds(int year, int month, int day, int hour, int minute, int second) {
+    SYSTEMTIME civil{};
+    civil.wYear = WORD(year);
+    civil.wMonth = WORD(month);
+    civil.wDay = WORD(day);
+    civil.wHour = WORD(hour);
+    civil.wMinute = WORD(minute);
+    civil.wSecond = WORD(second);
+    FILETIME file{};
+    if (!SystemTimeToFileTime(&civil, &file)) return -1;
+    const std::uint64_t intervals = (std::uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime;
+    return std::int64_t(intervals / 10'000'000) - 11'644'473'600;
+}
+
+// "2026-12-18T21:16:04Z" in seconds since 1970.
+std::optional<std::int64_t> fromIso(const std::string& iso) {
+    int y, mo, d, h, mi, s;
+    if (iso.size() != 20 ||
+        std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &y, &mo, &d, &h, &mi, &s) != 6)
+        return std::nullopt;
+    return unixSeconds(y, mo, d, h, mi, s);
+}
+
+// wmic's "20261218220350.430000+060" (local time, its offset in minutes).
+std::optional<std::int64_t> fromWmic(const std::string& stamp) {
+    int y, mo, d, h, mi, s, offset;
+    char sign = '+';
+    if (std::sscanf(stamp.c_str(), "%4d%2d%2d%2d%2d%2d.%*6d%c%d", &y, &mo, &d, &h, &mi, &s, &sign,
+                    &offset) != 8)
+        return std::nullopt;
+    return unixSeconds(y, mo, d, h, mi, s) - (sign == '-' ? -offset : offset) * 60;
+}
+
+// Under Wine: the Linux machine's boot time.
+std::optional<std::int64_t> linuxBootTime() {
+    const HANDLE file = CreateFileW(L"Z:\\proc\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string content;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        content.append(chunk, got);
+    CloseHandle(file);
+    const std::size_t at = content.find("\nbtime ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::stoll(content.substr(at + 7));
+}
+
+std::int64_t nowSeconds() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t intervals = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    return std::int64_t(intervals / 10'000'000) - 11'644'473'600;
+}
+
+class WindowsSystemInfoTest : public ::testing::Test {
+protected:
+    WindowsSystemInfoTest() : host(testing::ludraProc()) {}
+    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
+    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
+
+    std::vector<Cell> row() {
+        const HostValue list = host.makeList();
+        const refhost::CallResult listed = host.call(kGetSystemInfo, {list});
+        EXPECT_EQ(listed, (refhost::CallResult{1, Cell{std::int32_t{0}}, true}))
+            << describe(listed);
+        const refhost::ListSnapshot snapshot = host.readListOf(list);
+        EXPECT_EQ(snapshot.rows.size(), 1u);
+        return snapshot.rows.empty() ? std::vector<Cell>(10) : snapshot.rows.front();
+    }
+
+    refhost::ReferenceHost host;
+};
+
+TEST_F(WindowsSystemInfoTest, AgreesWithWmicOs) {
+    const testing::WmicTable os = testing::runWmic(
+        L"os get CSName,Caption,BuildNumber,Version,OSArchitecture,TotalVisibleMemorySize,"
+        L"LastBootUpTime",
+        60000);
+    const std::vector<Cell> ours = row();
+    EXPECT_TRUE(host.errorReports().empty());
+    ASSERT_EQ(os.rows.size(), 1u) << "wmic os printed no row";
+    const auto cell = [&](const char16_t* column) {
+        const auto index = os.column(column);
+        return index ? utf8(os.rows[0][*index]) : std::string("<no column>");
+    };
+
+    EXPECT_EQ(text(ours[0]), cell(u"csname"));
+    // Caption is "Microsoft " and the product name, or the product name and
+    // its edition (Wine): it holds the product name either way.
+    EXPECT_NE(cell(u"caption").find(text(ours[1])), std::string::npos)
+        << text(ours[1]) << " not in " << cell(u"caption");
+    EXPECT_EQ(text(ours[2]), cell(u"version"));
+    EXPECT_EQ(std::to_string(number(ours[3])), cell(u"buildnumber"));
+    const std::string bits = text(ours[4]) == "x86" ? "32-bit" : "64-bit";
+    EXPECT_NE(cell(u"osarchitecture").find(bits), std::string::npos) << cell(u"osarchitecture");
+    EXPECT_EQ(number(ours[6]), std::stoll(cell(u"totalvisiblememorysize")) / 1024);
+    EXPECT_GT(number(ours[5]), 0);
+    EXPECT_LE(number(ours[7]), number(ours[6]));
+
+    const std::optional<std::int64_t> boot = fromIso(text(ours[8]));
+    const std::optional<std::int64_t> wmicBoot = fromWmic(cell(u"lastbootuptime"));
+    ASSERT_TRUE(boot) << text(ours[8]);
+    ASSERT_TRUE(wmicBoot) << cell(u"lastbootuptime");
+    EXPECT_NEAR(double(nowSeconds() - *boot), double(number(ours[9])), double(kSlackSeconds));
+    if (const std::optional<std::int64_t> linuxBoot = linuxBootTime()) {
+        EXPECT_NEAR(double(*boot), double(*linuxBoot), double(kSlackSeconds)) << "under Wine";
+        EXPECT_LE(*boot, *wmicBoot + kSlackSeconds) << "under Wine";
+    } else {
+        EXPECT_NEAR(double(*boot), double(*wmicBoot), double(kSlackSeconds));
+    }
+}
+
+}  // namespace
+}  // namespace ludra
