@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""OsVersion of $getsysteminfo is the Windows that runs, whatever the host's
+manifest declares. In a Wine prefix of its own, set to Windows 10, ludra-host
+(no Windows 10 declaration) and ludra-host-win10 (one that declares it) both
+call $getsysteminfo and $getosversion: OsVersion must be the same "10.0.build"
+through both, while $getosversion shows that the manifest took effect (6.2
+without it, 10.0 with it).
+
+Run by ctest:
+  os_version_test.py --host ludra-host.exe --win10-host ludra-host-win10.exe
+                     --prefix DIR -- EMULATOR...
+where EMULATOR is the command that runs a Windows program (env ... wine64);
+its WINEPREFIX is replaced by DIR. Every run is bounded by a timeout and
+writes to files, never to a pipe Wine's background processes could hold
+open; the prefix's Wine server is stopped at the end whatever happens.
+Exit status 0 when the checks pass, 1 when one fails, 2 for a bad command line.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT = 120  # seconds for one run; a new prefix takes about 10
+
+
+def run(emulator, *args):
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            done = subprocess.run(emulator + list(args), stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=err, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{' '.join(args)} ran over {TIMEOUT} s")
+        out.seek(0)
+        err.seek(0)
+        return done.returncode, out.read().decode("utf-8", "replace"), err.read().decode(
+            "utf-8", "replace")
+
+
+def call(emulator, host, function):
+    status, out, err = run(emulator, host, "--format", "json", "call", function)
+    if status != 0:
+        raise AssertionError(f"{host} call {function}: exit {status}\n{out}\n{err}")
+    return json.loads(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--win10-host", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("emulator", nargs="+")
+    options = parser.parse_args()
+
+    prefix = os.path.abspath(options.prefix)
+    emulator = [("WINEPREFIX=" + prefix) if word.startswith("WINEPREFIX=") else word
+                for word in options.emulator]
+    if not any(word.startswith("WINEPREFIX=") for word in emulator):
+        emulator = ["env", "WINEPREFIX=" + prefix] + emulator
+    wine = emulator[-1]
+    server = os.path.join(os.path.dirname(wine), "wineserver")
+    environment = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    try:
+        subprocess.run([server, "-p"], env=environment, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        if not os.path.exists(os.path.join(prefix, "system.reg")):
+            run(emulator, "wineboot", "--init")
+        status, out, err = run(emulator, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version",
+                               "/d", "win10", "/f")
+        if status != 0:
+            raise AssertionError(f"reg add failed: {out}{err}")
+
+        plain = call(emulator, options.host, "$getsysteminfo")["lists"][0]["rows"][0]
+        declared = call(emulator, options.win10_host, "$getsysteminfo")["lists"][0]["rows"][0]
+        plain_version = call(emulator, options.host, "$getosversion")["result"]
+        declared_version = call(emulator, options.win10_host, "$getosversion")["result"]
+        print(f"without the manifest: OsVersion {plain['OsVersion']}, $getosversion {plain_version}")
+        print(f"with the manifest:    OsVersion {declared['OsVersion']}, "
+              f"$getosversion {declared_version}")
+        failures = []
+        if not plain["OsVersion"].startswith("10.0."):
+            failures.append(f"OsVersion {plain['OsVersion']} in a prefix set to Windows 10")
+        if plain["OsVersion"] != declared["OsVersion"]:
+            failures.append("OsVersion differs with the host's manifest")
+        if str(plain["OsBuild"]) != plain["OsVersion"].split(".")[-1]:
+            failures.append("OsBuild is not the build of OsVersion")
+        if (plain_version, declared_version) != ("6.2", "10.0"):
+            failures.append(f"the manifest did not take effect: $getosversion {plain_version} "
+                            f"and {declared_version}")
+        for failure in failures:
+            print("FAILED: " + failure, file=sys.stderr)
+        return 1 if failures else 0
+    except AssertionError as error:
+        print(f"FAILED: {error}", file=sys.stderr)
+        return 1
+    finally:
+        subprocess.run([server, "-k"], env=environment, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
