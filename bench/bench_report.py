@@ -180,12 +180,19 @@ def report(series):
             "service_list_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "service_list_library",
             "service_list_plain_calls_and_host")
+    r.ratio("$getservicedetails / a plain loop of its calls", "service_details_library",
+            "service_details_plain_calls")
+    r.ratio("$getsysteminfo / its calls alone", "system_info_library", "system_info_plain_calls")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",
             "library_processes", digits=1)
     r.ratio("wmic path win32_service get ... / $getservicelist", "wmic_services",
             "library_services", digits=1)
+    r.ratio("wmic path win32_service get ... / $getservicedetails", "wmic_service_details",
+            "library_service_details", digits=1)
+    r.ratio("sc qc NAME for every service / $getservicedetails", "sc_qc_each_service",
+            "library_service_details", digits=1)
 
     r.heading("3. At scale, native, fake Windows: 1000 processes x 40 modules x 20 threads, "
               "both flags")
