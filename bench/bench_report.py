@@ -183,6 +183,8 @@ def report(series):
     r.ratio("$getservicedetails / a plain loop of its calls", "service_details_library",
             "service_details_plain_calls")
     r.ratio("$getsysteminfo / its calls alone", "system_info_library", "system_info_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "system_info_library",
+            "system_info_plain_calls_and_host")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",

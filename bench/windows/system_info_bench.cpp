@@ -2,14 +2,21 @@
 // reference host, beside the Windows calls it makes made alone (the computer
 // name, the version from ntdll, the product name from the registry, the
 // architecture through IsWow64Process2, the processors of all groups, the
-// memory, the clock and the time since boot).
+// memory, the clock and the time since boot), and beside those calls with
+// the host's share added (every host service the listing calls, called
+// directly with texts made beforehand), which leaves only the library's own
+// code between the two.
 //
 //   ludra_windows_system_info_bench.exe [rounds [runs]]     (default 7 50)
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "bench/windows/host_listing.h"
+#include "bridge/host_records.h"
 #include "bench/windows/timer.h"
 #include "tests/windows/ludra_dll.h"
 
@@ -48,6 +55,135 @@ ULONGLONG plainCalls() {
     return sum + now.dwLowDateTime + GetTickCount64();
 }
 
+void setText(ludra::HostTextBuffer<255>& text, const std::string& ascii) {
+    text->capacity = 255;
+    text->kind = ludra::kHostTextKind;
+    text->length = std::int32_t(ascii.size());
+    for (std::size_t k = 0; k < ascii.size(); ++k) {
+        const char32_t c = static_cast<unsigned char>(ascii[k]);
+        std::memcpy(text.characters + 4 * k, &c, 4);
+    }
+}
+
+// What one $getsysteminfo call asks of the host, asked directly: in the
+// call's message, the parameter's type and list, a handle on the list, its
+// row count, the ten columns, a new value, the row, the ten cells bound (the
+// first binding frees the value) and written, the handle freed, and the
+// result value made, set and freed; then the release message. The texts are
+// made once, as long as the machine's.
+class HostShare {
+public:
+    HostShare() {
+        using namespace ludra;
+        const void* values = refhost::ReferenceHost::valueServices();
+        const void* lists = refhost::ReferenceHost::listServices();
+        newValue_ = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
+        freeValue_ = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
+        setText_ = slotOf<ValueSlots::SetText>(values, ValueSlots::kSetText);
+        setLong_ = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
+        getList_ = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
+        getType_ = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
+        newList_ = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
+        freeList_ = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
+        getCell_ = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
+        addRow_ = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
+        rowCount_ = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
+        defineColumn_ = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
+        const char* names[kColumns] = {
+            "ComputerName",   "OsName",        "OsVersion",         "OsBuild",  "Architecture",
+            "ProcessorCount", "MemoryTotalMB", "MemoryAvailableMB", "BootTime", "UptimeSeconds"};
+        for (int i = 0; i < kColumns; ++i) {
+            columnNames_[i]->capacity = 31;
+            columnNames_[i]->kind = kHostTextKind;
+            columnNames_[i]->length = std::uint16_t(std::strlen(names[i]));
+            for (std::size_t k = 0; names[i][k] != 0; ++k) {
+                const char32_t c = static_cast<unsigned char>(names[i][k]);
+                std::memcpy(columnNames_[i].characters + 4 * k, &c, 4);
+            }
+        }
+        wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+        DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+        GetComputerNameW(computer, &size);
+        wchar_t product[256] = {};
+        DWORD bytes = sizeof product;
+        RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                     L"ProductName", RRF_RT_REG_SZ, nullptr, product, &bytes);
+        setText(texts_[0], std::string(computer, computer + size));
+        setText(texts_[1], std::string(product, product + std::wcslen(product)));
+        setText(texts_[2], "10.0.19045");
+        setText(texts_[4], "x64");
+        setText(texts_[8], "2026-12-18T22:34:37Z");
+    }
+
+    void prepare(ludra::refhost::EntryProcedure entry) {
+        host_.reset();
+        host_ = std::make_unique<ludra::refhost::ReferenceHost>(entry);
+        host_->primeLibrary();
+        list_ = host_->makeList();
+    }
+
+    void run() {
+        using namespace ludra;
+        host_->beginMessage(MSG_CALL_FUNCTION);
+        std::int32_t type = 0;
+        getType_(list_, &type, 0);
+        const HostListHandle handle = newList_(getList_(list_, 0, 0, 0));
+        rowCount_(handle);
+        for (int i = 0; i < kColumns; ++i) {
+            const bool text = kIsText[i];
+            defineColumn_(handle, i + 1, text ? kTypeCharacter : kTypeInteger, 0, text ? 255 : 0, 0,
+                          &*columnNames_[i]);
+        }
+        const HostValue made = newValue_();
+        const std::int32_t number = addRow_(handle, 0, 0, 0);
+        HostValue cell = nullptr;
+        for (int i = 0; i < kColumns; ++i) {
+            getCell_(handle, number, i + 1, &cell, 1);
+            if (i == 0) freeValue_(made);
+            if (kIsText[i]) {
+                setText_(cell, &*texts_[i], 255);
+            } else {
+                setLong_(cell, 12345);
+            }
+        }
+        freeList_(handle);
+        const HostValue result = newValue_();
+        setLong_(result, 0);
+        freeValue_(result);
+        host_->endMessage();
+        host_->beginMessage(MSG_RELEASE_RECORDS);
+        host_->endMessage();
+    }
+
+    void check() {
+        breaches_ += host_->breaches().size();
+        host_.reset();
+    }
+    std::size_t breaches() const { return breaches_; }
+
+private:
+    static constexpr int kColumns = 10;
+    static constexpr bool kIsText[kColumns] = {true,  true,  true,  false, true,
+                                               false, false, false, true,  false};
+    ludra::ValueSlots::NewValue newValue_;
+    ludra::ValueSlots::FreeValue freeValue_;
+    ludra::ValueSlots::SetText setText_;
+    ludra::ValueSlots::SetLong setLong_;
+    ludra::ValueSlots::GetList getList_;
+    ludra::ValueSlots::GetType getType_;
+    ludra::ListSlots::NewList newList_;
+    ludra::ListSlots::FreeList freeList_;
+    ludra::ListSlots::GetCell getCell_;
+    ludra::ListSlots::AddRow addRow_;
+    ludra::ListSlots::RowCount rowCount_;
+    ludra::ListSlots::DefineColumn defineColumn_;
+    ludra::HostTextBuffer<31> columnNames_[kColumns];
+    ludra::HostTextBuffer<255> texts_[kColumns];
+    std::unique_ptr<ludra::refhost::ReferenceHost> host_;
+    ludra::HostValue list_ = nullptr;
+    std::size_t breaches_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,16 +196,25 @@ int main(int argc, char** argv) {
     }
     volatile ULONGLONG sink = 0;
     bench::HostListing listing(entry, kGetSystemInfo, {});
+    HostShare hostShare;
     std::vector<bench::Work> works{
         {"system_info_plain_calls", [&] { sink = sink + plainCalls(); }},
         {"system_info_library", [&] { listing.run(); }, [&] { listing.prepare(); },
          [&] { listing.check(); }},
+        {"system_info_plain_calls_and_host",
+         [&] {
+             sink = sink + plainCalls();
+             hostShare.run();
+         },
+         [&] { hostShare.prepare(entry); }, [&] { hostShare.check(); }},
     };
     const auto series = bench::compareRounds(repetitions, works);
+    const std::size_t breaches = listing.breaches() + hostShare.breaches();
     std::printf("%d rounds of %d runs; rows listed: %zu, reports: %zu, host breaches: %zu\n",
-                repetitions.rounds, repetitions.runs, listing.rows(), listing.reports(),
-                listing.breaches());
+                repetitions.rounds, repetitions.runs, listing.rows(), listing.reports(), breaches);
     bench::printRatio("$getsysteminfo / its calls alone", series, "system_info_library",
                       "system_info_plain_calls");
-    return listing.breaches() == 0 && listing.rows() == 1 ? 0 : 1;
+    bench::printRatio("$getsysteminfo / those calls and the host's share", series,
+                      "system_info_library", "system_info_plain_calls_and_host");
+    return breaches == 0 && listing.rows() == 1 ? 0 : 1;
 }

@@ -121,14 +121,19 @@ Digest digestOf(ReferenceHost& host, const MessageCase& c, std::int64_t reply, H
 }
 
 // What holds whatever the machine: a function called as described gives a
-// result of the type its descriptor names, and one given a list fills it
-// (every machine has processes and services) and marks it changed.
+// result of the type its descriptor names, and one given a list marks it
+// changed and fills it (every machine has processes and services), unless
+// it was also given a text, which may name what no machine has (the shared
+// cases pass hexadecimal digits, no service's name).
 bool sensible(const MessageCase& c, const Digest& digest) {
     if (!c.function || c.shape != ludra::testing::CallShape::AsDescribed) return true;
     const bool typed = c.function->resultType == ludra::kTypeInteger
                            ? std::holds_alternative<std::int32_t>(digest.result)
                            : std::holds_alternative<std::u32string>(digest.result);
-    return typed && (!c.givesList() || (digest.paramChanged && digest.listRows != 0));
+    const bool narrowed = std::any_of(c.arguments.begin(), c.arguments.end(), [](const auto& a) {
+        return std::holds_alternative<std::u32string>(a);
+    });
+    return typed && (!c.givesList() || (digest.paramChanged && (narrowed || digest.listRows != 0)));
 }
 
 // One pass over the message set, on a host of its own so that the host's

@@ -29,6 +29,11 @@ PROCESS_COLUMNS = ["szExeFile", "ProcessID", "CntThreads", "ParentProcessID",
                    "PriClassbase", "PriorityClass"]
 MODULE_COLUMNS = ["ModuleName", "ImagePath", "ModuleProcID"]
 THREAD_COLUMNS = ["ThreadID", "BasePriority"]
+SERVICE_DETAIL_COLUMNS = ["Name", "DisplayName", "Status", "ProcessID", "ServiceType",
+                          "StartType", "DelayedStart", "BinaryPath", "Account", "Description"]
+SYSTEM_COLUMNS = ["ComputerName", "OsName", "OsVersion", "OsBuild", "Architecture",
+                  "ProcessorCount", "MemoryTotalMB", "MemoryAvailableMB", "BootTime",
+                  "UptimeSeconds"]
 
 
 class Run:
@@ -108,6 +113,9 @@ class CsvOutput(unittest.TestCase):
             (["call", "$getprocesslist", "--threads"], PROCESS_COLUMNS + THREAD_COLUMNS),
             (["--list", "1", "call", "$getprocesslist", "--modules", "--threads"],
              PROCESS_COLUMNS + MODULE_COLUMNS + THREAD_COLUMNS),
+            (["call", "$getservicedetails"], SERVICE_DETAIL_COLUMNS),
+            (["call", "$getservicedetails", "PlugPlay"], SERVICE_DETAIL_COLUMNS),
+            (["call", "$getsysteminfo"], SYSTEM_COLUMNS),
             (["call", "$dectohex", "255"], ["result"]),
         ]
         for args, columns in cases:
@@ -123,9 +131,9 @@ class CsvOutput(unittest.TestCase):
         cases = [
             ("library", ["name", "constantPrefix"], 1),
             ("constants", ["number", "text"], 5),
-            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 5),
+            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 7),
             ("parameters",
-             ["function", "position", "type", "flags", "extendedFlags", "text"], 7),
+             ["function", "position", "type", "flags", "extendedFlags", "text"], 10),
         ]
         for table, columns, count in cases:
             with self.subTest(table=table):
@@ -142,7 +150,7 @@ class JsonOutput(unittest.TestCase):
         catalogue = json.loads(run.out)
         self.assertEqual(catalogue["library"], "Ludra")
         lists = [p for f in catalogue["functions"] for p in f["parameters"] if p["type"] == "list"]
-        self.assertEqual([p["flags"] for p in lists], [0x200000, 0x200000])
+        self.assertEqual([p["flags"] for p in lists], [0x200000] * 4)
         self.assertEqual([type(c["number"]) for c in catalogue["constants"]], [int] * 5)
 
         run = ludra_host("--format", "json", "call", "$getprocesslist", "--modules", "--threads")

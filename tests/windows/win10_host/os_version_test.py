@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """OsVersion of $getsysteminfo is the Windows that runs, whatever the host's
-manifest declares. In a Wine prefix of its own, set to Windows 10, ludra-host
-(no Windows 10 declaration) and ludra-host-win10 (one that declares it) both
-call $getsysteminfo and $getosversion: OsVersion must be the same "10.0.build"
-through both, while $getosversion shows that the manifest took effect (6.2
-without it, 10.0 with it).
+manifest declares. In a Wine prefix of its own, set to Windows 10, two builds
+of a small host (os_version_probe.cpp), one without a manifest and one whose
+manifest declares Windows 10, both call $getsysteminfo and $getosversion:
+OsVersion must be the same "10.0.build" through both, while $getosversion
+shows that the manifest took effect (6.2 without it, 10.0 with it).
 
 Run by ctest:
-  os_version_test.py --host ludra-host.exe --win10-host ludra-host-win10.exe
+  os_version_test.py --plain PROBE.exe --win10 PROBE_WIN10.exe
                      --prefix DIR -- EMULATOR...
 where EMULATOR is the command that runs a Windows program (env ... wine64);
 its WINEPREFIX is replaced by DIR. Every run is bounded by a timeout and
@@ -16,7 +16,6 @@ open; the prefix's Wine server is stopped at the end whatever happens.
 Exit status 0 when the checks pass, 1 when one fails, 2 for a bad command line.
 """
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -38,17 +37,18 @@ def run(emulator, *args):
             "utf-8", "replace")
 
 
-def call(emulator, host, function):
-    status, out, err = run(emulator, host, "--format", "json", "call", function)
+def probe(emulator, program):
+    """What one probe printed: {"OsVersion": ..., "OsBuild": ..., "getosversion": ...}."""
+    status, out, err = run(emulator, program)
     if status != 0:
-        raise AssertionError(f"{host} call {function}: exit {status}\n{out}\n{err}")
-    return json.loads(out)
+        raise AssertionError(f"{program}: exit {status}\n{out}\n{err}")
+    return dict(word.split("=", 1) for word in out.split())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--win10-host", required=True)
+    parser.add_argument("--plain", required=True, help="the probe without a manifest")
+    parser.add_argument("--win10", required=True, help="the probe declaring Windows 10")
     parser.add_argument("--prefix", required=True)
     parser.add_argument("emulator", nargs="+")
     options = parser.parse_args()
@@ -71,23 +71,20 @@ def main():
         if status != 0:
             raise AssertionError(f"reg add failed: {out}{err}")
 
-        plain = call(emulator, options.host, "$getsysteminfo")["lists"][0]["rows"][0]
-        declared = call(emulator, options.win10_host, "$getsysteminfo")["lists"][0]["rows"][0]
-        plain_version = call(emulator, options.host, "$getosversion")["result"]
-        declared_version = call(emulator, options.win10_host, "$getosversion")["result"]
-        print(f"without the manifest: OsVersion {plain['OsVersion']}, $getosversion {plain_version}")
-        print(f"with the manifest:    OsVersion {declared['OsVersion']}, "
-              f"$getosversion {declared_version}")
+        plain = probe(emulator, options.plain)
+        declared = probe(emulator, options.win10)
+        print(f"without the manifest: {plain}")
+        print(f"with the manifest:    {declared}")
         failures = []
         if not plain["OsVersion"].startswith("10.0."):
             failures.append(f"OsVersion {plain['OsVersion']} in a prefix set to Windows 10")
         if plain["OsVersion"] != declared["OsVersion"]:
             failures.append("OsVersion differs with the host's manifest")
-        if str(plain["OsBuild"]) != plain["OsVersion"].split(".")[-1]:
+        if plain["OsBuild"] != plain["OsVersion"].split(".")[-1]:
             failures.append("OsBuild is not the build of OsVersion")
-        if (plain_version, declared_version) != ("6.2", "10.0"):
-            failures.append(f"the manifest did not take effect: $getosversion {plain_version} "
-                            f"and {declared_version}")
+        if (plain["getosversion"], declared["getosversion"]) != ("6.2", "10.0"):
+            failures.append("the manifest did not take effect: $getosversion "
+                            f"{plain['getosversion']} and {declared['getosversion']}")
         for failure in failures:
             print("FAILED: " + failure, file=sys.stderr)
         return 1 if failures else 0
