@@ -247,7 +247,7 @@ BOOL QueryServiceConfigW(SC_HANDLE handle, LPQUERY_SERVICE_CONFIGW config, DWORD
     if (described.configError != 0) return failWith(described.configError);
     const DWORD needed = configBytes(described, *service);
     if (config == nullptr || bufferSize < needed) {
-        *bytesNeeded = needed;
+        *bytesNeeded = described.reportedBytesNeeded != 0 ? described.reportedBytesNeeded : needed;
         growAfterSizing(described);
         return failWith(ERROR_INSUFFICIENT_BUFFER);
     }

@@ -46,6 +46,9 @@ struct FakeServiceConfig {
     // configuration changed between the sizing call and the fetch.
     int growths = 0;
     std::size_t growthUnits = 0;
+    // Not 0: what an "insufficient buffer" answer of QueryServiceConfigW
+    // gives as the bytes needed, instead of the true figure.
+    DWORD reportedBytesNeeded = 0;
 };
 
 struct ServiceConfigs {

@@ -24,10 +24,17 @@ bool serviceOutOfReach(DWORD error) {
            error == ERROR_SERVICE_MARKED_FOR_DELETE;
 }
 
+// More than any answer needs: a configuration is a few strings of at most
+// 32,767 characters each, a description one. A size beyond is no size to
+// allocate for; the call is then reported as failing.
+constexpr std::size_t kMostQueryBytes = 1024 * 1024;
+
 // The next room to ask with after "insufficient buffer": what Windows said it
-// needs, or (when that is no more than was given) twice the room.
+// needs, or (when that is no more than was given) twice the room; 0 when that
+// would be more than kMostQueryBytes.
 std::size_t roomAfter(std::size_t given, DWORD bytesNeeded) {
-    return bytesNeeded > given ? bytesNeeded : 2 * given;
+    const std::size_t room = bytesNeeded > given ? bytesNeeded : 2 * given;
+    return room <= kMostQueryBytes ? room : 0;
 }
 
 }  // namespace
@@ -43,11 +50,12 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig(SC_HANDLE service) {
         }
         const DWORD error = GetLastError();
         if (serviceOutOfReach(error)) return Query::Unanswered;
-        if (error != ERROR_INSUFFICIENT_BUFFER || call == kQueryTries) {
+        const std::size_t next = roomAfter(room, bytesNeeded);
+        if (error != ERROR_INSUFFICIENT_BUFFER || call == kQueryTries || next == 0) {
             reportSystemError(u"QueryServiceConfigW");
             return Query::Unanswered;
         }
-        if (!config_.reserve(roomAfter(room, bytesNeeded))) return Query::OutOfMemory;
+        if (!config_.reserve(next)) return Query::OutOfMemory;
     }
 }
 
@@ -68,11 +76,12 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, 
             if (level == SERVICE_CONFIG_DELAYED_AUTO_START_INFO) delayedLevelUnknown_ = true;
             return Query::Unanswered;
         }
-        if (error != ERROR_INSUFFICIENT_BUFFER || call == kQueryTries) {
+        const std::size_t next = roomAfter(room, bytesNeeded);
+        if (error != ERROR_INSUFFICIENT_BUFFER || call == kQueryTries || next == 0) {
             reportSystemError(apiName);
             return Query::Unanswered;
         }
-        if (!block.reserve(roomAfter(room, bytesNeeded))) return Query::OutOfMemory;
+        if (!block.reserve(next)) return Query::OutOfMemory;
     }
 }
 

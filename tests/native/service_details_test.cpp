@@ -49,11 +49,12 @@ struct Described {
     FakeServiceConfig config;
 };
 
-// "<prefix><padding n's><i in four digits>": names of a length of choice.
+// "<prefix><i in four digits><padding n's>": names of a length of choice,
+// told apart early (the fake compares names from their start).
 std::u16string numbered(const std::u16string& prefix, int i, std::size_t padding) {
-    std::u16string name = prefix + std::u16string(padding, u'n');
+    std::u16string name = prefix;
     for (int unit = 1000; unit > 0; unit /= 10) name += char16_t(u'0' + i / unit % 10);
-    return name;
+    return name + std::u16string(padding, u'n');
 }
 
 // The row the library must give for a service whose configuration it read.
@@ -229,8 +230,8 @@ TEST_F(ServiceDetailsTest, TextsAreGivenWholeNotCutAt255Characters) {
 // handle; the rows are those of one listing, in order.
 TEST_F(ServiceDetailsTest, ServicesBeyondOnePageAreListedPageAfterPage) {
     std::vector<Described> many;
-    for (int i = 0; i < 1500; ++i) {
-        const std::u16string name = numbered(u"service", i, 100);
+    for (int i = 0; i < 600; ++i) {
+        const std::u16string name = numbered(u"service", i, 200);
         many.push_back({{name + u" display name of some length", name, DWORD(1 + i % 7),
                          fakewin::kServiceWin32OwnProcess},
                         {u"", DWORD(1000 + i), 3, false, u"C:\\svc.exe", u"LocalSystem", u"d"}});
@@ -253,8 +254,8 @@ TEST_F(ServiceDetailsTest, ServicesBeyondOnePageAreListedPageAfterPage) {
 // removed meanwhile is simply not seen again.
 TEST_F(ServiceDetailsTest, ServicesInstalledOrRemovedBetweenPagesGiveNoRowTwice) {
     std::vector<Described> many;
-    for (int i = 0; i < 1200; ++i) {
-        const std::u16string name = numbered(u"service", i, 80);
+    for (int i = 0; i < 500; ++i) {
+        const std::u16string name = numbered(u"service", i, 200);
         many.push_back(
             {{name + u" display", name, fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess},
              {u"", DWORD(1 + i), 3, false, u"C:\\svc.exe", u"LocalSystem", u"d"}});
@@ -377,14 +378,20 @@ TEST_F(ServiceDetailsTest, ConfigurationsThatGrowBetweenSizingAndFetchingAreRead
     EXPECT_EQ(takeReports(), std::vector<std::string>{
                                  "122 QueryServiceConfigW/ The data area passed to a system call "
                                  "is too small.\r\n"});
+
+    // A size no configuration needs is not allocated for.
+    describeMachine(machine_);
+    fakewin::serviceConfig(u"Spooler").reportedBytesNeeded = 0xFFFFFFF0;
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(takeReports().size(), 1u);
 }
 
 // The services could not be listed: reported, -2, and the list holds its
 // columns and no rows, also when a later page failed after rows were written.
 TEST_F(ServiceDetailsTest, AListingThatCannotBeMadeIsReportedAndHoldsNoRows) {
     std::vector<Described> many;
-    for (int i = 0; i < 800; ++i) {
-        const std::u16string name = numbered(u"svc", i, 150);
+    for (int i = 0; i < 400; ++i) {
+        const std::u16string name = numbered(u"svc", i, 200);
         many.push_back({{name, name, fakewin::kServiceRunning, fakewin::kServiceWin32OwnProcess},
                         {u"", 7, 3, false, u"x.exe", u"LocalSystem", u"d"}});
     }
