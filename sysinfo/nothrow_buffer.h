@@ -1,7 +1,8 @@
 // A heap block of T that grows without throwing: reserve() answers false
 // when the memory cannot be had, and the block held before stays as it was.
-// Growing discards the contents; the buffers here are refilled by Windows
-// after every growth.
+// Growing discards the contents and zero-fills the new block (the buffers
+// here are refilled by Windows after every growth, and what Windows leaves
+// unwritten then reads as zeros, not as stray bytes).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@ public:
     // the block cannot be allocated.
     bool reserve(std::size_t count) noexcept {
         if (count <= capacity_) return true;
-        T* grown = new (std::nothrow) T[count];
+        T* grown = new (std::nothrow) T[count]();
         if (grown == nullptr) return false;
         block_.reset(grown);
         capacity_ = count;
