@@ -28,27 +28,50 @@ std::string errorOf(const Args& args) {
     return error != nullptr ? *error : "no error";
 }
 
+using Target = BooleanSetting::Target;
+
 TEST(LudraHostCommandLine, CallTakesTheFunctionItsWordsAndTheFlags) {
     const Options options =
         parsed({"--format", "json", "call", "$getprocesslist", "--modules", "--threads"});
     EXPECT_EQ(options.command, Command::Call);
     EXPECT_EQ(options.function, "$getprocesslist");
     EXPECT_EQ(options.format, ListFormat::Json);
-    const std::vector<std::pair<int, bool>> flags = {{1, true}, {2, true}};
+    const std::vector<BooleanSetting> flags = {{Target::NthBoolean, 1, true, "--modules"},
+                                               {Target::NthBoolean, 2, true, "--threads"}};
     EXPECT_EQ(options.arguments.booleans, flags);
 }
 
-TEST(LudraHostCommandLine, FlagsTakeAnAttachedValueAndAWordAfterThemStaysAWord) {
-    const Options options = parsed({"call", "$getprocesslist", "--modules=false", "--threads"});
-    const std::vector<std::pair<int, bool>> flags = {{1, false}, {2, true}};
+TEST(LudraHostCommandLine, BooleansTakeAnAttachedValueAndAWordAfterThemStaysAWord) {
+    const Options options = parsed({"call", "$getprocesslist", "--modules=false", "--bool", "3"});
+    const std::vector<BooleanSetting> flags = {{Target::NthBoolean, 1, false, "--modules"},
+                                               {Target::Parameter, 3, true, "--bool 3"}};
     EXPECT_EQ(options.arguments.booleans, flags);
+    EXPECT_EQ(parsed({"call", "f", "--bool=2=false"}).arguments.booleans,
+              (std::vector<BooleanSetting>{{Target::Parameter, 2, false, "--bool 2=false"}}));
     // "true" after --modules is an argument of its own (which the call then
-    // refuses), never the value of the second boolean.
+    // refuses as a second value for the same parameter), never the value of
+    // the second boolean.
     const Options word = parsed({"call", "$getprocesslist", "--modules", "true"});
     EXPECT_EQ(word.arguments.words, Args{"true"});
     EXPECT_EQ(word.arguments.booleans.size(), 1u);
     EXPECT_EQ(errorOf({"call", "$getprocesslist", "--modules=yes"}),
               "--modules takes true or false, not 'yes'");
+    EXPECT_EQ(errorOf({"call", "f", "--bool", "x"}),
+              "--bool takes a parameter number from 1, as in --bool 2 or --bool 2=false, not 'x'");
+    EXPECT_EQ(errorOf({"call", "f", "--bool", "2=on"}), "--bool 2= takes true or false, not 'on'");
+}
+
+TEST(LudraHostCommandLine, QuietVerboseStrictAndVersion) {
+    EXPECT_EQ(parsed({"call", "f"}).verbosity, Verbosity::Normal);
+    EXPECT_EQ(parsed({"-q", "call", "f"}).verbosity, Verbosity::Quiet);
+    EXPECT_EQ(parsed({"call", "f", "--quiet"}).verbosity, Verbosity::Quiet);
+    EXPECT_EQ(parsed({"-v", "call", "f"}).verbosity, Verbosity::Verbose);
+    EXPECT_EQ(parsed({"--verbose", "catalogue"}).verbosity, Verbosity::Verbose);
+    EXPECT_FALSE(parsed({"call", "f"}).strict);
+    EXPECT_TRUE(parsed({"--strict", "call", "f"}).strict);
+    const Options version = parsed({"--dll", "x.dll", "--version"});
+    EXPECT_EQ(version.command, Command::Version);
+    EXPECT_EQ(version.dll, std::optional<std::string>("x.dll"));
 }
 
 TEST(LudraHostCommandLine, OptionValuesComeAttachedOrAsTheNextWord) {
@@ -65,6 +88,7 @@ TEST(LudraHostCommandLine, OptionValuesComeAttachedOrAsTheNextWord) {
 
 TEST(LudraHostCommandLine, NegativeNumbersAndWordsAfterTheEndOfOptionsAreArguments) {
     EXPECT_EQ(parsed({"call", "$dectohex", "-1"}).arguments.words, Args{"-1"});
+    EXPECT_EQ(parsed({"call", "$hextodec", "-"}).arguments.words, Args{"-"});
     const Options text = parsed({"call", "$hextodec", "--", "--ff", "--help", "-h"});
     EXPECT_EQ(text.command, Command::Call);
     EXPECT_EQ(text.arguments.words, (Args{"--ff", "--help", "-h"}));
@@ -72,8 +96,9 @@ TEST(LudraHostCommandLine, NegativeNumbersAndWordsAfterTheEndOfOptionsAreArgumen
 
 TEST(LudraHostCommandLine, HelpWinsWhereverItStands) {
     for (const Args& args :
-         {Args{"--help"}, Args{"-h"}, Args{"help"}, Args{"call", "$f", "-h"},
-          Args{"catalogue", "--help"}, Args{"--bogus", "-h"}, Args{"--format", "xml", "--help"}}) {
+         {Args{"--help"}, Args{"-h"}, Args{"/?"}, Args{"help"}, Args{"call", "$f", "-h"},
+          Args{"catalogue", "--help"}, Args{"--bogus", "-h"}, Args{"--format", "xml", "--help"},
+          Args{"--version", "/?"}}) {
         EXPECT_EQ(parsed(args).command, Command::Help) << ::testing::PrintToString(args);
     }
 }
@@ -95,19 +120,27 @@ TEST(LudraHostCommandLine, WrongFormsGiveOneLineErrors) {
     const std::vector<std::pair<Args, std::string>> wrong = {
         {{}, "no command given (catalogue or call)"},
         {{"bogus"}, "unknown command 'bogus' (catalogue or call)"},
-        {{"call"}, "call needs a function name"},
         {{"catalogue", "constants", "extra"}, "catalogue takes at most one table name"},
         {{"catalogue", "tables"},
          "unknown catalogue table 'tables' (library, constants, functions or parameters)"},
-        {{"catalogue", "--modules"}, "--modules, --threads and --list go with call"},
+        {{"catalogue", "--modules"}, "--modules, --threads, --bool and --list go with call"},
+        {{"call"},
+         "call needs a function name (a shell replaces an unquoted $name with what that "
+         "variable holds, often nothing: quote it, as in call '$dectohex' 255, or leave the $ "
+         "out)"},
         {{"--format", "xml", "catalogue"}, "unknown format 'xml' (table, csv or json)"},
         {{"--format"}, "--format needs a value"},
         {{"--dll"}, "--dll needs a value"},
         {{"--dll", "", "catalogue"}, "--dll was given an empty path"},
         {{"--dll=", "catalogue"}, "--dll was given an empty path"},
         {{"--list", "0", "call", "$f"}, "--list takes a parameter number from 1, not '0'"},
-        {{"--verbose", "catalogue"}, "unknown option '--verbose'"},
-        {{"--verbose=1", "catalogue"}, "unknown option '--verbose'"},
+        {{"--bogus", "catalogue"}, "unknown option '--bogus'"},
+        {{"--bogus=1", "catalogue"}, "unknown option '--bogus'"},
+        {{"-x", "call", "f"}, "unknown option '-x'"},
+        {{"call", "hextodec", "-ff"}, "unknown option '-ff'"},
+        {{"-q=1", "catalogue"}, "-q takes no value"},
+        {{"-q", "-v", "catalogue"}, "--quiet and --verbose exclude each other"},
+        {{"--version", "catalogue"}, "--version takes no command ('catalogue')"},
     };
     for (const auto& [args, message] : wrong) {
         EXPECT_EQ(errorOf(args), message) << ::testing::PrintToString(args);
@@ -116,9 +149,12 @@ TEST(LudraHostCommandLine, WrongFormsGiveOneLineErrors) {
 
 TEST(LudraHostCommandLine, TheUsageListsEveryOptionAndExitStatus) {
     const std::string usage = kUsage;
-    for (const char* shown : {"--dll", "--format", "--list", "--modules", "--threads", "-h, --help",
-                              "--OPTION=VALUE", "\n  --  ", "bListModules", "bListThreads", "  0  ",
-                              "  1  ", "  2  ", "  3  ", "  4  ", "  5  "}) {
+    for (const char* shown :
+         {"--dll",          "--format",       "--list",        "--bool N",     "--modules",
+          "--threads",      "-q, --quiet",    "-v, --verbose", "--strict",     "--version",
+          "-h, --help, /?", "--OPTION=VALUE", "\n  --  ",      "bListModules", "bListThreads",
+          "  0  ",          "  1  ",          "  2  ",         "  3  ",        "  4  ",
+          "  5  ",          "  6  ",          "  130  "}) {
         EXPECT_NE(usage.find(shown), std::string::npos) << shown;
     }
 }

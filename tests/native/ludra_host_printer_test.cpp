@@ -1,6 +1,7 @@
 // The list printer's three forms on one small fixed list.
 #include <gtest/gtest.h>
 
+#include "tools/ludra-host/display_width.h"
 #include "tools/ludra-host/list_printer.h"
 
 namespace ludra::tool {
@@ -32,6 +33,35 @@ TEST(ListPrinter, TableAlignsColumnsUnderTheirNames) {
               "--------  ----  -----  --------  --------\n"
               "init         1  true             a, \"b\"\n"
               "Dienst Ä  4321  false            line end\n");
+}
+
+TEST(ListPrinter, TableAlignsByTheColumnsATextTakesOnScreen) {
+    // CJK and full-width characters take two columns, combining marks none.
+    ListSnapshot list;
+    list.columns = {{kTypeCharacter, 0, U"Name"}, {kTypeInteger, 0, U"PID"}};
+    list.rows = {{textCell("服务主机.exe"), Cell{4}},
+                 {textCell("ｆｕｌｌ"), Cell{5}},
+                 {textCell("e\u0301te\u0301"), Cell{6}},
+                 {textCell("plain"), Cell{7}}};
+    EXPECT_EQ(printList(list, ListFormat::Table),
+              "Name          PID\n"
+              "------------  ---\n"
+              "服务主机.exe    4\n"
+              "ｆｕｌｌ        5\n"
+              "e\u0301te\u0301             6\n"
+              "plain           7\n");
+}
+
+TEST(DisplayWidth, CountsColumnsCodePointByCodePoint) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"", 0},         {"abc", 3},      {"Ä", 1},        {"漢字", 4},
+        {"한국어", 6},   {"カナ", 4},     {"e\u0301", 1},  {"\U0001F600", 2},
+        {"a\u200Bb", 2}, {"\xff\xfe", 2}, {"\xe6\xbc", 2},  // a sequence cut short: one column a
+                                                            // byte
+    };
+    for (const auto& [text, width] : cases) {
+        EXPECT_EQ(displayWidth(text), width) << text;
+    }
 }
 
 TEST(ListPrinter, CsvQuotesOnlyWhatNeedsIt) {
