@@ -450,6 +450,8 @@ TEST_F(Resources, VersionIsTheProjectVersionForTheProductLudra) {
     EXPECT_EQ(languageAndCodePage[1], 1200);
 
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductName"), L"Ludra");
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\FileDescription"), L"" LUDRA_DESCRIPTION);
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\LegalCopyright"), L"" LUDRA_COPYRIGHT);
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductVersion"), L"" LUDRA_VERSION_TEXT);
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\FileVersion"), L"" LUDRA_VERSION_TEXT);
 }

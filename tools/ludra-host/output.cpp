@@ -81,8 +81,11 @@ ListSnapshot parametersList(const OfferedFunction& function, bool named) {
         const auto& param = function.params[i];
         std::vector<Cell> row;
         if (named) row.push_back(text(function.name));
-        row.insert(row.end(), {Cell{static_cast<std::int32_t>(i + 1)}, text(typeName(param.type)),
-                               Cell{param.flags}, Cell{param.extendedFlags}, text(param.text)});
+        row.emplace_back(static_cast<std::int32_t>(i + 1));
+        row.push_back(text(typeName(param.type)));
+        row.emplace_back(param.flags);
+        row.emplace_back(param.extendedFlags);
+        row.push_back(text(param.text));
         list.rows.push_back(std::move(row));
     }
     return list;
