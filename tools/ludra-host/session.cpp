@@ -162,17 +162,16 @@ std::string article(const std::string& type) {
     return (type == "integer" ? "an " : "a ") + type;
 }
 
-}  // namespace
+// The boolean options, each with the number of the parameter it sets.
+using ResolvedBooleans = std::vector<std::pair<std::size_t, const BooleanSetting*>>;
 
-std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
-                                                    const OfferedFunction& function,
-                                                    const CallArguments& arguments) {
-    const std::string name = toUtf8(function.name);
-    CallOutcome outcome;
-
-    // The boolean options, resolved to parameter numbers.
-    std::vector<std::pair<std::size_t, const BooleanSetting*>> settings;
-    for (const BooleanSetting& setting : arguments.booleans) {
+// Every option's parameter, or a one-line error for an option the function
+// has no boolean for, or a parameter two options set.
+std::variant<ResolvedBooleans, std::string> resolveBooleans(
+    const OfferedFunction& function, const std::string& name,
+    const std::vector<BooleanSetting>& booleans) {
+    ResolvedBooleans settings;
+    for (const BooleanSetting& setting : booleans) {
         std::size_t number = 0;
         if (setting.target == BooleanSetting::Target::NthBoolean) {
             int rank = 0;
@@ -208,6 +207,20 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
         }
         settings.emplace_back(number, &setting);
     }
+    return settings;
+}
+
+}  // namespace
+
+std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
+                                                    const OfferedFunction& function,
+                                                    const CallArguments& arguments) {
+    const std::string name = toUtf8(function.name);
+    CallOutcome outcome;
+
+    auto resolved = resolveBooleans(function, name, arguments.booleans);
+    if (auto* error = std::get_if<std::string>(&resolved)) return *error;
+    const auto& settings = std::get<ResolvedBooleans>(resolved);
     auto settingFor = [&](std::size_t number) -> const BooleanSetting* {
         for (const auto& [at, setting] : settings) {
             if (at == number) return setting;
