@@ -94,6 +94,8 @@ protected:
         fakewin::resetMachine();
     }
 
+    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
+
     // The columns of the first list a call with every boolean true fills.
     std::optional<std::vector<refhost::ColumnInfo>> columnsOf(const OfferedFunction& function) {
         CallArguments arguments;

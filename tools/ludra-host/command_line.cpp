@@ -177,7 +177,9 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             continue;
         }
         if (name != "--dll" && name != "--format" && name != "--list" && name != "--bool") {
-            return "unknown option '" + name + "'";
+            // A single "-" and letters is as likely a text argument.
+            return "unknown option '" + name + "'" +
+                   (name[1] != '-' ? " (an argument that starts with - goes after --)" : "");
         }
         std::string value;
         if (attached) {
