@@ -76,14 +76,6 @@ const char* const kUsage =
 
 namespace {
 
-bool parseBooleanValue(const std::string& word, bool& value) {
-    if (word == "true" || word == "false") {
-        value = word == "true";
-        return true;
-    }
-    return false;
-}
-
 bool parseNumber(const std::string& word, int& number) {
     const char* last = word.data() + word.size();
     const auto [end, error] = std::from_chars(word.data(), last, number);
@@ -110,7 +102,7 @@ std::variant<BooleanSetting, std::string> parseBoolOption(const std::string& val
         return "--bool takes a parameter number from 1, as in --bool 2 or --bool 2=false, not '" +
                value + "'";
     }
-    if (equals != std::string::npos && !parseBooleanValue(value.substr(equals + 1), setting.value))
+    if (equals != std::string::npos && !parseBoolean(value.substr(equals + 1), setting.value))
         return "--bool " + value.substr(0, equals) + "= takes true or false, not '" +
                value.substr(equals + 1) + "'";
     setting.option = "--bool " + value;
@@ -170,7 +162,7 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
         if (name == "--modules" || name == "--threads") {
             BooleanSetting setting{BooleanSetting::Target::NthBoolean, name == "--modules" ? 1 : 2,
                                    true, name};
-            if (attached && !parseBooleanValue(*attached, setting.value)) {
+            if (attached && !parseBoolean(*attached, setting.value)) {
                 return name + " takes true or false, not '" + *attached + "'";
             }
             options.arguments.booleans.push_back(setting);

@@ -138,14 +138,6 @@ Catalogue readCatalogue(ReferenceHost& host) {
 
 namespace {
 
-bool parseBoolean(const std::string& word, bool& value) {
-    if (word == "true" || word == "false") {
-        value = word == "true";
-        return true;
-    }
-    return false;
-}
-
 // A word sent other than as its parameter declares: an integer when it
 // reads as one, else a text.
 HostValue valueAsItReads(ReferenceHost& host, const std::string& word, std::string& sentAs) {
@@ -310,6 +302,12 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
     host.send(contract::kReleaseRecords);
     host.resetChain();
     return outcome;
+}
+
+bool parseBoolean(const std::string& word, bool& value) {
+    if (word != "true" && word != "false") return false;
+    value = word == "true";
+    return true;
 }
 
 std::string typeName(std::int32_t type) {

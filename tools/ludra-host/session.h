@@ -117,6 +117,9 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                                                     const OfferedFunction& function,
                                                     const CallArguments& arguments);
 
+// "true" or "false" into `value`; false for any other word.
+bool parseBoolean(const std::string& word, bool& value);
+
 // "integer", "character", "boolean", "list", "none" or the number.
 std::string typeName(std::int32_t type);
 
