@@ -55,14 +55,19 @@ TEST_F(DispatchTest, AnUnknownIdRepliesZeroAndLeavesTheChainAsItWas) {
     }
 }
 
+// A function whose one declared parameter is "none" takes no parameter.
+bool takesNoParameter(const FunctionDescriptor& row) {
+    return row.params.size() == 1 && row.params[0].type == kTypeNone;
+}
+
 // Every row of the table can be called, and its result reaches the host with
-// the type the row declares: a wrong call (no parameters for all but
-// $getosversion, which gets one) gives -1 or an empty text.
+// the type the row declares: a wrong call (no parameter for a function that
+// takes some, one for a function that takes none) gives -1 or an empty text.
 TEST_F(DispatchTest, EveryRowAnswersWithItsDeclaredResultType) {
     for (const FunctionDescriptor& row : scriptFunctions()) {
         const auto id = static_cast<std::int32_t>(row.id);
         host.resetChain();
-        if (row.id == FunctionId::GetOsVersion) {
+        if (takesNoParameter(row)) {
             host.setUpCall(id, {host.makeInteger(1)});
         } else {
             host.setUpCall(id, {});

@@ -4,6 +4,7 @@
 
 #include "bridge/entry_procedure.h"
 #include "bridge/module_handle.h"
+#include "bridge/script_functions.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
@@ -52,7 +53,7 @@ TEST_F(HostSession, TheCatalogueNamesTheLibraryItsConstantsAndFunctions) {
     EXPECT_EQ(catalogue.constantPrefix, U"kLud");
     ASSERT_EQ(catalogue.constants.size(), 5u);
     EXPECT_EQ(catalogue.constants[0].number, 20000);
-    ASSERT_EQ(catalogue.functions.size(), 5u);
+    ASSERT_EQ(catalogue.functions.size(), scriptFunctions().size());
     const OfferedFunction& list = function(U"$getprocesslist");
     EXPECT_EQ(list.id, 1002);
     EXPECT_EQ(list.resultType, kTypeInteger);
