@@ -31,7 +31,7 @@ void describeMachine() {
         fakewin::addThread(pid, pid + 1);
         fakewin::addThread(pid, pid + 2);
     }
-    fakewin::findProcess(400)->openError = ERROR_ACCESS_DENIED;  // one report on the way
+    fakewin::findProcess(400)->access.openError = ERROR_ACCESS_DENIED;  // one report on the way
     auto& services = fakewin::serviceManager().services;
     services.push_back({u"Event Log", u"eventlog", fakewin::kServiceRunning});
     services.push_back({u"Print Spooler", u"spooler", fakewin::kServiceStopped});

@@ -138,8 +138,8 @@ private:
             report(u"OpenProcess", error);
             return 0;
         }
-        const DWORD refusal = process.openError != 0 ? process.openError
-                              : (kListingAccess & ~process.grantableAccess) != 0
+        const DWORD refusal = process.access.openError != 0 ? process.access.openError
+                              : (kListingAccess & ~process.access.grantable) != 0
                                   ? ERROR_ACCESS_DENIED
                                   : 0;
         if (refusal != 0) {
@@ -150,8 +150,9 @@ private:
             report(u"GetPriorityClass", error);
             return 0;
         }
-        if (process.priorityClass == 0) report(u"GetPriorityClass", process.priorityClassError);
-        return process.priorityClass;
+        if (process.answers.priorityClass == 0)
+            report(u"GetPriorityClass", process.answers.priorityClassError);
+        return process.answers.priorityClass;
     }
 
     // The process whose modules a snapshot of `processId` lists, or the
@@ -164,11 +165,11 @@ private:
                 process = findProcess(processId);
                 if (process == nullptr) {
                     error = ERROR_INVALID_PARAMETER;
-                } else if (process->moduleSnapshotError != 0) {
-                    error = process->moduleSnapshotError;
+                } else if (process->moduleSnapshot.error != 0) {
+                    error = process->moduleSnapshot.error;
                     process = nullptr;
-                } else if (process->badLengthFailures > 0) {
-                    --process->badLengthFailures;
+                } else if (process->moduleSnapshot.badLengthFailures > 0) {
+                    --process->moduleSnapshot.badLengthFailures;
                     error = ERROR_BAD_LENGTH;
                     process = nullptr;
                 }
@@ -250,7 +251,7 @@ private:
 }  // namespace
 
 std::string describe(const Injection& injection) {
-    std::string text = fakewin::callName(injection.call);
+    std::string text(fakewin::callName(injection.call));
     text +=
         injection.occurrence == 0 ? " (every call)" : " #" + std::to_string(injection.occurrence);
     return text + " fails with " + std::to_string(injection.error);

@@ -143,18 +143,18 @@ void describeProcessMachine() {
 
     fakewin::FakeProcess& worker = fakewin::addProcess(5000, u"worker.exe", kHostPid);
     worker.priClassBase = 13;
-    worker.priorityClass = 0x80;
+    worker.answers.priorityClass = 0x80;
     worker.modules = {{u"worker.exe", u"C:\\Apps\\worker.exe"},
                       {u"ntdll.dll", u"C:\\Windows\\System32\\ntdll.dll"},
                       {u"KERNEL32.DLL", u"C:\\Windows\\System32\\KERNEL32.DLL"}};
 
     fakewin::FakeProcess& guarded = fakewin::addProcess(6000, u"guarded.exe", 4);
-    guarded.openError = ERROR_ACCESS_DENIED;
+    guarded.access.openError = ERROR_ACCESS_DENIED;
     guarded.modules = {{u"guarded.exe", u"C:\\Secure\\guarded.exe"}};
 
     fakewin::FakeProcess& quiet = fakewin::addProcess(7000, u"quiet.exe", kHostPid);
-    quiet.priorityClass = 0;
-    quiet.priorityClassError = ERROR_INVALID_HANDLE;
+    quiet.answers.priorityClass = 0;
+    quiet.answers.priorityClassError = ERROR_INVALID_HANDLE;
 
     fakewin::addThread(kHostPid, 4001, 8);
     fakewin::addThread(0, 0, 0);

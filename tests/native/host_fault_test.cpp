@@ -46,7 +46,7 @@ void describeMachine() {
                                                             {u"LUDRA.dll", u"C:\\Apps\\LUDRA.dll"}};
     fakewin::FakeProcess& worker = fakewin::addProcess(5000, u"worker.exe", 4000);
     worker.modules = {{u"worker.exe", u"C:\\Apps\\worker.exe"}};
-    worker.priorityClass = 0x80;
+    worker.answers.priorityClass = 0x80;
     fakewin::addThread(4000, 4001);
     fakewin::addThread(5000, 5001, 13);
     fakewin::addThread(4000, 4002, 10);

@@ -42,7 +42,7 @@ inline void setUpStandardMachine() {
 
     fakewin::FakeProcess& worker = fakewin::addProcess(kWorkerPid, u"worker.exe", kHostPid);
     worker.priClassBase = 13;
-    worker.priorityClass = 0x80;
+    worker.answers.priorityClass = 0x80;
     worker.modules = {{u"worker.exe", u"C:\\Apps\\worker.exe"},
                       {u"ntdll.dll", u"C:\\Windows\\System32\\ntdll.dll"}};
 

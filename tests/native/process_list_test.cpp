@@ -373,7 +373,7 @@ TEST_F(ProcessListTest, EachProcessHasAsManyThreadRowsAsItsThreadCountSays) {
 
 TEST_F(ProcessListTest, ProcessesAreOpenedOnlyWithTheRightToQueryThem) {
     // A process that grants nothing more, as a protected or another user's one.
-    fakewin::findProcess(kWorkerPid)->grantableAccess = PROCESS_QUERY_LIMITED_INFORMATION;
+    fakewin::findProcess(kWorkerPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION;
     const ListSnapshot list = listWith(false, false);
 
     // The idle process is not opened: Windows refuses id 0, every time.
@@ -406,7 +406,7 @@ TEST_F(ProcessListTest, ModuleSnapshotsAskForBothModuleKindsForEveryProcessButTh
 // ERROR_BAD_LENGTH and succeeds when asked again; a lasting failure is
 // reported after a few tries.
 TEST_F(ProcessListTest, AModuleSnapshotFailingWithBadLengthIsTriedAgainAFewTimes) {
-    fakewin::findProcess(kWorkerPid)->badLengthFailures = 2;
+    fakewin::findProcess(kWorkerPid)->moduleSnapshot.badLengthFailures = 2;
     ListSnapshot list = listWith(true, false);
     EXPECT_EQ(rowOutline(list, 10).back(), "M5000:ntdll.dll");
     EXPECT_TRUE(host.errorReports().empty());
@@ -414,7 +414,7 @@ TEST_F(ProcessListTest, AModuleSnapshotFailingWithBadLengthIsTriedAgainAFewTimes
 
     setUpStandardMachine();
     host.clearReports();
-    fakewin::findProcess(kWorkerPid)->badLengthFailures = 1'000'000;
+    fakewin::findProcess(kWorkerPid)->moduleSnapshot.badLengthFailures = 1'000'000;
     list = listWith(true, false);
     EXPECT_EQ(rowOutline(list, 10).back(), "P5000");
     EXPECT_EQ(reportTexts().back(),
@@ -470,19 +470,19 @@ TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
          {},
          {}},
         {"process not opened",
-         [] { fakewin::findProcess(kWorkerPid)->openError = 5; },
+         [] { fakewin::findProcess(kWorkerPid)->access.openError = 5; },
          0,
          {"5 OpenProcess/ Access is denied.\r\n"},
          everything,
          {u, number(0x20), u}},
         {"priority class read as 0",
-         [] { fakewin::findProcess(kHostPid)->priorityClass = 0; },
+         [] { fakewin::findProcess(kHostPid)->answers.priorityClass = 0; },
          0,
          {"5 GetPriorityClass/ Access is denied.\r\n"},
          everything,
          {u, u, number(0x80)}},
         {"module snapshot not taken",
-         [] { fakewin::findProcess(kWorkerPid)->moduleSnapshotError = ERROR_NOACCESS; },
+         [] { fakewin::findProcess(kWorkerPid)->moduleSnapshot.error = ERROR_NOACCESS; },
          0,
          {"998 CreateToolhelp32Snapshot (of modules)/ Invalid access to memory location.\r\n"},
          without({"M5000:worker.exe", "M5000:ntdll.dll"}),
