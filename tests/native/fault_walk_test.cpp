@@ -6,15 +6,12 @@
 // their code and text, the parameter marked), close every handle it obtained,
 // free every buffer, and keep the host's contract.
 //
-// The expected outcome of a process listing comes from a separate model of
-// the listing (fault_walk_model.h). A catalogue string that Windows fails to
-// load must give the same reply as a string the table does not have, so those
-// replies are compared with the reply for the string missing.
-//
-// The messages are the shared cases (tests/shared/message_cases.h); this
-// walk attaches its expectations to them by kind and by function name
-// (scenarioFor). A function it has no expectations for is still walked: it
-// must make no Windows call and give what it gives with nothing failing.
+// The messages are the shared cases (tests/shared/message_cases.h). The
+// catalogue's expectations are here: a catalogue string that Windows fails to
+// load must give the same reply as a string the table does not have. A
+// function's expectations are registered beside its own tests
+// (fault_walk_scenario.h); a function without any is still walked: it must
+// make no Windows call and give what it gives with nothing failing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,79 +24,17 @@
 #include <string>
 #include <vector>
 
-#include "bridge/module_handle.h"
+#include "bridge/script_functions.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
-#include "fakewin/fake_services.h"
-#include "fault_walk_model.h"
-#include "host_fixture.h"
-#include "bridge/script_functions.h"
+#include "fault_walk_scenario.h"
 #include "resources/string_table.h"
 
 namespace ludra::testing {
 namespace {
 
 using fakewin::Call;
-using refhost::Cell;
-using refhost::ListSnapshot;
 using refhost::ReferenceHost;
-
-// Codes with a system message in the fake, the one that makes module
-// snapshots be asked for again, and one Windows has no message for.
-constexpr DWORD kWalkErrors[] = {ERROR_ACCESS_DENIED, ERROR_BAD_LENGTH, 0x20001234};
-
-struct Expected {
-    Outcome outcome;
-    std::optional<CallCounts> calls;  // the Windows calls the message must make, when known
-};
-
-// A shared case with this walk's expectations attached.
-struct Scenario {
-    std::string name;
-    std::function<void()> describeMachine;  // also resets every fake and fault
-    // Builds the chain; returns the value whose list is read back, or null.
-    std::function<HostValue(ReferenceHost&)> setUpChain;
-    std::uint32_t message = MSG_CALL_FUNCTION;
-    std::function<Expected(const std::optional<Injection>&)> expect;
-    // The occurrences to walk for a kind the clean message calls `count`
-    // times; all of them (and 0, every call) when not given.
-    std::function<std::vector<int>(Call, int count)> occurrences;
-    // The last-error codes each failure is walked with.
-    std::vector<DWORD> errors{std::begin(kWalkErrors), std::end(kWalkErrors)};
-};
-
-// --- Running one message ---------------------------------------------------
-
-Outcome send(const Scenario& scenario) {
-    ReferenceHost host(&LudraProc);
-    host.primeLibrary();
-    const HostValue list = scenario.setUpChain(host);
-    const Outcome outcome = observe(host, host.send(scenario.message, 7, -9), list);
-    releaseAndExpectNothingLeft(host);
-    EXPECT_EQ(fakewin::invalidCloseCount(), 0) << "a handle was closed that was not open";
-    EXPECT_LE(fakewin::peakOpenSnapshots(), 2);
-    EXPECT_EQ(fakewin::workstation().invalidFrees, 0);
-    return outcome;
-}
-
-CallCounts callsMade() {
-    CallCounts counts{};
-    for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
-        counts[kind] = fakewin::callCount(static_cast<Call>(kind));
-    }
-    return counts;
-}
-
-std::string describe(const CallCounts& counts) {
-    std::string text;
-    for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
-        if (counts[kind] != 0) {
-            text += std::string(fakewin::callName(static_cast<Call>(kind))) + " x" +
-                    std::to_string(counts[kind]) + "; ";
-        }
-    }
-    return text.empty() ? "no Windows call" : text;
-}
 
 // Runs the scenario with `injection` and checks it against what it must give.
 // Returns the Windows calls the message made.
@@ -124,145 +59,6 @@ std::vector<int> everyOccurrence(Call, int count) {
     std::vector<int> all{0};
     for (int n = 1; n <= count; ++n) all.push_back(n);
     return all;
-}
-
-// --- Process listing -------------------------------------------------------
-
-constexpr DWORD kHostPid = 4000;
-
-// The idle process (never opened), the host with two modules, a worker with
-// three, a process the user may not open, and one whose priority class cannot
-// be read and whose module list is empty; threads listed interleaved.
-void describeProcessMachine() {
-    resetFakes();
-    fakewin::machine().currentProcessId = kHostPid;
-    fakewin::addProcess(0, u"[System Process]").priClassBase = 0;
-
-    fakewin::FakeProcess& host = fakewin::addProcess(kHostPid, u"host.exe", 1200);
-    host.modules = {{u"host.exe", u"C:\\Apps\\host.exe"}, {u"LUDRA.dll", u"C:\\Apps\\LUDRA.dll"}};
-
-    fakewin::FakeProcess& worker = fakewin::addProcess(5000, u"worker.exe", kHostPid);
-    worker.priClassBase = 13;
-    worker.answers.priorityClass = 0x80;
-    worker.modules = {{u"worker.exe", u"C:\\Apps\\worker.exe"},
-                      {u"ntdll.dll", u"C:\\Windows\\System32\\ntdll.dll"},
-                      {u"KERNEL32.DLL", u"C:\\Windows\\System32\\KERNEL32.DLL"}};
-
-    fakewin::FakeProcess& guarded = fakewin::addProcess(6000, u"guarded.exe", 4);
-    guarded.access.openError = ERROR_ACCESS_DENIED;
-    guarded.modules = {{u"guarded.exe", u"C:\\Secure\\guarded.exe"}};
-
-    fakewin::FakeProcess& quiet = fakewin::addProcess(7000, u"quiet.exe", kHostPid);
-    quiet.answers.priorityClass = 0;
-    quiet.answers.priorityClassError = ERROR_INVALID_HANDLE;
-
-    fakewin::addThread(kHostPid, 4001, 8);
-    fakewin::addThread(0, 0, 0);
-    fakewin::addThread(5000, 5001, 13);
-    fakewin::addThread(kHostPid, 4002, 10);
-    fakewin::addThread(6000, 6001, 9);
-    fakewin::addThread(5000, 5002, 12);
-}
-
-// $getprocesslist given a list: the model tells what it must give with the
-// flags the case passes (parameters after the third are not looked at).
-void expectProcessListingOf(Scenario& s, const MessageCase& c) {
-    const bool modules = c.flag(2);
-    const bool threads = c.flag(3);
-    s.describeMachine = describeProcessMachine;
-    s.expect = [=](const std::optional<Injection>& injection) {
-        describeProcessMachine();
-        ExpectedListing listing = expectProcessListing(modules, threads, injection);
-        Expected expected;
-        expected.outcome.reply = 1;
-        expected.outcome.result = Cell{listing.status};
-        expected.outcome.list = std::move(listing.list);
-        expected.outcome.marked = true;
-        expected.outcome.reports = std::move(listing.reports);
-        expected.calls = listing.calls;
-        return expected;
-    };
-}
-
-// --- Service listing -------------------------------------------------------
-
-const std::vector<fakewin::FakeService> kServices = {
-    {u"Event Log", u"eventlog", fakewin::kServiceRunning},
-    {u"Print Spooler", u"spooler", fakewin::kServiceStopped},
-    {u"Remote Registry", u"RemoteRegistry", fakewin::kServicePaused},
-};
-
-void describeServiceMachine() {
-    resetFakes();
-    fakewin::serviceManager().services = kServices;
-}
-
-CallCounts countsOf(std::initializer_list<std::pair<Call, int>> calls) {
-    CallCounts counts{};
-    for (const auto& [call, count] : calls) counts[static_cast<int>(call)] = count;
-    return counts;
-}
-
-// A failing Windows call of the service listing is reported and the status
-// is -2; the list, cleared first, then holds its columns and no rows. A
-// failing probe or fetch makes no further call.
-void expectServiceListingOf(Scenario& s) {
-    s.describeMachine = describeServiceMachine;
-    s.expect = [](const std::optional<Injection>& injection) {
-        const Call failing = injection ? injection->call : Call::Count;
-        Expected expected;
-        expected.outcome.reply = 1;
-        expected.outcome.marked = true;
-        expected.outcome.list.columns = {{kTypeCharacter, 255, U"Display Name"},
-                                         {kTypeCharacter, 255, U"Name"},
-                                         {kTypeInteger, 0, U"Status"}};
-        const bool managerFails = failing == Call::OpenSCManager;
-        const bool enumerationFails =
-            failing == Call::EnumServicesProbe || failing == Call::EnumServicesFetch;
-        if (managerFails || enumerationFails) {
-            expected.outcome.result = Cell{std::int32_t{-2}};
-            expected.outcome.reports = {expectedReport(
-                managerFails ? u"OpenSCManagerW" : u"EnumServicesStatusW", injection->error, true)};
-            expected.calls =
-                countsOf({{Call::OpenSCManager, 1},
-                          {Call::EnumServicesProbe, managerFails ? 0 : 1},
-                          {Call::EnumServicesFetch, failing == Call::EnumServicesFetch},
-                          {Call::FormatMessage, 1}});
-            return expected;
-        }
-        expected.outcome.result = Cell{std::int32_t{0}};
-        for (const auto& service : kServices) {
-            expected.outcome.list.rows.push_back({Cell{widen(service.displayName)},
-                                                  Cell{widen(service.name)},
-                                                  Cell{static_cast<std::int32_t>(service.state)}});
-        }
-        expected.calls = countsOf(
-            {{Call::OpenSCManager, 1}, {Call::EnumServicesProbe, 1}, {Call::EnumServicesFetch, 1}});
-        return expected;
-    };
-}
-
-// --- Functions without lists -----------------------------------------------
-
-// A call whose result does not depend on Windows failing (or, for
-// $getosversion, only on NetWkstaGetInfo) and that makes `calls`.
-void expectResult(Scenario& s, std::function<Cell(const std::optional<Injection>&)> result,
-                  CallCounts calls = {}) {
-    s.expect = [=](const std::optional<Injection>& injection) {
-        Expected expected;
-        expected.outcome.reply = 1;
-        expected.outcome.result = result(injection);
-        expected.calls = calls;
-        return expected;
-    };
-}
-
-Cell text(const char32_t* characters) {
-    return Cell{std::u32string(characters)};
-}
-
-Cell integer(std::int32_t value) {
-    return Cell{value};
 }
 
 // --- Catalogue -------------------------------------------------------------
@@ -367,15 +163,14 @@ void expectNoWindowsCall(Scenario& s) {
     };
 }
 
-// The walk's expectations, attached to a shared case.
+// The walk's expectations, attached to a shared case: the catalogue's here,
+// a function's from its registration.
 Scenario scenarioFor(const MessageCase& c) {
     Scenario s;
     s.name = c.name;
     s.message = c.message;
     s.describeMachine = resetFakes;
     s.setUpChain = [c](ReferenceHost& host) { return c.setUp(host); };
-    const std::string function = c.function ? c.function->name : "";
-    const bool asDescribed = c.shape == CallShape::AsDescribed;
     switch (c.kind) {
         case MessageKind::LibraryName: expectLoadsOf(s, {1000}); return s;
         case MessageKind::ConstantPrefix: expectLoadsOf(s, {19999}); return s;
@@ -395,43 +190,8 @@ Scenario scenarioFor(const MessageCase& c) {
         };
         return s;
     }
-    // Parameter 1 not a list: nothing is done. Called wrongly: -1 (an empty
-    // text), and Windows is asked nothing.
-    const bool wrongCount = c.shape == CallShape::NoParameters ||
-                            (c.shape == CallShape::OneTooMany && function != "$getprocesslist");
-    if (function == "$getprocesslist") {
-        if (c.shape == CallShape::NoParameters) {
-            expectResult(s, [](const auto&) { return integer(-1); });
-        } else if (c.shape == CallShape::IntegerForList) {
-            expectResult(s, [](const auto&) { return integer(0); });
-        } else {
-            expectProcessListingOf(s, c);
-        }
-    } else if (function == "$getservicelist") {
-        if (wrongCount) {
-            expectResult(s, [](const auto&) { return integer(-1); });
-        } else if (c.shape == CallShape::IntegerForList) {
-            expectResult(s, [](const auto&) { return integer(0); });
-        } else {
-            expectServiceListingOf(s);
-        }
-    } else if (function == "$getosversion") {
-        if (asDescribed) {
-            expectResult(
-                s,
-                [](const std::optional<Injection>& injection) {
-                    return text(injection && injection->call == Call::NetWkstaGetInfo ? U"0.0"
-                                                                                      : U"6.1");
-                },
-                countsOf({{Call::NetWkstaGetInfo, 1}}));
-        } else {
-            expectResult(s, [](const auto&) { return text(U""); });
-        }
-    } else if (function == "$dectohex") {
-        // -2, the shared cases' integer, in all 16 digits.
-        expectResult(s, [=](const auto&) { return text(asDescribed ? U"fffffffffffffffe" : U""); });
-    } else if (function == "$hextodec") {
-        expectResult(s, [=](const auto&) { return integer(asDescribed ? 0x1F2E3D4C : -1); });
+    if (const FunctionScenario* registered = registeredFaultWalkScenario(c.function->name)) {
+        (*registered)(s, c);
     } else {
         expectNoWindowsCall(s);
     }
@@ -461,12 +221,11 @@ TEST_P(FaultWalk, EveryFailingWindowsCallGivesItsOutcomeAndLeavesNothingOpen) {
 
     int points = 0;
     int cases = 0;
-    for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
-        const Call call = static_cast<Call>(kind);
-        if (clean[kind] == 0) continue;
+    for (const Call call : fakewin::kEveryCall) {
+        if (clean[call] == 0) continue;
         const std::vector<int> occurrences = scenario.occurrences
-                                                 ? scenario.occurrences(call, clean[kind])
-                                                 : everyOccurrence(call, clean[kind]);
+                                                 ? scenario.occurrences(call, clean[call])
+                                                 : everyOccurrence(call, clean[call]);
         for (const int occurrence : occurrences) {
             if (occurrence != 0) ++points;
             for (const DWORD error : scenario.errors) {
@@ -491,20 +250,19 @@ INSTANTIATE_TEST_SUITE_P(AllMessages, FaultWalk, ::testing::ValuesIn(nativeMessa
 // messages must make every kind of Windows call the library uses, or a kind
 // would never be walked.
 TEST(FaultWalkCoverage, TheMessagesMakeEveryKindOfWindowsCall) {
-    std::set<int> made;
+    std::set<Call> made;
     for (const MessageCase& c : nativeMessageCases()) {
         const Scenario scenario = scenarioFor(c);
         scenario.describeMachine();
         send(scenario);
         const CallCounts counts = callsMade();
-        for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
-            if (counts[kind] != 0) made.insert(kind);
+        for (const Call call : fakewin::kEveryCall) {
+            if (counts[call] != 0) made.insert(call);
         }
     }
     resetFakes();
-    for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
-        EXPECT_TRUE(made.count(kind))
-            << fakewin::callName(static_cast<Call>(kind)) << " is never made";
+    for (const Call call : fakewin::kEveryCall) {
+        EXPECT_TRUE(made.count(call)) << fakewin::callName(call) << " is never made";
     }
 }
 

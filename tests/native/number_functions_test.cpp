@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "fault_walk_scenario.h"
 #include "host_fixture.h"
 #include "sysinfo/hex_conversion.h"
 
@@ -187,6 +188,22 @@ TEST(HexConversion, FormatsAgreeWithPrintf) {
         EXPECT_EQ(std::u16string(decimal), widen(expected)) << narrowValue;
     }
 }
+
+// --- Windows-fault walk ------------------------------------------------------
+
+// Neither function makes a Windows call: as the shared cases call them, -2 in
+// all 16 hexadecimal digits and 0x1F2E3D4C read back; called wrongly an
+// empty text and -1.
+[[maybe_unused]] const bool kDecToHexWalked = testing::registerFaultWalkScenario(
+    "$dectohex", [](testing::Scenario& s, const testing::MessageCase& c) {
+        const bool asDescribed = c.shape == testing::CallShape::AsDescribed;
+        testing::expectResult(s, Cell{std::u32string(asDescribed ? U"fffffffffffffffe" : U"")});
+    });
+[[maybe_unused]] const bool kHexToDecWalked = testing::registerFaultWalkScenario(
+    "$hextodec", [](testing::Scenario& s, const testing::MessageCase& c) {
+        const bool asDescribed = c.shape == testing::CallShape::AsDescribed;
+        testing::expectResult(s, Cell{asDescribed ? 0x1F2E3D4C : -1});
+    });
 
 }  // namespace
 }  // namespace ludra

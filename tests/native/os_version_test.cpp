@@ -4,6 +4,7 @@
 
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
+#include "fault_walk_scenario.h"
 #include "host_fixture.h"
 
 namespace ludra {
@@ -70,6 +71,24 @@ TEST_F(OsVersionTest, AnyParameterGivesAnEmptyTextWithoutAskingWindows) {
     EXPECT_EQ(versionText({host.makeText("x"), host.makeText("y")}), text(U""));
     EXPECT_EQ(fakewin::workstation().getInfoCalls, 0);
 }
+
+// --- Windows-fault walk ------------------------------------------------------
+
+// As described: the version the fake workstation reports, "0.0" when
+// NetWkstaGetInfo fails, and that one call. Any other call: an empty text and
+// no Windows call.
+[[maybe_unused]] const bool kFaultWalkScenario = testing::registerFaultWalkScenario(
+    "$getosversion", [](testing::Scenario& s, const testing::MessageCase& c) {
+        using fakewin::Call;
+        if (c.shape != testing::CallShape::AsDescribed) return testing::expectResult(s, text(U""));
+        testing::expectResult(
+            s,
+            [](const std::optional<testing::Injection>& injection) {
+                return text(injection && injection->call == Call::NetWkstaGetInfo ? U"0.0"
+                                                                                  : U"6.1");
+            },
+            testing::countsOf({{Call::NetWkstaGetInfo, 1}}));
+    });
 
 }  // namespace
 }  // namespace ludra

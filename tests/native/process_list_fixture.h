@@ -14,6 +14,7 @@
 
 #include "fakewin/fake_machine.h"
 #include "host_fixture.h"
+#include "tests/shared/list_cells.h"
 
 namespace ludra::testing {
 
@@ -96,13 +97,6 @@ inline std::vector<std::string> columnNames(const ListSnapshot& list) {
     std::vector<std::string> names;
     for (const auto& column : list.columns) names.push_back(refhost::toUtf8(column.name));
     return names;
-}
-
-inline const Cell& cellOf(const ListSnapshot& list, std::size_t row, std::size_t column) {
-    static const Cell none{};
-    if (row < 1 || row > list.rows.size()) return none;
-    const auto& cells = list.rows[row - 1];
-    return column >= 1 && column <= cells.size() ? cells[column - 1] : none;
 }
 
 // One word per row, for checking the order of rows: "P<pid>" for a process

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "failing_allocator.h"
+#include "fault_walk_scenario.h"
 #include "process_list_fixture.h"
+#include "process_list_model.h"
 
 namespace ludra::testing {
 namespace {
@@ -591,6 +593,67 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
         ASSERT_LT(n, 100);
     }
 }
+
+// --- Windows-fault walk ------------------------------------------------------
+
+// The idle process (never opened), the host with two modules, a worker with
+// three, a process the user may not open, and one whose priority class cannot
+// be read and whose module list is empty; threads listed interleaved.
+void describeWalkedMachine() {
+    resetFakes();
+    fakewin::machine().currentProcessId = kHostPid;
+    fakewin::addProcess(0, u"[System Process]").priClassBase = 0;
+
+    fakewin::FakeProcess& host = fakewin::addProcess(kHostPid, u"host.exe", 1200);
+    host.modules = {{u"host.exe", u"C:\\Apps\\host.exe"}, {u"LUDRA.dll", u"C:\\Apps\\LUDRA.dll"}};
+
+    fakewin::FakeProcess& worker = fakewin::addProcess(kWorkerPid, u"worker.exe", kHostPid);
+    worker.priClassBase = 13;
+    worker.answers.priorityClass = 0x80;
+    worker.modules = {{u"worker.exe", u"C:\\Apps\\worker.exe"},
+                      {u"ntdll.dll", u"C:\\Windows\\System32\\ntdll.dll"},
+                      {u"KERNEL32.DLL", u"C:\\Windows\\System32\\KERNEL32.DLL"}};
+
+    fakewin::FakeProcess& guarded = fakewin::addProcess(6000, u"guarded.exe", 4);
+    guarded.access.openError = ERROR_ACCESS_DENIED;
+    guarded.modules = {{u"guarded.exe", u"C:\\Secure\\guarded.exe"}};
+
+    fakewin::FakeProcess& quiet = fakewin::addProcess(7000, u"quiet.exe", kHostPid);
+    quiet.answers.priorityClass = 0;
+    quiet.answers.priorityClassError = ERROR_INVALID_HANDLE;
+
+    fakewin::addThread(kHostPid, 4001, 8);
+    fakewin::addThread(0, 0, 0);
+    fakewin::addThread(kWorkerPid, 5001, 13);
+    fakewin::addThread(kHostPid, 4002, 10);
+    fakewin::addThread(6000, 6001, 9);
+    fakewin::addThread(kWorkerPid, 5002, 12);
+}
+
+// Given a list, the model (process_list_model.h) tells what the listing must
+// give with the flags the case passes (parameters after the third are not
+// looked at). Without a parameter -1, with an integer for the list 0, and
+// Windows is asked nothing.
+[[maybe_unused]] const bool kFaultWalkScenario =
+    registerFaultWalkScenario("$getprocesslist", [](Scenario& s, const MessageCase& c) {
+        if (c.shape == CallShape::NoParameters) return expectResult(s, Cell{-1});
+        if (c.shape == CallShape::IntegerForList) return expectResult(s, Cell{0});
+        const bool modules = c.flag(2);
+        const bool threads = c.flag(3);
+        s.describeMachine = describeWalkedMachine;
+        s.expect = [=](const std::optional<Injection>& injection) {
+            describeWalkedMachine();
+            ExpectedListing listing = expectProcessListing(modules, threads, injection);
+            Expected expected;
+            expected.outcome.reply = 1;
+            expected.outcome.result = Cell{listing.status};
+            expected.outcome.list = std::move(listing.list);
+            expected.outcome.marked = true;
+            expected.outcome.reports = std::move(listing.reports);
+            expected.calls = listing.calls;
+            return expected;
+        };
+    });
 
 }  // namespace
 }  // namespace ludra::testing

@@ -4,7 +4,9 @@
 #include "fakewin/fake_machine.h"
 #include "failing_allocator.h"
 #include "fakewin/fake_services.h"
+#include "fault_walk_scenario.h"
 #include "host_fixture.h"
+#include "tests/shared/text_conversion.h"
 
 namespace ludra {
 namespace {
@@ -23,21 +25,8 @@ const std::vector<ColumnInfo> kServiceColumns = {
     {kTypeInteger, 0, U"Status"},
 };
 
-std::u32string wide32(const std::u16string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
-            out += char32_t(0x10000 + ((unit & 0x3FF) << 10) + (text[++i] & 0x3FF));
-        } else {
-            out += unit;
-        }
-    }
-    return out;
-}
-
 std::vector<Cell> rowOf(const FakeService& service) {
-    return {Cell{wide32(service.displayName)}, Cell{wide32(service.name)},
+    return {Cell{testing::toUtf32(service.displayName)}, Cell{testing::toUtf32(service.name)},
             Cell{static_cast<std::int32_t>(service.state)}};
 }
 
@@ -164,7 +153,7 @@ TEST_F(ServiceListTest, NamesAreCutAt255Characters) {
     const ListSnapshot list = listInto(host.makeList());
     ASSERT_EQ(list.rows.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::u32string full = wide32(names[i]);
+        const std::u32string full = testing::toUtf32(names[i]);
         EXPECT_EQ(list.rows[i][0], Cell{full.substr(0, 255)}) << i;
         EXPECT_EQ(list.rows[i][1], Cell{(full + U"!").substr(0, 255)}) << i;
     }
@@ -367,6 +356,64 @@ TEST_F(ServiceListTest, CellsTheHostGivesNoValueForAreLeftUnwritten) {
     EXPECT_EQ(host.callCount("SetText") + host.callCount("SetLong"), 1);  // the status only
     EXPECT_EQ(host.liveLibraryValues(), 0);
 }
+
+// --- Windows-fault walk ------------------------------------------------------
+
+const std::vector<FakeService> kWalkedServices = {
+    {u"Event Log", u"eventlog", fakewin::kServiceRunning},
+    {u"Print Spooler", u"spooler", fakewin::kServiceStopped},
+    {u"Remote Registry", u"RemoteRegistry", fakewin::kServicePaused},
+};
+
+void describeWalkedServices() {
+    testing::resetFakes();
+    fakewin::serviceManager().services = kWalkedServices;
+}
+
+// A failing Windows call of the listing is reported and the status is -2;
+// the list, cleared first, then holds its columns and no rows. A failing
+// probe or fetch makes no further call. Called wrongly -1, with an integer
+// for the list 0, and Windows is asked nothing.
+void walkServiceListing(testing::Scenario& s, const testing::MessageCase& c) {
+    using fakewin::Call;
+    using testing::CallShape;
+    using testing::Expected;
+    using testing::Injection;
+    if (c.shape == CallShape::NoParameters || c.shape == CallShape::OneTooMany) {
+        return testing::expectResult(s, Cell{-1});
+    }
+    if (c.shape == CallShape::IntegerForList) return testing::expectResult(s, Cell{0});
+    s.describeMachine = describeWalkedServices;
+    s.expect = [](const std::optional<Injection>& injection) {
+        const Call failing = injection ? injection->call : Call::Count;
+        Expected expected;
+        expected.outcome.reply = 1;
+        expected.outcome.marked = true;
+        expected.outcome.list.columns = kServiceColumns;
+        const bool managerFails = failing == Call::OpenSCManager;
+        const bool enumerationFails =
+            failing == Call::EnumServicesProbe || failing == Call::EnumServicesFetch;
+        if (managerFails || enumerationFails) {
+            expected.outcome.result = Cell{-2};
+            expected.outcome.reports = {testing::expectedReport(
+                managerFails ? u"OpenSCManagerW" : u"EnumServicesStatusW", injection->error, true)};
+            expected.calls =
+                testing::countsOf({{Call::OpenSCManager, 1},
+                                   {Call::EnumServicesProbe, managerFails ? 0 : 1},
+                                   {Call::EnumServicesFetch, failing == Call::EnumServicesFetch},
+                                   {Call::FormatMessage, 1}});
+            return expected;
+        }
+        expected.outcome.result = Cell{0};
+        expected.outcome.list.rows = rowsOf(kWalkedServices);
+        expected.calls = testing::countsOf(
+            {{Call::OpenSCManager, 1}, {Call::EnumServicesProbe, 1}, {Call::EnumServicesFetch, 1}});
+        return expected;
+    };
+}
+
+[[maybe_unused]] const bool kFaultWalkScenario =
+    testing::registerFaultWalkScenario("$getservicelist", walkServiceListing);
 
 }  // namespace
 }  // namespace ludra

@@ -10,25 +10,14 @@
 
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
+#include "tests/shared/text_conversion.h"
 #include "tests/windows/ludra_dll.h"
 
 namespace ludra {
 namespace {
 
 using refhost::Cell;
-
-std::u32string toUtf32(const wchar_t* text) {
-    std::u32string out;
-    for (const wchar_t* p = text; p != nullptr && *p != 0; ++p) {
-        const auto unit = static_cast<char32_t>(*p);
-        if (unit >= 0xD800 && unit <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            out += 0x10000 + ((unit & 0x3FF) << 10) + (static_cast<char32_t>(*++p) & 0x3FF);
-        } else {
-            out += unit;
-        }
-    }
-    return out;
-}
+using testing::toUtf32;
 
 // Every Win32 service the service manager reports, as the list rows for them
 // would be, gathered with as many calls as the manager needs.

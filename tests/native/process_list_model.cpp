@@ -1,9 +1,10 @@
-#include "fault_walk_model.h"
+#include "process_list_model.h"
 
 #include <algorithm>
 
 #include "bridge/host_records.h"
 #include "fakewin/fake_machine.h"
+#include "tests/shared/text_conversion.h"
 
 namespace ludra::testing {
 namespace {
@@ -16,28 +17,8 @@ constexpr DWORD kListingAccess = PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr int kModuleSnapshotTries = 5;
 constexpr std::size_t kMostCharacters = 255;
 
-// The calls the listing makes, counted per kind as the fake counts them.
-class WindowsCalls {
-public:
-    explicit WindowsCalls(const std::optional<Injection>& injection) : injection_(injection) {}
-
-    // Counts one call of `call`; true, with the injected error, when it is the one that fails.
-    bool fails(Call call, DWORD& error) {
-        const int n = ++counts[static_cast<int>(call)];
-        if (!injection_ || injection_->call != call) return false;
-        if (injection_->occurrence != 0 && injection_->occurrence != n) return false;
-        error = injection_->error;
-        return true;
-    }
-
-    CallCounts counts{};
-
-private:
-    std::optional<Injection> injection_;
-};
-
 Cell textCell(std::u16string_view units, std::size_t windowsRoom) {
-    std::u32string text = widen(units.substr(0, std::min(units.size(), windowsRoom - 1)));
+    std::u32string text = toUtf32(units.substr(0, std::min(units.size(), windowsRoom - 1)));
     if (text.size() > kMostCharacters) text.resize(kMostCharacters);
     return Cell{std::move(text)};
 }
@@ -54,7 +35,7 @@ public:
     ExpectedListing run() {
         defineColumns();
         expected_.status = listProcesses() ? 0 : -2;
-        expected_.calls = calls_.counts;
+        expected_.calls = calls_.counts();
         return std::move(expected_);
     }
 
@@ -80,8 +61,7 @@ private:
     }
 
     void report(std::u16string_view apiName, DWORD code) {
-        DWORD ignored = 0;
-        const bool withMessage = !calls_.fails(Call::FormatMessage, ignored);
+        const bool withMessage = !calls_.fails(Call::FormatMessage);
         expected_.reports.push_back(expectedReport(apiName, code, withMessage));
     }
 
@@ -249,45 +229,6 @@ private:
 };
 
 }  // namespace
-
-std::string describe(const Injection& injection) {
-    std::string text(fakewin::callName(injection.call));
-    text +=
-        injection.occurrence == 0 ? " (every call)" : " #" + std::to_string(injection.occurrence);
-    return text + " fails with " + std::to_string(injection.error);
-}
-
-std::u32string widen(std::u16string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            out.push_back(0x10000 + ((unit & 0x3FF) << 10) + (text[++i] & 0x3FF));
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            break;  // a malformed text is cut before the bad unit
-        } else {
-            out.push_back(unit);
-        }
-    }
-    return out;
-}
-
-Report expectedReport(std::u16string_view apiName, DWORD code, bool withMessage) {
-    std::u16string text(apiName);
-    text += u"/ ";
-    if (withMessage) {
-        const auto& messages = fakewin::machine().messages;
-        // A message that does not fit the library's 256 units is no message.
-        if (const auto found = messages.find(code);
-            found != messages.end() && found->second.size() < 256) {
-            text += found->second;
-        }
-    }
-    std::u32string characters = widen(text);
-    if (characters.size() > kMostCharacters) characters.resize(kMostCharacters);
-    return {code, std::move(characters)};
-}
 
 ExpectedListing expectProcessListing(bool modules, bool threads,
                                      const std::optional<Injection>& injection) {
