@@ -71,17 +71,16 @@ bool inStringTable(std::uint32_t number) {
 }
 
 // `loads` is the order in which the message loads its strings; the n-th load
-// failing must look like that string missing, every load failing like all of
-// them missing.
+// failing must look like that load finding no string (the same number loaded
+// again finds it), every load failing like all of them missing.
 void expectLoadsOf(Scenario& s, std::vector<std::uint32_t> loads) {
     s.expect = [s, loads](const std::optional<Injection>& injection) {
         resetFakes();
         if (injection && injection->call == Call::LoadString) {
-            for (std::size_t i = 0; i < loads.size(); ++i) {
-                const bool hit =
-                    injection->occurrence == 0 || std::size_t(injection->occurrence) == i + 1;
-                if (hit && inStringTable(loads[i]))
-                    fakewin::overrideString(std::uint16_t(loads[i]), u"");
+            if (injection->occurrence != 0) fakewin::hideStringAtLoad(injection->occurrence);
+            for (const std::uint32_t number : loads) {
+                if (injection->occurrence == 0 && inStringTable(number))
+                    fakewin::overrideString(std::uint16_t(number), u"");
             }
         }
         Expected expected;
