@@ -596,23 +596,14 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
 
 // --- Windows-fault walk ------------------------------------------------------
 
-// The idle process (never opened), the host with two modules, a worker with
-// three, a process the user may not open, and one whose priority class cannot
-// be read and whose module list is empty; threads listed interleaved.
+// The standard machine, and more: a third module for the worker, a process
+// the user may not open, one whose priority class cannot be read and whose
+// module list is empty, and threads of the guarded process and the worker.
 void describeWalkedMachine() {
     resetFakes();
-    fakewin::machine().currentProcessId = kHostPid;
-    fakewin::addProcess(0, u"[System Process]").priClassBase = 0;
-
-    fakewin::FakeProcess& host = fakewin::addProcess(kHostPid, u"host.exe", 1200);
-    host.modules = {{u"host.exe", u"C:\\Apps\\host.exe"}, {u"LUDRA.dll", u"C:\\Apps\\LUDRA.dll"}};
-
-    fakewin::FakeProcess& worker = fakewin::addProcess(kWorkerPid, u"worker.exe", kHostPid);
-    worker.priClassBase = 13;
-    worker.answers.priorityClass = 0x80;
-    worker.modules = {{u"worker.exe", u"C:\\Apps\\worker.exe"},
-                      {u"ntdll.dll", u"C:\\Windows\\System32\\ntdll.dll"},
-                      {u"KERNEL32.DLL", u"C:\\Windows\\System32\\KERNEL32.DLL"}};
+    setUpStandardMachine();
+    fakewin::findProcess(kWorkerPid)
+        ->modules.push_back({u"KERNEL32.DLL", u"C:\\Windows\\System32\\KERNEL32.DLL"});
 
     fakewin::FakeProcess& guarded = fakewin::addProcess(6000, u"guarded.exe", 4);
     guarded.access.openError = ERROR_ACCESS_DENIED;
@@ -622,10 +613,6 @@ void describeWalkedMachine() {
     quiet.answers.priorityClass = 0;
     quiet.answers.priorityClassError = ERROR_INVALID_HANDLE;
 
-    fakewin::addThread(kHostPid, 4001, 8);
-    fakewin::addThread(0, 0, 0);
-    fakewin::addThread(kWorkerPid, 5001, 13);
-    fakewin::addThread(kHostPid, 4002, 10);
     fakewin::addThread(6000, 6001, 9);
     fakewin::addThread(kWorkerPid, 5002, 12);
 }

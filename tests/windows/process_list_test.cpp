@@ -16,7 +16,7 @@
 #include "tests/shared/error_reports.h"
 #include "tests/shared/list_cells.h"
 #include "tests/shared/text_conversion.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/windows/dll_fixture.h"
 
 namespace ludra {
 namespace {
@@ -62,12 +62,8 @@ ProcessRows rowsOf(const ListSnapshot& list, DWORD pid) {
     return found;
 }
 
-class WindowsProcessListTest : public ::testing::Test {
+class WindowsProcessListTest : public testing::LudraDllTest {
 protected:
-    WindowsProcessListTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override { testing::expectNoBreachAndSystemMessages(host); }
-
     ListSnapshot listWith(bool modules, bool threads) {
         const HostValue list = host.makeList();
         const refhost::CallResult listed =
@@ -76,8 +72,6 @@ protected:
             << describe(listed);
         return host.readListOf(list);
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsProcessListTest, TheColumnsFollowTheFlags) {

@@ -11,7 +11,7 @@
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/shared/text_conversion.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/windows/dll_fixture.h"
 
 namespace ludra {
 namespace {
@@ -61,12 +61,8 @@ std::string printRows(const std::vector<std::vector<Cell>>& rows) {
     return out;
 }
 
-class WindowsServiceListTest : public ::testing::Test {
+class WindowsServiceListTest : public testing::LudraDllTest {
 protected:
-    WindowsServiceListTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
-
     refhost::ListSnapshot listServices() {
         const HostValue list =
             host.makeList({{{kTypeCharacter, 5, U"Old"}}, {{Cell{std::u32string(U"x")}}}});
@@ -75,8 +71,6 @@ protected:
             << describe(listed);
         return host.readListOf(list);
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsServiceListTest, HasTheThreeColumnsAndOneRowPerWin32Service) {
