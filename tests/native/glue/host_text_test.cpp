@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "glue/host_text.h"
-#include "text_support.h"
+#include "tests/native/glue/text_support.h"
 
 namespace ludra {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "fakewin/fake_machine.h"
-#include "failing_allocator.h"
+#include "tests/native/failing_allocator.h"
 #include "fakewin/fake_services.h"
-#include "fault_walk_scenario.h"
-#include "host_fixture.h"
+#include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/native/host_fixture.h"
 #include "tests/shared/text_conversion.h"
 
 namespace ludra {

@@ -4,8 +4,8 @@
 
 #include "bridge/dispatch.h"
 #include "bridge/script_functions.h"
-#include "failing_allocator.h"
-#include "host_fixture.h"
+#include "tests/native/failing_allocator.h"
+#include "tests/native/host_fixture.h"
 
 namespace ludra {
 namespace {

@@ -1,5 +1,5 @@
 // Playing the library's part in the parameter chain, for tests of the host.
-#include "plugin_calls.h"
+#include "tests/native/refhost/plugin_calls.h"
 
 #include <cstdlib>
 #include <cstring>

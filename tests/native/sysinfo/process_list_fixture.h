@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fakewin/fake_machine.h"
-#include "host_fixture.h"
+#include "tests/native/host_fixture.h"
 #include "tests/shared/list_cells.h"
 
 namespace ludra::testing {

@@ -1,4 +1,4 @@
-#include "fault_walk_scenario.h"
+#include "tests/native/walks/fault_walk_scenario.h"
 
 #include <map>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fakewin/fake_machine.h"
-#include "host_fixture.h"
+#include "tests/native/host_fixture.h"
 
 namespace ludra::testing {
 namespace {

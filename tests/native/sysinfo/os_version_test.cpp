@@ -4,8 +4,8 @@
 
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_services.h"
-#include "fault_walk_scenario.h"
-#include "host_fixture.h"
+#include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/native/host_fixture.h"
 
 namespace ludra {
 namespace {

@@ -9,7 +9,7 @@
 #include "bridge/script_functions.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
-#include "process_list_fixture.h"
+#include "tests/native/sysinfo/process_list_fixture.h"
 
 namespace ludra::testing {
 namespace {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fakewin/fault_points.h"
-#include "message_outcome.h"
+#include "tests/native/walks/message_outcome.h"
 #include "platform/native_windows.h"
 #include "refhost/reference_host.h"
 #include "tests/shared/message_cases.h"

@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "failing_allocator.h"
-#include "fault_walk_scenario.h"
-#include "process_list_fixture.h"
-#include "process_list_model.h"
+#include "tests/native/failing_allocator.h"
+#include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/native/sysinfo/process_list_fixture.h"
+#include "tests/native/sysinfo/process_list_model.h"
 
 namespace ludra::testing {
 namespace {

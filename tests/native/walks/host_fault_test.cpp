@@ -23,8 +23,8 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
-#include "host_fixture.h"
-#include "message_outcome.h"
+#include "tests/native/host_fixture.h"
+#include "tests/native/walks/message_outcome.h"
 
 namespace ludra::testing {
 namespace {

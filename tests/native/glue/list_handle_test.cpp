@@ -6,7 +6,7 @@
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
 #include "glue/value_handle.h"
-#include "host_fixture.h"
+#include "tests/native/host_fixture.h"
 
 namespace ludra {
 namespace {

@@ -8,7 +8,7 @@
 #include "glue/list_handle.h"
 #include "glue/param_chain.h"
 #include "glue/value_handle.h"
-#include "host_fixture.h"
+#include "tests/native/host_fixture.h"
 
 namespace ludra {
 namespace {

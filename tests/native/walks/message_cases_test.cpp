@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridge/script_functions.h"
-#include "message_outcome.h"
+#include "tests/native/walks/message_outcome.h"
 
 namespace ludra::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include "fakewin/fault_points.h"
 #include "glue/host_text.h"
 #include "glue/string_loading.h"
-#include "host_fixture.h"
+#include "tests/native/host_fixture.h"
 #include "platform/native_windows.h"
-#include "text_support.h"
+#include "tests/native/glue/text_support.h"
 
 namespace ludra {
 namespace {

@@ -1,4 +1,4 @@
-#include "process_list_model.h"
+#include "tests/native/sysinfo/process_list_model.h"
 
 #include <algorithm>
 

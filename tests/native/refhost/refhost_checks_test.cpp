@@ -10,7 +10,7 @@
 
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
-#include "plugin_calls.h"
+#include "tests/native/refhost/plugin_calls.h"
 
 namespace ludra::refhost {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "bridge/host_records.h"
 #include "bridge/module_handle.h"
-#include "failing_allocator.h"
+#include "tests/native/failing_allocator.h"
 #include "fakewin/fake_module.h"
 #include "tests/shared/entry_procedure_cases.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fault_walk_scenario.h"
-#include "message_outcome.h"
+#include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/native/walks/message_outcome.h"
 #include "refhost/reference_host.h"
 
 namespace ludra::testing {

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "fault_walk_scenario.h"
-#include "host_fixture.h"
+#include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/native/host_fixture.h"
 #include "sysinfo/hex_conversion.h"
 
 namespace ludra {

@@ -27,7 +27,7 @@
 #include "bridge/script_functions.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
-#include "fault_walk_scenario.h"
+#include "tests/native/walks/fault_walk_scenario.h"
 #include "resources/string_table.h"
 
 namespace ludra::testing {

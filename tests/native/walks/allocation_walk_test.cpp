@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bridge/module_handle.h"
-#include "failing_allocator.h"
+#include "tests/native/failing_allocator.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
-#include "host_fixture.h"
-#include "message_outcome.h"
+#include "tests/native/host_fixture.h"
+#include "tests/native/walks/message_outcome.h"
 
 namespace ludra {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "glue/param_chain.h"
 #include "glue/value_handle.h"
-#include "host_fixture.h"
+#include "tests/native/host_fixture.h"
 
 namespace ludra {
 namespace {

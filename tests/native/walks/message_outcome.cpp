@@ -1,4 +1,4 @@
-#include "message_outcome.h"
+#include "tests/native/walks/message_outcome.h"
 
 #include <gtest/gtest.h>
 

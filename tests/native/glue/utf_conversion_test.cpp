@@ -6,7 +6,7 @@
 
 #include "glue/host_text.h"
 #include "glue/utf_buffers.h"
-#include "text_support.h"
+#include "tests/native/glue/text_support.h"
 
 namespace ludra {
 namespace {
