@@ -1,18 +1,41 @@
 // The library's one door to Windows. On Windows it is the system headers; in
 // the native build it is the project's own declarations of exactly the types,
-// constants and calls the library uses, served by a scriptable fake.
+// constants and calls the library uses (native_windows.h), served by a
+// scriptable fake.
+//
+// Each Windows header the library uses is one block below: its include on
+// Windows and the 64-bit layouts the library relies on from it, checked in
+// both builds. A new header is a new block; its native declarations go into
+// native_windows.h and its import library into CMakeLists.txt beside this.
 #pragma once
 
+// The base the others need: types, handles, errors, and the calls of
+// kernel32 and user32.
 #ifdef _WIN32
 #include <windows.h>
-#include <tlhelp32.h>
-#include <winsvc.h>
-#include <lm.h>
 #else
 #include "platform/native_windows.h"
 #endif
 
-#include <type_traits>
+// Tool Help: process, module and thread snapshots.
+#ifdef _WIN32
+#include <tlhelp32.h>
+#endif
+static_assert(sizeof(PROCESSENTRY32W) == 568);
+static_assert(sizeof(MODULEENTRY32W) == 1080);
+static_assert(sizeof(THREADENTRY32) == 28);
+
+// The service control manager.
+#ifdef _WIN32
+#include <winsvc.h>
+#endif
+static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
+
+// Network management: NetWkstaGetInfo and its buffers.
+#ifdef _WIN32
+#include <lm.h>
+#endif
+static_assert(sizeof(WKSTA_INFO_100) == 32);
 
 namespace ludra::win {
 
@@ -26,11 +49,5 @@ inline WCHAR* wide(char16_t* text) {
 inline const char16_t* utf16(const WCHAR* text) {
     return reinterpret_cast<const char16_t*>(text);
 }
-
-// The 64-bit layouts the library relies on.
-static_assert(sizeof(PROCESSENTRY32W) == 568);
-static_assert(sizeof(MODULEENTRY32W) == 1080);
-static_assert(sizeof(THREADENTRY32) == 28);
-static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
 
 }  // namespace ludra::win

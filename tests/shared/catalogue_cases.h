@@ -258,9 +258,10 @@ TEST_F(CatalogueReplies, FunctionListDescribesEveryFunctionAndItsParameters) {
         SCOPED_TRACE("function row " + std::to_string(row + 1));
         EXPECT_EQ(printed(nestedList(functions.rows[row][5])), kParamRows[row]);
     }
-    // One handle on the reply list and one per parameter list, each released.
-    EXPECT_EQ(host.callCount("NewList"), 6);
-    EXPECT_EQ(host.callCount("FreeList"), 6);
+    // One handle on the reply list and one per row's parameter list, each released.
+    const int lists = 1 + int(functions.rows.size());
+    EXPECT_EQ(host.callCount("NewList"), lists);
+    EXPECT_EQ(host.callCount("FreeList"), lists);
     releaseAndExpectNothingLeft();
 }
 

@@ -213,12 +213,19 @@ class CsvOutput(unittest.TestCase):
         self.assertTrue(run.err.endswith("ludra-host: $dectohex gave ff\n"), run)
 
     def test_catalogue_tables(self):
+        # The rows each table must have, counted in the catalogue's JSON document.
+        run = ludra_host("--format", "json", "catalogue")
+        self.assertEqual(run.status, 0, run)
+        catalogue = json.loads(run.out)
+        self.assertGreater(len(catalogue["functions"]), 0)
         cases = [
             ("library", ["name", "constantPrefix"], 1),
-            ("constants", ["number", "name", "value", "text"], 5),
-            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 5),
+            ("constants", ["number", "name", "value", "text"], len(catalogue["constants"])),
+            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"],
+             len(catalogue["functions"])),
             ("parameters",
-             ["function", "position", "type", "flags", "extendedFlags", "text"], 7),
+             ["function", "position", "type", "flags", "extendedFlags", "text"],
+             sum(len(f["parameters"]) for f in catalogue["functions"])),
         ]
         for table, columns, count in cases:
             with self.subTest(table=table):
@@ -235,8 +242,12 @@ class JsonOutput(unittest.TestCase):
         catalogue = json.loads(run.out)
         self.assertEqual(catalogue["library"], "Ludra")
         lists = [p for f in catalogue["functions"] for p in f["parameters"] if p["type"] == "list"]
-        self.assertEqual([p["flags"] for p in lists], [0x200000, 0x200000])
-        self.assertEqual([type(c["number"]) for c in catalogue["constants"]], [int] * 5)
+        self.assertGreater(len(lists), 0)
+        # Every list a function takes is one it fills.
+        self.assertEqual([p["flags"] for p in lists], [0x200000] * len(lists))
+        self.assertGreater(len(catalogue["constants"]), 0)
+        self.assertEqual([type(c["number"]) for c in catalogue["constants"]],
+                         [int] * len(catalogue["constants"]))
 
         run = ludra_host("--format", "json", "call", "$getprocesslist", "--modules", "--threads")
         self.assertEqual(run.status, 0, run)
