@@ -103,7 +103,7 @@ TEST_F(LudraHostCommand, QuietPrintsTheDataAloneAndABareResult) {
 }
 
 TEST_F(LudraHostCommand, ReportsAreTheLibrarysLinesAndStrictGivesThemAStatus) {
-    fakewin::addProcess(4002, u"locked.exe").openError = ERROR_ACCESS_DENIED;
+    fakewin::addProcess(4002, u"locked.exe").access.openError = ERROR_ACCESS_DENIED;
     const std::string report =
         "ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access is denied.\n";
     for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
