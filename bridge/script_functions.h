@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "sysinfo/functions.h"
+#include "bridge/script_call.h"
 
 namespace ludra {
 

@@ -1,7 +1,8 @@
-// Replaces operator new in the native test program with one that can be told
-// to fail its n-th allocation from now, so that tests can walk every
-// allocation a message makes and check nothing leaks when one fails. Only
-// the library's allocations count: the reference host's own (inside a
+// Replaces operator new in the native test program, and wraps malloc and
+// calloc (the library's own allocations, glue/heap_block.h), with one that
+// can be told to fail its n-th allocation from now, so that tests can walk
+// every allocation a message makes and check nothing leaks when one fails.
+// Only the library's allocations count: the reference host's own (inside a
 // service, or in send() around the entry procedure) and the fake Windows'
 // are never failed.
 #pragma once
@@ -20,6 +21,9 @@ bool allocationFailureHappened();
 bool allocationFailureThrew();
 // Allocations made since the program started.
 std::int64_t allocationCount();
+// Throwing allocations (plain operator new) the library's code made since the
+// program started: the library takes memory only in ways that answer null.
+std::int64_t throwingLibraryAllocations();
 
 // Arms a failure for its lifetime; disarms on every way out.
 class AllocationFailure {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "sysinfo/decimal_format.h"
 #include "sysinfo/hex_conversion.h"
 
 namespace ludra {
