@@ -126,7 +126,11 @@ PagingOutcome EnumerationPages::read(Enumerate&& enumerate) {
             discard(page);
             return PagingOutcome::Failed;
         }
-        const bool delivered = keep(page, returned);
+        // One entry's room holds no entry with its names: what a probe that
+        // asks for more claims to have delivered is not trusted.
+        const bool probeAskingForMore = calls == 1 && !complete;
+        if (probeAskingForMore) discard(page);
+        const bool delivered = !probeAskingForMore && keep(page, returned);
         if (complete) return PagingOutcome::Complete;
         if (delivered) callsOnThisPage = 0;
         room = roomFor(needed);
