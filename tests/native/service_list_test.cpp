@@ -113,6 +113,9 @@ TEST_F(ServiceListTest, AWrongParameterCountGivesMinusOneAndTouchesNothing) {
 TEST_F(ServiceListTest, AParameterWithoutAListGivesZeroAndIsNotMarked) {
     EXPECT_EQ(listServices({host.makeInteger(7)}), 0);
     EXPECT_FALSE(changed_);
+    // The value is asked its type first: a value that is no list is never
+    // asked for one.
+    EXPECT_EQ(host.callCount("GetList"), 0);
     EXPECT_EQ(host.callCount("NewList"), 0);
 
     host.setFault(refhost::Fault::GetListGivesNull);
