@@ -43,8 +43,7 @@ bool captureHostServices(const CallInfo& callInfo) {
                           callInfo.valueServices != nullptr && callInfo.listServices != nullptr;
     if (complete) {
         int expected = kNotCaptured;
-        if (captureState.compare_exchange_strong(expected, kCapturing,
-                                                 std::memory_order_acq_rel)) {
+        if (captureState.compare_exchange_strong(expected, kCapturing, std::memory_order_acq_rel)) {
             captured.general = callInfo.generalServices;
             captured.defaultProcCell = callInfo.defaultProcCell;
             captured.value = callInfo.valueServices;

@@ -168,10 +168,9 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
             listed.push_back(&service);
         }
     }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [&](const FakeService* a, const FakeService* b) {
-                         return manager.places.at(a->name) < manager.places.at(b->name);
-                     });
+    std::stable_sort(listed.begin(), listed.end(), [&](const FakeService* a, const FakeService* b) {
+        return manager.places.at(a->name) < manager.places.at(b->name);
+    });
     // The first service at or after the place the resume handle names.
     const DWORD resumePlace = resumeHandle != nullptr ? *resumeHandle : 0;
     std::size_t first = 0;

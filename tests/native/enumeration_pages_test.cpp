@@ -71,9 +71,7 @@ std::vector<std::u16string> namesOf(const EnumerationPages& pages) {
 }
 
 TEST(EnumerationPages, PagesAreKeptInOrderAndEachCallGetsTheRoomAskedFor) {
-    ScriptedCall call{{{{}, true, 100},
-                       {{u"a", u"b"}, true, 40},
-                       {{u"c"}, false, 0}}};
+    ScriptedCall call{{{{}, true, 100}, {{u"a", u"b"}, true, 40}, {{u"c"}, false, 0}}};
     EnumerationPages pages(kEntry);
     EXPECT_EQ(pages.read(std::ref(call)), PagingOutcome::Complete);
     EXPECT_EQ(namesOf(pages), (std::vector<std::u16string>{u"a", u"b", u"c"}));

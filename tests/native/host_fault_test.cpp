@@ -131,10 +131,9 @@ FaultyRun send(const MessageCase& c, const std::optional<FaultSetting>& fault) {
     run.windowsCalls = windowsCallCount() - windowsBefore;
     if (fault) run.hits = host.faultHits(fault->fault);
     for (const char* service : kStruckServices) run.serviceCalls[service] = host.callCount(service);
-    run.touched = c.kind == MessageKind::Call && list != nullptr &&
-                  host.callCount("ClearList") + host.callCount("DefineColumn") +
-                          host.callCount("AddRow") >
-                      0;
+    run.touched =
+        c.kind == MessageKind::Call && list != nullptr &&
+        host.callCount("ClearList") + host.callCount("DefineColumn") + host.callCount("AddRow") > 0;
     // Whatever the host's failure, a list that was touched is marked, and
     // one that was not is not.
     if (c.kind == MessageKind::Call && list != nullptr) {

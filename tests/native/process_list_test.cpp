@@ -563,8 +563,8 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
             if (handle == threadSnapshot) disarmAllocationFailure();
         };
         host.resetChain();
-        const HostValue list = host.makeList({{ColumnInfo{kTypeCharacter, 10, U"old"}},
-                                              {{refhost::textCell("old row")}}});
+        const HostValue list = host.makeList(
+            {{ColumnInfo{kTypeCharacter, 10, U"old"}}, {{refhost::textCell("old row")}}});
         host.setUpCall(kGetProcessList, {list, host.makeBool(true), host.makeBool(true)});
         const std::int64_t reply = host.send(MSG_CALL_FUNCTION);
         disarmAllocationFailure();

@@ -266,7 +266,8 @@ TEST_F(ServiceListTest, AFailedEnumerationIsReportedAndListsNoRows) {
         {"a later page fails",
          [] {
              fakewin::serviceManager().afterEachCall = [](fakewin::ServiceManager& m, int call) {
-                 if (call == 2) fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_ACCESS_DENIED, 1);
+                 if (call == 2)
+                     fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_ACCESS_DENIED, 1);
                  if (call == 1) m.services.push_back({u"Late", u"late"});
              };
          },
@@ -438,7 +439,8 @@ TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
 // However much Windows says it needs, a page is asked with one answer's room
 // at most: no buffer beyond what one answer fills is ever made.
 TEST_F(ServiceListTest, ASizeBeyondOneAnswerIsAskedWithOneAnswersRoom) {
-    for (const DWORD needed : {fakewin::kMostAnswerBytes, 0xFFFFFFFFu - kEntrySize + 1, 0xFFFFFFFFu}) {
+    for (const DWORD needed :
+         {fakewin::kMostAnswerBytes, 0xFFFFFFFFu - kEntrySize + 1, 0xFFFFFFFFu}) {
         SCOPED_TRACE(needed);
         manager().reportedBytesNeeded = needed;
         manager().enumCalls.clear();

@@ -86,7 +86,9 @@ public:
     }
     UnreadablePage(const UnreadablePage&) = delete;
     UnreadablePage& operator=(const UnreadablePage&) = delete;
-    void* address() const { return page_; }
+    void* address() const {
+        return page_;
+    }
 
 private:
     static constexpr std::size_t kSize = 4096;
@@ -129,9 +131,9 @@ TEST_F(EntryProcedure, MessagesThatNeedNoRecordReadNothingOfTheChain) {
     std::memcpy(stale, &host.callInfo(), sizeof stale);
     msg::writeAt(stale, msg::call_info::kChainHead, page.address());
     CallInfo& info = *reinterpret_cast<CallInfo*>(stale);
-    const std::uint32_t chainReaders[] = {msg::kLibraryName, msg::kConstantPrefix, msg::kConstants,
-                                          msg::kCallFunction, msg::kReleaseRecords,
-                                          msg::kFunctions};
+    const std::uint32_t chainReaders[] = {msg::kLibraryName,    msg::kConstantPrefix,
+                                          msg::kConstants,      msg::kCallFunction,
+                                          msg::kReleaseRecords, msg::kFunctions};
     for (const MessageReply& c : kRepliesWithEmptyChain) {
         if (std::find(std::begin(chainReaders), std::end(chainReaders), c.message) !=
             std::end(chainReaders)) {
