@@ -12,11 +12,12 @@
 // fit. The resume handle names a place in the manager's own order of its
 // services, which is the order they were first seen in (a service keeps its
 // place while it exists; one installed later comes after all of them), so
-// that services installed or removed between two calls move no other. Manager handles live in the
-// shared registry of fake_machine.h, so that openHandleCount() tells whether one was left open.
-// Every call asks fakewin::shouldFail first (OpenSCManager, EnumServicesProbe for a handle's first
-// enumeration, EnumServicesFetch for its later ones, NetWkstaGetInfo); an injected enumeration
-// failure leaves the caller's counts untouched.
+// that services installed or removed between two calls move no other.
+// Manager handles live in the shared registry of fake_machine.h, so that
+// openHandleCount() tells whether one was left open. Every call asks
+// fakewin::shouldFail first (OpenSCManager, EnumServicesProbe for a handle's
+// first enumeration, EnumServicesFetch for its later ones, NetWkstaGetInfo);
+// an injected enumeration failure leaves the caller's counts untouched.
 #pragma once
 
 #include <cstdint>
