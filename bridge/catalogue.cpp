@@ -115,15 +115,19 @@ void addFunctionRows(ListHandle& list) {
 }  // namespace
 
 void replyLibraryName(CallInfo& callInfo) {
+    UnlinkedRecord record;
+    if (!record.made()) return;
     ValueHandle name;
-    if (appendRecord(callInfo, name) == nullptr) return;
+    record.link(callInfo, name);
     const LoadedString text(kLibraryNameString);
     name.SetChars(text.characters, text.count);
 }
 
 std::int64_t replyConstantPrefix(CallInfo& callInfo) {
+    UnlinkedRecord record;
+    if (!record.made()) return 0;
     ValueHandle prefix;
-    if (appendRecord(callInfo, prefix) == nullptr) return 0;
+    record.link(callInfo, prefix);
     HostTextBuffer<80> text;
     initText(text);
     loadStringText(libraryModule(), kConstantPrefixString, *text);

@@ -28,7 +28,6 @@
 // once it was touched, whatever happened after.
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
-#include "glue/param_chain.h"
 #include "glue/value_handle.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
@@ -86,13 +85,14 @@ enum ProcessColumn : std::int32_t {
     kModuleProcessId,
 };
 
-// Where the thread cells go: the columns this fill defined for them, whatever
-// else the host's list may still carry.
+// What the two flags ask for.
 struct ListingOptions {
     bool modules;
     bool threads;
 };
 
+// Where the thread cells go: the columns this fill defined for them, whatever
+// else the host's list may still carry.
 struct ThreadColumns {
     std::int32_t id;
     std::int32_t basePriority;

@@ -134,16 +134,24 @@ TEST_F(EntryProcedure, MessagesThatNeedNoRecordReadNothingOfTheChain) {
     const std::uint32_t chainReaders[] = {msg::kLibraryName,    msg::kConstantPrefix,
                                           msg::kConstants,      msg::kCallFunction,
                                           msg::kReleaseRecords, msg::kFunctions};
+    // Sent straight to the entry procedure: send() would give the CallInfo the
+    // host's own chain head.
+    const auto sendStale = [&](std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+        host.beginMessage(message);
+        const std::int64_t reply = entryProcedure()(nullptr, message, wParam, lParam, &info);
+        host.endMessage();
+        return reply;
+    };
     for (const MessageReply& c : kRepliesWithEmptyChain) {
         if (std::find(std::begin(chainReaders), std::end(chainReaders), c.message) !=
             std::end(chainReaders)) {
             continue;
         }
         SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << c.message);
-        EXPECT_EQ(host.sendWith(info, c.message), c.reply);
+        EXPECT_EQ(sendStale(c.message, 0, 0), c.reply);
     }
     host.setDefaultProcResult(77);
-    EXPECT_EQ(host.sendWith(info, 0x9000, 1, 2), 77);
+    EXPECT_EQ(sendStale(0x9000, 1, 2), 77);
     ASSERT_EQ(host.defaultProcCalls().size(), 1u);
     EXPECT_EQ(host.defaultProcCalls()[0].callInfo, &info);
 }
