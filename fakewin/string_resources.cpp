@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 
 #include "fakewin/fake_module.h"
@@ -48,8 +47,6 @@ bool blockExists(std::uint16_t number) {
     return false;
 }
 
-int loadsUntilThrow = 0;  // 0: no load throws
-
 }  // namespace
 
 void overrideString(std::uint16_t number, std::u16string_view text) {
@@ -58,11 +55,6 @@ void overrideString(std::uint16_t number, std::u16string_view text) {
 
 void restoreStrings() {
     overrides().clear();
-    loadsUntilThrow = 0;
-}
-
-void throwAtLoad(int n) {
-    loadsUntilThrow = n;
 }
 
 }  // namespace fakewin
@@ -74,7 +66,6 @@ extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int buffe
         SetLastError(error);
         return 0;
     }
-    if (fakewin::loadsUntilThrow > 0 && --fakewin::loadsUntilThrow == 0) throw std::bad_alloc();
     if (instance != static_cast<HINSTANCE>(fakewin::kLibraryModule)) {
         SetLastError(fakewin::kErrorResourceDataNotFound);
         return 0;

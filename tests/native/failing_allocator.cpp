@@ -13,7 +13,6 @@ namespace {
 std::atomic<std::int64_t> allocations{0};
 std::atomic<std::int64_t> failAt{0};  // allocation number that fails; 0 = none
 std::atomic<bool> failed{false};
-std::atomic<bool> threw{false};
 std::atomic<std::int64_t> throwingAllocations{0};
 
 }  // namespace
@@ -43,7 +42,6 @@ void* allocate(std::size_t size, bool throwing = true) {
         failed = true;
         failAt = 0;
         if (!throwing) return nullptr;
-        threw = true;
         throw std::bad_alloc();
     }
     return plainAllocate(size);
@@ -55,7 +53,6 @@ namespace ludra::testing {
 
 void failAllocation(std::int64_t n) {
     failed = false;
-    threw = false;
     failAt = n == 0 ? 0 : allocations.load() + n;
 }
 void disarmAllocationFailure() {
@@ -63,9 +60,6 @@ void disarmAllocationFailure() {
 }
 bool allocationFailureHappened() {
     return failed.load();
-}
-bool allocationFailureThrew() {
-    return threw.load();
 }
 std::int64_t allocationCount() {
     return allocations.load();

@@ -16,9 +16,6 @@ void failAllocation(std::int64_t n);
 void disarmAllocationFailure();
 // True once the armed failure has happened.
 bool allocationFailureHappened();
-// True when it happened in a throwing allocation (std::bad_alloc); a nothrow
-// one answers null instead, and its caller may carry on without the memory.
-bool allocationFailureThrew();
 // Allocations made since the program started.
 std::int64_t allocationCount();
 // Throwing allocations (plain operator new) the library's code made since the
@@ -33,7 +30,6 @@ public:
     AllocationFailure(const AllocationFailure&) = delete;
     AllocationFailure& operator=(const AllocationFailure&) = delete;
     bool happened() const { return allocationFailureHappened(); }
-    bool threw() const { return allocationFailureThrew(); }
 };
 
 }  // namespace ludra::testing
