@@ -217,7 +217,10 @@ TEST_F(CatalogueReplies, ARecordZeroThatHoldsNoListGetsANewListBesideIt) {
         SCOPED_TRACE(c.name);
         host.resetChain();
         host.addParam(0, c.value);
+        host.clearCalls();
         EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+        // Asked its type first, a value that is no list is never asked for one.
+        EXPECT_TRUE(host.callsTo("GetList").empty());
         EXPECT_EQ(host.chain().size(), 2u);
         EXPECT_EQ(printed(resultList()), kConstantRows);
         if (c.value != nullptr) {
