@@ -118,33 +118,16 @@ BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serv
                            LPCWSTR groupName) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     ServiceConfigs& state = configs();
-    const bool firstPage = state.pageCalls.empty();
     logCall(state.pageCalls,
             ServiceConfigs::PageCall{static_cast<int>(infoLevel), serviceType, serviceState,
                                      bufferSize, resumeHandle != nullptr ? *resumeHandle : 0,
                                      groupName != nullptr});
-    // What changes between pages, once the first call is answered.
+    // Services installed or removed between pages, once the call is answered.
     struct AfterCall {
-        bool first;
-        ~AfterCall() {
-            if (!first) return;
-            ServiceConfigs& s = configs();
-            auto& listed = serviceManager().services;
-            listed.insert(listed.begin(), s.insertAtFrontAfterFirstPage.begin(),
-                          s.insertAtFrontAfterFirstPage.end());
-            for (const std::u16string& name : s.removeAfterFirstPage) {
-                for (auto it = listed.begin(); it != listed.end(); ++it) {
-                    if (sameName(it->name, name)) {
-                        listed.erase(it);
-                        break;
-                    }
-                }
-            }
-        }
-    } afterCall{firstPage};
+        ~AfterCall() { afterEnumerationCall(static_cast<int>(configs().pageCalls.size())); }
+    } afterCall;
 
-    std::uint32_t error = 0;
-    if (shouldFail(Call::EnumServicesStatusEx, error)) return failWith(error);
+    if (failsWithLastError(Call::EnumServicesStatusEx)) return FALSE;
     if (!isOpenHandle(manager, HandleKind::ServiceManager)) return failWith(ERROR_INVALID_HANDLE);
     if ((managerAccess(manager) & SC_MANAGER_ENUMERATE_SERVICE) == 0) {
         return failWith(ERROR_ACCESS_DENIED);
@@ -159,58 +142,32 @@ BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serv
     }
     if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
 
-    return failingOnNoMemory(FALSE, [&]() -> BOOL {
-        std::vector<const FakeService*> listed;
-        for (const FakeService& service : serviceManager().services) {
-            const bool stopped = service.state == kServiceStopped;
-            const bool stateMatches = stopped ? (serviceState & 2) != 0 : (serviceState & 1) != 0;
-            if ((service.type & serviceType) != 0 && stateMatches) listed.push_back(&service);
-        }
-        std::size_t first = resumeHandle != nullptr ? *resumeHandle : 0;
-        if (first > listed.size()) first = listed.size();
-
-        std::size_t count = 0;
-        std::uint64_t used = 0;
-        while (first + count < listed.size() &&
-               used + exEntryBytes(*listed[first + count]) <= bufferSize) {
-            used += exEntryBytes(*listed[first + count]);
-            ++count;
-        }
-        DWORD remaining = 0;
-        for (std::size_t i = first + count; i < listed.size(); ++i) {
-            remaining += exEntryBytes(*listed[i]);
-        }
-
-        unsigned char* names = services + count * kEntrySize;
-        for (std::size_t i = 0; i < count; ++i) {
-            const FakeService& service = *listed[first + i];
-            ENUM_SERVICE_STATUS_PROCESSW entry{};
-            entry.lpServiceName = putText(names, service.name);
-            const LPWSTR display = putText(names, service.displayName);
-            entry.lpDisplayName = service.noDisplayName ? nullptr : display;
-            entry.ServiceStatusProcess.dwServiceType = service.type;
-            entry.ServiceStatusProcess.dwCurrentState = service.state;
-            entry.ServiceStatusProcess.dwProcessId =
-                service.state == kServiceStopped ? 0 : processIdOf(service);
-            std::memcpy(services + i * kEntrySize, &entry, kEntrySize);
-        }
-        *servicesReturned = static_cast<DWORD>(count);
-        const bool complete = first + count == listed.size();
-        *bytesNeeded = remaining;
-        if (resumeHandle != nullptr)
-            *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
-        return complete ? TRUE : failWith(ERROR_MORE_DATA);
-    });
+    const ServiceAnswer answer = answerEnumeration(
+        serviceType, serviceState, resumeHandle != nullptr ? *resumeHandle : 0, bufferSize,
+        exEntryBytes);
+    unsigned char* names = services + answer.entries.size() * kEntrySize;
+    for (std::size_t i = 0; i < answer.entries.size(); ++i) {
+        const FakeService& service = *answer.entries[i];
+        ENUM_SERVICE_STATUS_PROCESSW entry{};
+        entry.lpServiceName = putText(names, service.name);
+        const LPWSTR display = putText(names, service.displayName);
+        entry.lpDisplayName = service.noDisplayName ? nullptr : display;
+        entry.ServiceStatusProcess.dwServiceType = service.type;
+        entry.ServiceStatusProcess.dwCurrentState = service.state;
+        entry.ServiceStatusProcess.dwProcessId =
+            service.state == kServiceStopped ? 0 : processIdOf(service);
+        std::memcpy(services + i * kEntrySize, &entry, kEntrySize);
+    }
+    *servicesReturned = static_cast<DWORD>(answer.entries.size());
+    *bytesNeeded = answer.bytesNeeded;
+    if (resumeHandle != nullptr) *resumeHandle = answer.resumeHandle;
+    return answer.complete ? TRUE : failWith(ERROR_MORE_DATA);
 }
 
 SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD desiredAccess) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     logCall(configs().openServiceAccess, desiredAccess);
-    std::uint32_t error = 0;
-    if (shouldFail(Call::OpenService, error)) {
-        SetLastError(error);
-        return nullptr;
-    }
+    if (failsWithLastError(Call::OpenService)) return nullptr;
     const auto refuse = [](DWORD code) -> SC_HANDLE {
         SetLastError(code);
         return nullptr;
@@ -236,8 +193,7 @@ BOOL QueryServiceConfigW(SC_HANDLE handle, LPQUERY_SERVICE_CONFIGW config, DWORD
                          LPDWORD bytesNeeded) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     logCall(configs().queryConfigSizes, bufferSize);
-    std::uint32_t error = 0;
-    if (shouldFail(Call::QueryServiceConfig, error)) return failWith(error);
+    if (failsWithLastError(Call::QueryServiceConfig)) return FALSE;
     const ServiceHandleState* state = serviceOf(handle);
     if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);
     if (bytesNeeded == nullptr) return failWith(ERROR_INVALID_ADDRESS);
@@ -269,12 +225,10 @@ BOOL QueryServiceConfigW(SC_HANDLE handle, LPQUERY_SERVICE_CONFIGW config, DWORD
 BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWORD bufferSize,
                           LPDWORD bytesNeeded) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    std::uint32_t error = 0;
     const bool delayedLevel = infoLevel == SERVICE_CONFIG_DELAYED_AUTO_START_INFO;
-    if (shouldFail(delayedLevel ? Call::QueryServiceConfig2DelayedStart
-                                : Call::QueryServiceConfig2Description,
-                   error)) {
-        return failWith(error);
+    if (failsWithLastError(delayedLevel ? Call::QueryServiceConfig2DelayedStart
+                                        : Call::QueryServiceConfig2Description)) {
+        return FALSE;
     }
     const ServiceHandleState* state = serviceOf(handle);
     if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);

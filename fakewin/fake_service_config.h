@@ -5,13 +5,12 @@
 // The services themselves are those of the fake service manager
 // (fake_services.h: names, display names, states, types); this part adds
 // what each is set up with, found by name. EnumServicesStatusExW lists them as
-// Windows does: SC_ENUM_PROCESS_INFO entries at the start of the caller's
-// block, names behind them, as many as fit, the resume handle moved past
-// them and ERROR_MORE_DATA when not all fit. The query calls answer
+// EnumServicesStatusW does (the same pages, resume handles and hook between
+// calls), with SC_ENUM_PROCESS_INFO entries. The query calls answer
 // ERROR_INSUFFICIENT_BUFFER with the bytes needed when the block is too
-// small. Service handles live in the shared registry of fake_machine.h
-// (HandleKind::Service) and are closed by CloseServiceHandle. Every call asks
-// fakewin::shouldFail first (EnumServicesStatusEx, OpenService,
+// small. Service handles live in the shared registry (handle_registry.h,
+// HandleKind::Service) and are closed by CloseServiceHandle. Every call asks
+// fakewin::failsWithLastError first (EnumServicesStatusEx, OpenService,
 // QueryServiceConfig, QueryServiceConfig2Description,
 // QueryServiceConfig2DelayedStart).
 #pragma once
@@ -61,12 +60,6 @@ struct ServiceConfigs {
     // query its configuration and status, enumerate dependents, interrogate,
     // read its security).
     DWORD grantableServiceAccess = 0x0002008D;
-
-    // Between two enumeration calls: added at the front of the service
-    // manager's services after the first call (so that Windows' resume index
-    // now points at services already given), and removed by name.
-    std::vector<FakeService> insertAtFrontAfterFirstPage;
-    std::vector<std::u16string> removeAfterFirstPage;
 
     // What the library passed.
     struct PageCall {

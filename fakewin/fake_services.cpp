@@ -1,5 +1,6 @@
 // The fake service control manager: OpenSCManagerW, EnumServicesStatusW and
 // CloseServiceHandle over the services a test describes.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,13 +34,12 @@ bool stateMatches(const FakeService& service, DWORD serviceState) {
     return stopped ? (serviceState & 2) != 0 : (serviceState & 1) != 0;
 }
 
-// Writes `count` services from `first` into the buffer: the entry array at
-// its start, then each entry's service name and display name behind it.
-void writeEntries(const std::vector<const FakeService*>& listed, std::size_t first,
-                  std::size_t count, unsigned char* buffer) {
-    unsigned char* names = buffer + count * kEntrySize;
-    for (std::size_t i = 0; i < count; ++i) {
-        const FakeService& service = *listed[first + i];
+// Writes the services into the buffer: the entry array at its start, then
+// each entry's service name and display name behind it.
+void writeEntries(const std::vector<const FakeService*>& listed, unsigned char* buffer) {
+    unsigned char* names = buffer + listed.size() * kEntrySize;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const FakeService& service = *listed[i];
         ENUM_SERVICE_STATUSW entry{};
         entry.lpServiceName = reinterpret_cast<LPWSTR>(names);
         std::memcpy(names, service.name.c_str(), nameBytes(service.name));
@@ -89,6 +89,45 @@ ServiceManager& serviceManager() {
     return manager;
 }
 
+ServiceAnswer answerEnumeration(DWORD serviceType, DWORD serviceState, DWORD resumeHandle,
+                                DWORD bufferSize, DWORD (*entryBytes)(const FakeService&)) {
+    ServiceManager& manager = serviceManager();
+    // Every service has its place from the first time a call sees it.
+    for (const FakeService& service : manager.services) {
+        if (manager.places.emplace(service.name, manager.nextPlace).second) ++manager.nextPlace;
+    }
+    std::vector<const FakeService*> listed;
+    for (const FakeService& service : manager.services) {
+        if (typeMatches(service, serviceType) && stateMatches(service, serviceState)) {
+            listed.push_back(&service);
+        }
+    }
+    std::stable_sort(listed.begin(), listed.end(), [&](const FakeService* a, const FakeService* b) {
+        return manager.places.at(a->name) < manager.places.at(b->name);
+    });
+    // The first service at or after the place the resume handle names.
+    std::size_t first = 0;
+    while (first < listed.size() && manager.places.at(listed[first]->name) < resumeHandle) ++first;
+
+    ServiceAnswer answer;
+    const DWORD room = std::min(bufferSize, kMostAnswerBytes);
+    std::size_t next = first;
+    DWORD used = 0;
+    while (next < listed.size() && std::uint64_t{used} + entryBytes(*listed[next]) <= room) {
+        used += entryBytes(*listed[next]);
+        answer.entries.push_back(listed[next++]);
+    }
+    for (std::size_t i = next; i < listed.size(); ++i) answer.bytesNeeded += entryBytes(*listed[i]);
+    answer.complete = next == listed.size();
+    answer.resumeHandle = answer.complete ? 0 : manager.places.at(listed[next]->name);
+    return answer;
+}
+
+void afterEnumerationCall(int call) {
+    ServiceManager& m = serviceManager();
+    if (m.afterEachCall) m.afterEachCall(m, call);
+}
+
 DWORD managerAccess(SC_HANDLE handle) {
     const auto* state = handlePayload<ManagerHandleState>(handle, HandleKind::ServiceManager);
     return state != nullptr ? state->access : 0;
@@ -135,6 +174,7 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
         bool probe;
         ~AfterCall() {
             ServiceManager& m = serviceManager();
+            afterEnumerationCall(static_cast<int>(m.enumCalls.size()));
             if (!m.appearOneAfterEachCall.empty()) {
                 m.services.push_back(m.appearOneAfterEachCall.front());
                 m.appearOneAfterEachCall.erase(m.appearOneAfterEachCall.begin());
@@ -161,34 +201,17 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     }
     if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
 
-    std::vector<const FakeService*> listed;
-    for (const FakeService& service : manager.services) {
-        if (typeMatches(service, serviceType) && stateMatches(service, serviceState)) {
-            listed.push_back(&service);
-        }
-    }
-    std::size_t first = resumeHandle != nullptr ? *resumeHandle : 0;
-    if (first > listed.size()) first = listed.size();
-
-    std::size_t count = 0;
-    DWORD used = 0;
-    while (first + count < listed.size() &&
-           std::uint64_t{used} + serviceEntryBytes(*listed[first + count]) <= bufferSize) {
-        used += serviceEntryBytes(*listed[first + count]);
-        ++count;
-    }
-    DWORD remaining = 0;
-    for (std::size_t i = first + count; i < listed.size(); ++i) {
-        remaining += serviceEntryBytes(*listed[i]);
-    }
-
-    writeEntries(listed, first, count, reinterpret_cast<unsigned char*>(services));
-    *servicesReturned = static_cast<DWORD>(count) + manager.servicesReturnedOverstatement;
-    const bool complete = first + count == listed.size();
-    *bytesNeeded =
-        !complete && manager.reportedBytesNeeded != 0 ? manager.reportedBytesNeeded : remaining;
-    if (resumeHandle != nullptr) *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
-    return complete ? TRUE : failWith(ERROR_MORE_DATA);
+    const ServiceAnswer answer =
+        answerEnumeration(serviceType, serviceState, resumeHandle != nullptr ? *resumeHandle : 0,
+                          bufferSize, serviceEntryBytes);
+    writeEntries(answer.entries, reinterpret_cast<unsigned char*>(services));
+    *servicesReturned =
+        static_cast<DWORD>(answer.entries.size()) + manager.servicesReturnedOverstatement;
+    *bytesNeeded = !answer.complete && manager.reportedBytesNeeded != 0
+                       ? manager.reportedBytesNeeded
+                       : answer.bytesNeeded;
+    if (resumeHandle != nullptr) *resumeHandle = answer.resumeHandle;
+    return answer.complete ? TRUE : failWith(ERROR_MORE_DATA);
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {

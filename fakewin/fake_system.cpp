@@ -36,11 +36,7 @@ bool namesKernel32(const char16_t* name) {
 
 BOOL fakeIsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachine) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    std::uint32_t error = 0;
-    if (shouldFail(Call::IsWow64Process2, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
+    if (failsWithLastError(Call::IsWow64Process2)) return FALSE;
     if (process == nullptr || processMachine == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -60,11 +56,7 @@ extern "C" {
 
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    std::uint32_t error = 0;
-    if (shouldFail(Call::GetComputerName, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
+    if (failsWithLastError(Call::GetComputerName)) return FALSE;
     const std::u16string& name = facts().computerName;
     if (size == nullptr || (buffer == nullptr && *size != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -125,11 +117,7 @@ NTSTATUS RtlGetVersion(RTL_OSVERSIONINFOW* version) {
 
 DWORD GetActiveProcessorCount(WORD groupNumber) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    std::uint32_t error = 0;
-    if (shouldFail(Call::GetActiveProcessorCount, error)) {
-        SetLastError(error);
-        return 0;
-    }
+    if (failsWithLastError(Call::GetActiveProcessorCount)) return 0;
     const std::vector<DWORD>& groups = facts().groupProcessors;
     if (groupNumber == ALL_PROCESSOR_GROUPS) {
         DWORD total = 0;
@@ -145,11 +133,7 @@ DWORD GetActiveProcessorCount(WORD groupNumber) {
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    std::uint32_t error = 0;
-    if (shouldFail(Call::GlobalMemoryStatusEx, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
+    if (failsWithLastError(Call::GlobalMemoryStatusEx)) return FALSE;
     if (status == nullptr || status->dwLength != sizeof(MEMORYSTATUSEX)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

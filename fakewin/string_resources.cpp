@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 
 #include "fakewin/fake_module.h"
@@ -48,7 +47,7 @@ bool blockExists(std::uint16_t number) {
     return false;
 }
 
-int loadsUntilThrow = 0;  // 0: no load throws
+int loadsUntilHidden = 0;  // 0: no load is hidden
 
 }  // namespace
 
@@ -58,11 +57,11 @@ void overrideString(std::uint16_t number, std::u16string_view text) {
 
 void restoreStrings() {
     overrides().clear();
-    loadsUntilThrow = 0;
+    loadsUntilHidden = 0;
 }
 
-void throwAtLoad(int n) {
-    loadsUntilThrow = n;
+void hideStringAtLoad(int n) {
+    loadsUntilHidden = n;
 }
 
 }  // namespace fakewin
@@ -74,7 +73,6 @@ extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int buffe
         SetLastError(error);
         return 0;
     }
-    if (fakewin::loadsUntilThrow > 0 && --fakewin::loadsUntilThrow == 0) throw std::bad_alloc();
     if (instance != static_cast<HINSTANCE>(fakewin::kLibraryModule)) {
         SetLastError(fakewin::kErrorResourceDataNotFound);
         return 0;
@@ -82,7 +80,8 @@ extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int buffe
     if (buffer == nullptr || bufferMax < 0) return 0;
 
     const auto number = static_cast<std::uint16_t>(id & 0xFFFF);  // Windows reads the low word
-    const std::u16string_view text = fakewin::findString(number);
+    const bool hidden = fakewin::loadsUntilHidden > 0 && --fakewin::loadsUntilHidden == 0;
+    const std::u16string_view text = hidden ? std::u16string_view{} : fakewin::findString(number);
     if (text.empty()) {
         if (!fakewin::blockExists(number)) {
             SetLastError(fakewin::kErrorResourceNameNotFound);

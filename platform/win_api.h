@@ -1,21 +1,53 @@
 // The library's one door to Windows. On Windows it is the system headers; in
 // the native build it is the project's own declarations of exactly the types,
-// constants and calls the library uses, served by a scriptable fake.
+// constants and calls the library uses (native_windows.h), served by a
+// scriptable fake.
+//
+// Each Windows header the library uses is one block below: its include on
+// Windows and the 64-bit layouts the library relies on from it, checked in
+// both builds. A new header is a new block; its native declarations go into
+// native_windows.h and its import library into CMakeLists.txt beside this.
 #pragma once
 
+// The base the others need: types, handles, errors, and the calls of
+// kernel32, user32 and the registry.
 #ifdef _WIN32
 #include <windows.h>
-#include <tlhelp32.h>
-#include <winsvc.h>
-#include <lm.h>
-// ntdll's own answer to "which Windows runs", whatever the caller's manifest
-// declares; the SDK headers declare it only for drivers.
-extern "C" __declspec(dllimport) LONG WINAPI RtlGetVersion(RTL_OSVERSIONINFOW* version);
 #else
 #include "platform/native_windows.h"
 #endif
+static_assert(sizeof(MEMORYSTATUSEX) == 64);
+static_assert(sizeof(SYSTEM_INFO) == 48);
 
-#include <type_traits>
+// Tool Help: process, module and thread snapshots.
+#ifdef _WIN32
+#include <tlhelp32.h>
+#endif
+static_assert(sizeof(PROCESSENTRY32W) == 568);
+static_assert(sizeof(MODULEENTRY32W) == 1080);
+static_assert(sizeof(THREADENTRY32) == 28);
+
+// The service control manager.
+#ifdef _WIN32
+#include <winsvc.h>
+#endif
+static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
+static_assert(sizeof(ENUM_SERVICE_STATUS_PROCESSW) == 56);
+static_assert(sizeof(QUERY_SERVICE_CONFIGW) == 64);
+static_assert(sizeof(SERVICE_DESCRIPTIONW) == 8);
+
+// Network management: NetWkstaGetInfo and its buffers.
+#ifdef _WIN32
+#include <lm.h>
+#endif
+static_assert(sizeof(WKSTA_INFO_100) == 32);
+
+// ntdll: its own answer to "which Windows runs", whatever the caller's
+// manifest declares; the system headers declare it only for drivers.
+#ifdef _WIN32
+extern "C" __declspec(dllimport) LONG WINAPI RtlGetVersion(RTL_OSVERSIONINFOW* version);
+#endif
+static_assert(sizeof(RTL_OSVERSIONINFOW) == 276);
 
 namespace ludra::win {
 
@@ -32,18 +64,6 @@ inline const WCHAR* wide(const char16_t* text) {
 inline const char16_t* utf16(const WCHAR* text) {
     return reinterpret_cast<const char16_t*>(text);
 }
-
-// The 64-bit layouts the library relies on.
-static_assert(sizeof(PROCESSENTRY32W) == 568);
-static_assert(sizeof(MODULEENTRY32W) == 1080);
-static_assert(sizeof(THREADENTRY32) == 28);
-static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
-static_assert(sizeof(ENUM_SERVICE_STATUS_PROCESSW) == 56);
-static_assert(sizeof(QUERY_SERVICE_CONFIGW) == 64);
-static_assert(sizeof(SERVICE_DESCRIPTIONW) == 8);
-static_assert(sizeof(RTL_OSVERSIONINFOW) == 276);
-static_assert(sizeof(MEMORYSTATUSEX) == 64);
-static_assert(sizeof(SYSTEM_INFO) == 48);
 
 // IsWow64Process2 exists from Windows 10 version 1511 on, so it is looked up
 // at run time rather than imported: the library still loads where it is absent.

@@ -10,10 +10,9 @@ namespace {
 
 // Columns beyond this are taken for a broken column number, not a list.
 constexpr std::int32_t kMostColumns = 4096;
-// The library's longest texts: a service's command or description, given
-// whole up to the 32,767 characters a Windows string of that kind holds. A
-// count beyond is taken for a broken one.
-constexpr std::int32_t kMostSetChars = 32767;
+// No text the library writes is longer than a Windows command line or path
+// (32,767 units); a count beyond that is taken for a broken one.
+constexpr std::int32_t kMostSetChars = 32'767;
 
 HostValue asValue(ValueObject* value) {
     return reinterpret_cast<HostValue>(value);

@@ -1,4 +1,6 @@
-// Texts Windows hands back as pointers into a block it filled.
+// Texts Windows hands back as pointers into a block it filled (the names of
+// an enumeration's entries, the strings of a service's configuration): read
+// only where they lie wholly inside the block.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +9,13 @@
 
 namespace ludra {
 
-// The zero-terminated text `text` points to, when it starts inside the
-// `size` bytes at `block` and ends there; else an empty text (also for a
-// null pointer). Nothing outside the block is ever read.
+// True when `text` points at a zero-terminated UTF-16 text that starts and
+// ends inside the `size` bytes at `block`, at an even address. Nothing
+// outside the block is ever read.
+bool holdsText(const void* block, std::size_t size, const void* text);
+
+// The text `text` points to when the block holds it, else an empty text
+// (also for a null pointer, as Windows gives for a text it has not).
 const char16_t* textInBlock(const void* block, std::size_t size, const WCHAR* text);
 
 }  // namespace ludra

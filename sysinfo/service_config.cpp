@@ -1,6 +1,7 @@
 #include "sysinfo/service_config.h"
 
 #include <cstring>
+#include <utility>
 
 #include "sysinfo/block_text.h"
 #include "sysinfo/system_error.h"
@@ -37,14 +38,26 @@ std::size_t roomAfter(std::size_t given, DWORD bytesNeeded) {
     return room <= kMostQueryBytes ? room : 0;
 }
 
+// Makes `block` hold at least `size` bytes. A block that grows is zero-filled,
+// so that what Windows leaves unwritten reads as zeros, not as stray bytes;
+// false (the block held before kept) when the memory cannot be had.
+bool makeRoom(HeapArray<unsigned char>& block, std::size_t size) {
+    if (block.size() >= size) return true;
+    HeapArray<unsigned char> grown(size);
+    if (!grown) return false;
+    std::memset(grown.get(), 0, size);
+    block = std::move(grown);
+    return true;
+}
+
 }  // namespace
 
 ServiceConfigReader::Query ServiceConfigReader::queryConfig(SC_HANDLE service) {
-    if (!config_.reserve(kFirstConfigBytes)) return Query::OutOfMemory;
+    if (!makeRoom(config_, kFirstConfigBytes)) return Query::OutOfMemory;
     for (int call = 1;; ++call) {
         DWORD bytesNeeded = 0;
-        const DWORD room = static_cast<DWORD>(config_.capacity());
-        if (QueryServiceConfigW(service, reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(config_.data()),
+        const DWORD room = static_cast<DWORD>(config_.size());
+        if (QueryServiceConfigW(service, reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(config_.get()),
                                 room, &bytesNeeded)) {
             return Query::Answered;
         }
@@ -55,18 +68,18 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig(SC_HANDLE service) {
             reportSystemError(u"QueryServiceConfigW");
             return Query::Unanswered;
         }
-        if (!config_.reserve(next)) return Query::OutOfMemory;
+        if (!makeRoom(config_, next)) return Query::OutOfMemory;
     }
 }
 
 ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, DWORD level,
-                                                             NothrowBuffer<unsigned char>& block,
+                                                             HeapArray<unsigned char>& block,
                                                              const char16_t* apiName) {
-    if (!block.reserve(kFirstDescriptionBytes)) return Query::OutOfMemory;
+    if (!makeRoom(block, kFirstDescriptionBytes)) return Query::OutOfMemory;
     for (int call = 1;; ++call) {
         DWORD bytesNeeded = 0;
-        const DWORD room = static_cast<DWORD>(block.capacity());
-        if (QueryServiceConfig2W(service, level, block.data(), room, &bytesNeeded)) {
+        const DWORD room = static_cast<DWORD>(block.size());
+        if (QueryServiceConfig2W(service, level, block.get(), room, &bytesNeeded)) {
             return Query::Answered;
         }
         const DWORD error = GetLastError();
@@ -81,7 +94,7 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, 
             reportSystemError(apiName);
             return Query::Unanswered;
         }
-        if (!block.reserve(next)) return Query::OutOfMemory;
+        if (!makeRoom(block, next)) return Query::OutOfMemory;
     }
 }
 
@@ -99,23 +112,23 @@ ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager, const cha
     if (answer == Query::OutOfMemory) return Read::OutOfMemory;
     if (answer == Query::Unanswered) return Read::Done;
     QUERY_SERVICE_CONFIGW config;
-    std::memcpy(&config, config_.data(), sizeof config);
+    std::memcpy(&config, config_.get(), sizeof config);
     configuration.known = true;
     configuration.startType = config.dwStartType;
     configuration.binaryPath =
-        textInBlock(config_.data(), config_.capacity(), config.lpBinaryPathName);
+        textInBlock(config_.get(), config_.size(), config.lpBinaryPathName);
     configuration.account =
-        textInBlock(config_.data(), config_.capacity(), config.lpServiceStartName);
+        textInBlock(config_.get(), config_.size(), config.lpServiceStartName);
 
     answer = queryConfig2(service.get(), SERVICE_CONFIG_DESCRIPTION, description_,
                           u"QueryServiceConfig2W (description)");
     if (answer == Query::OutOfMemory) return Read::OutOfMemory;
     if (answer == Query::Answered) {
         SERVICE_DESCRIPTIONW description;
-        std::memcpy(&description, description_.data(), sizeof description);
+        std::memcpy(&description, description_.get(), sizeof description);
         configuration.descriptionKnown = true;
         configuration.description =
-            textInBlock(description_.data(), description_.capacity(), description.lpDescription);
+            textInBlock(description_.get(), description_.size(), description.lpDescription);
     }
 
     // Only an automatic start can be delayed, and a Windows that has no
@@ -131,7 +144,7 @@ ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager, const cha
         configuration.delayedStartKnown = delayedLevelUnknown_;
     } else {
         SERVICE_DELAYED_AUTO_START_INFO delayed;
-        std::memcpy(&delayed, delayed_.data(), sizeof delayed);
+        std::memcpy(&delayed, delayed_.get(), sizeof delayed);
         configuration.delayedStart = delayed.fDelayedAutostart != FALSE;
         configuration.delayedStartKnown = true;
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/win_api.h"
-#include "sysinfo/nothrow_buffer.h"
+#include "glue/heap_block.h"
 
 namespace ludra {
 
@@ -40,12 +40,12 @@ public:
 private:
     enum class Query { Answered, Unanswered, OutOfMemory };
     Query queryConfig(SC_HANDLE service);
-    Query queryConfig2(SC_HANDLE service, DWORD level, NothrowBuffer<unsigned char>& block,
+    Query queryConfig2(SC_HANDLE service, DWORD level, HeapArray<unsigned char>& block,
                        const char16_t* apiName);
 
-    NothrowBuffer<unsigned char> config_;
-    NothrowBuffer<unsigned char> description_;
-    NothrowBuffer<unsigned char> delayed_;
+    HeapArray<unsigned char> config_;
+    HeapArray<unsigned char> description_;
+    HeapArray<unsigned char> delayed_;
     // A Windows that does not know the delayed-start level is not asked
     // again for every automatic service.
     bool delayedLevelUnknown_ = false;

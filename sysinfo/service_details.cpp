@@ -32,37 +32,38 @@
 // may not query, or one removed while it was being listed, without a report;
 // any other failure of a service's calls is reported to the host with the
 // call's name and the system message, leaves the cells that call would have
-// filled empty, and the listing goes on. Results: -1 for a wrong number of
-// parameters; -2 when the services could not be listed (the failed Windows
-// call is reported, and the list holds its columns and no rows); else 0,
-// also when parameter 1 holds no list (nothing is done then). Running out of
+// filled empty, and the listing goes on. A machine with many services is
+// read a page at a time; the rows are written once every page came. Results:
+// -1 for a wrong number of parameters; -2 when the services could not be
+// listed (the failed Windows call is reported, and the list holds its
+// columns and no rows) or the host gives no handle on the list (nothing is
+// done then); else 0, also when parameter 1 holds no list (nothing is done
+// then). The list is marked as changed once it was touched. Running out of
 // memory fails the whole message, as it does for every function.
 #include <cstdint>
-#include <new>
-#include <optional>
+#include <cstring>
 
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
-#include "glue/param_chain.h"
 #include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
-#include "sysinfo/fill_outcome.h"
+#include "sysinfo/enumeration_pages.h"
 #include "sysinfo/functions.h"
+#include "sysinfo/list_parameter.h"
 #include "sysinfo/service_config.h"
 #include "sysinfo/service_name.h"
-#include "sysinfo/service_pages.h"
 #include "sysinfo/system_error.h"
-#include "sysinfo/whole_text.h"
 #include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {
 
 constexpr std::int32_t kNameLength = 255;
-// The paths and texts are given whole; this is the longest a registry
-// string of the service's keys holds in practice.
+// The command and the description are given whole, up to the 32,767
+// characters a Windows string of that kind holds.
 constexpr std::int32_t kLongTextLength = 32767;
+constexpr std::size_t kEntrySize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
 
 constexpr ColumnSpec kDetailColumns[] = {
     {u"Name", kTypeCharacter, kNameLength},
@@ -80,60 +81,91 @@ constexpr ColumnSpec kDetailColumns[] = {
 // Listing services and opening each one's configuration: nothing more.
 constexpr DWORD kManagerAccess = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
 
-// Which services a listing gives: every one, or the one of this name.
+// Which services a listing gives: every one, or the one of this name. The
+// host gives at most 255 characters, each at most two units.
 struct ServiceFilter {
-    const char16_t* name = nullptr;  // null or empty: every service
+    char16_t name[2 * 255 + 1];  // empty: every service
 
-    bool all() const { return name == nullptr || *name == 0; }
+    bool all() const { return name[0] == 0; }
 };
 
-// Everything one row needs, and the blocks it is read and written through.
-class DetailRows {
-public:
-    DetailRows(ListHandle& list, SC_HANDLE manager) : list_(list), manager_(manager) {}
+// Read once parameter 1 is known to hold a list and before the list is taken.
+ServiceFilter readFilter(const ScriptCall& call) {
+    ServiceFilter filter{};
+    if (call.paramCount < 2 || call.params[1] == nullptr) return filter;
+    HostTextBuffer<255> text;
+    initText(text);
+    const ValueHandle name(call.params[1]->value);
+    name.GetText(*text);
+    name.NoteTextRead();
+    const Utf16Buffer units(*text);  // at most 255 characters: no allocation
+    const std::int32_t count = units.count() < 2 * 255 ? units.count() : 2 * 255;
+    std::memcpy(filter.name, units.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
+    filter.name[count] = 0;
+    return filter;
+}
 
-    // Reads the service's configuration and adds its row; false when a
-    // block could not be had.
-    bool add(const ServicePages& pages, const ENUM_SERVICE_STATUS_PROCESSW& entry) {
-        const char16_t* name = pages.text(entry.lpServiceName);
-        ServiceConfiguration config;
-        if (configs_.read(manager_, name, config) == ServiceConfigReader::Read::OutOfMemory) {
-            return false;
+// Writes a text cell whole, up to kLongTextLength characters, where
+// RowWriter::setText cuts at 255; false when its conversion found no memory.
+bool writeWholeText(RowWriter& row, std::int32_t column, const char16_t* units) {
+    std::int32_t count = 0;
+    while (units[count] != 0 && count < 2 * kLongTextLength) ++count;
+    const Utf32Buffer text(units, count);
+    if (text.failed()) return false;
+    row.setChars(column, text.codePoints(),
+                 text.count() < kLongTextLength ? text.count() : kLongTextLength);
+    return true;
+}
+
+// Reads the service's configuration and adds its row; false when memory ran out.
+bool addDetailRow(ListHandle& list, ValueHandle& cell, ServiceConfigReader& configs,
+                  SC_HANDLE manager, const EnumerationPage& page,
+                  const ENUM_SERVICE_STATUS_PROCESSW& entry) {
+    const char16_t* name = page.name(entry.lpServiceName);
+    ServiceConfiguration config;
+    if (configs.read(manager, name, config) == ServiceConfigReader::Read::OutOfMemory) {
+        return false;
+    }
+    const SERVICE_STATUS_PROCESS& status = entry.ServiceStatusProcess;
+    RowWriter row(list, cell);
+    row.setText(1, name);
+    row.setText(2, page.name(entry.lpDisplayName));
+    row.setLong(3, static_cast<std::int32_t>(status.dwCurrentState));
+    row.setLong(4, static_cast<std::int32_t>(status.dwProcessId));
+    row.setLong(5, static_cast<std::int32_t>(status.dwServiceType));
+    if (!config.known) return true;
+    row.setLong(6, static_cast<std::int32_t>(config.startType));
+    if (config.delayedStartKnown) row.setLong(7, config.delayedStart ? 1 : 0);
+    if (!writeWholeText(row, 8, config.binaryPath)) return false;
+    row.setText(9, config.account);
+    return !config.descriptionKnown || writeWholeText(row, 10, config.description);
+}
+
+// Adds a row per service the filter takes, in the order of the pages.
+FillOutcome addDetailRows(ListHandle& list, SC_HANDLE manager, const EnumerationPages& pages,
+                          const ServiceFilter& filter) {
+    ValueHandle cell;  // one for every row; the first binding frees its own value
+    ServiceConfigReader configs;
+    for (const EnumerationPage* page = pages.first(); page != nullptr; page = page->next) {
+        for (DWORD i = 0; i < page->count; ++i) {
+            ENUM_SERVICE_STATUS_PROCESSW entry;
+            std::memcpy(&entry, page->entry(i, kEntrySize), kEntrySize);
+            if (!filter.all() && !sameServiceName(page->name(entry.lpServiceName), filter.name)) {
+                continue;
+            }
+            if (!addDetailRow(list, cell, configs, manager, *page, entry)) {
+                return FillOutcome::OutOfMemory;
+            }
+            // Service names are unique: the one asked for is found.
+            if (!filter.all()) return FillOutcome::Filled;
         }
-        const SERVICE_STATUS_PROCESS& status = entry.ServiceStatusProcess;
-        RowWriter row(list_, cell_);
-        if (!texts_.write(row, 1, name)) return false;
-        if (!texts_.write(row, 2, pages.text(entry.lpDisplayName))) return false;
-        row.setLong(3, static_cast<std::int32_t>(status.dwCurrentState));
-        row.setLong(4, static_cast<std::int32_t>(status.dwProcessId));
-        row.setLong(5, static_cast<std::int32_t>(status.dwServiceType));
-        if (!config.known) return true;
-        row.setLong(6, static_cast<std::int32_t>(config.startType));
-        if (config.delayedStartKnown) row.setLong(7, config.delayedStart ? 1 : 0);
-        if (!texts_.write(row, 8, config.binaryPath)) return false;
-        if (!texts_.write(row, 9, config.account)) return false;
-        return !config.descriptionKnown || texts_.write(row, 10, config.description);
     }
-
-private:
-    ListHandle& list_;
-    SC_HANDLE manager_;
-    ValueHandle cell_;  // one for every row; the first binding frees its own value
-    ServiceConfigReader configs_;
-    WholeTextWriter texts_;
-};
-
-// After a page failed, the rows of the pages before are no listing.
-FillOutcome notListed(ListHandle& list) {
-    if (list.RowCount() > 0) {
-        list.ClearList();
-        defineColumns(list, 1, kDetailColumns);
-    }
-    return FillOutcome::NotListed;
+    return FillOutcome::Filled;
 }
 
 // Clears the list, defines its columns and adds a row per service the filter
-// takes, page after page.
+// takes; CouldNotList when the services could not be listed (reported), and
+// the list then has its columns and no rows.
 FillOutcome fillServiceDetails(ListHandle& list, const ServiceFilter& filter) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kDetailColumns);
@@ -141,59 +173,28 @@ FillOutcome fillServiceDetails(ListHandle& list, const ServiceFilter& filter) {
     const ServiceManagerHandle manager(OpenSCManagerW(nullptr, nullptr, kManagerAccess));
     if (!manager) {
         reportSystemError(u"OpenSCManagerW");
-        return FillOutcome::NotListed;
+        return FillOutcome::CouldNotList;
     }
-    ServicePages pages;
-    DetailRows rows(list, manager.get());
-    for (;;) {
-        switch (pages.next(manager.get())) {
-            case ServicePages::Step::Page: break;
-            case ServicePages::Step::Done: return FillOutcome::Filled;
-            case ServicePages::Step::Failed: return notListed(list);
-            case ServicePages::Step::OutOfMemory: return FillOutcome::OutOfMemory;
-        }
-        for (std::size_t i = 0; i < pages.entryCount(); ++i) {
-            const ENUM_SERVICE_STATUS_PROCESSW entry = pages.entry(i);
-            const char16_t* name = pages.text(entry.lpServiceName);
-            if (pages.repeatsEarlier(name)) continue;
-            if (!filter.all() && !sameServiceName(name, filter.name)) continue;
-            if (!rows.add(pages, entry)) return FillOutcome::OutOfMemory;
-            // Service names are unique: the one asked for is found.
-            if (!filter.all()) return FillOutcome::Filled;
-        }
+    EnumerationPages pages(kEntrySize);
+    const PagingOutcome outcome =
+        pages.read([&](unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
+                       DWORD* servicesReturned, DWORD* resumeHandle) {
+            return EnumServicesStatusExW(manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32,
+                                         SERVICE_STATE_ALL, buffer, size, bytesNeeded,
+                                         servicesReturned, resumeHandle, nullptr);
+        });
+    if (outcome == PagingOutcome::OutOfMemory) return FillOutcome::OutOfMemory;
+    if (outcome == PagingOutcome::Failed) {
+        reportSystemError(u"EnumServicesStatusExW");
+        return FillOutcome::CouldNotList;
     }
-}
-
-// The status $getservicedetails gives.
-std::int32_t listServiceDetails(const ScriptCall& call) {
-    if (call.paramCount < 1 || call.paramCount > 2) return kParamError;
-    const ValueHandle listValue(call.params[0]->value);
-    std::optional<ListHandle> list = listHeldBy(listValue);
-    if (!list) return 0;
-
-    HostTextBuffer<255> nameText;
-    initText(nameText);
-    if (call.paramCount == 2) {
-        const ValueHandle name(call.params[1]->value);
-        name.GetText(*nameText);
-        name.NoteTextRead();
-    }
-    const Utf16Buffer name(*nameText);  // at most 255 characters: no allocation
-    const ServiceFilter filter{name.units()};
-
-    const FillOutcome outcome = fillServiceDetails(*list, filter);
-    if (outcome == FillOutcome::OutOfMemory) {
-        throw std::bad_alloc();  // until the library-wide no-throw convention lands
-    }
-    // Marked changed also after a failure: the list was cleared.
-    markChanged(call.callInfo, 1);
-    return outcome == FillOutcome::Filled ? 0 : kErrorGettingProcList;
+    return addDetailRows(list, manager.get(), pages, filter);
 }
 
 }  // namespace
 
 void getServiceDetails(const ScriptCall& call, ScriptResult& result) {
-    result.integer = listServiceDetails(call);
+    fillListParameter(call, result, ParamCountRule{1, 2}, readFilter, fillServiceDetails);
 }
 
 }  // namespace ludra

@@ -27,20 +27,20 @@
 // A list that holds rows is cleared first. A value that cannot be read
 // leaves its cell empty and is reported to the host with the failed call's
 // name and the system message; the other cells are still filled. Results: -1
-// for a wrong number of parameters; else 0, also when parameter 1 holds no
-// list (nothing is done then).
+// for a wrong number of parameters; -2 when the host gives no handle on the
+// list (nothing is done then); else 0, also when parameter 1 holds no list
+// (nothing is done then). The list is marked as changed once it was touched.
 #include <cstdint>
 #include <optional>
 
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
-#include "glue/param_chain.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
-#include "sysinfo/fill_outcome.h"
+#include "sysinfo/decimal_format.h"
 #include "sysinfo/functions.h"
-#include "sysinfo/hex_conversion.h"
 #include "sysinfo/iso_time.h"
+#include "sysinfo/list_parameter.h"
 #include "sysinfo/machine_architecture.h"
 #include "sysinfo/product_name.h"
 #include "sysinfo/system_error.h"
@@ -152,8 +152,10 @@ void writeBootTime(RowWriter& row) {
     row.setLong(10, clampedToInt32(sinceBoot / 1000));
 }
 
-// Clears the list, defines its columns and writes the one row.
-FillOutcome fillSystemInfo(ListHandle& list) {
+// Clears the list, defines its columns and writes the one row; a value that
+// cannot be read is reported and leaves its cell empty, so the list is
+// always filled.
+bool fillSystemInfo(ListHandle& list) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kSystemColumns);
 
@@ -172,24 +174,13 @@ FillOutcome fillSystemInfo(ListHandle& list) {
     }
     writeMemory(row);
     writeBootTime(row);
-    return FillOutcome::Filled;
-}
-
-// The status $getsysteminfo gives.
-std::int32_t listSystemInfo(const ScriptCall& call) {
-    if (call.paramCount != 1) return kParamError;
-    const ValueHandle listValue(call.params[0]->value);
-    std::optional<ListHandle> list = listHeldBy(listValue);
-    if (!list) return 0;
-    fillSystemInfo(*list);
-    markChanged(call.callInfo, 1);
-    return 0;
+    return true;
 }
 
 }  // namespace
 
 void getSystemInfo(const ScriptCall& call, ScriptResult& result) {
-    result.integer = listSystemInfo(call);
+    fillListParameter(call, result, kExactlyOneParameter, fillSystemInfo);
 }
 
 }  // namespace ludra

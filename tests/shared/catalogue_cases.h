@@ -234,7 +234,10 @@ TEST_F(CatalogueReplies, ARecordZeroThatHoldsNoListGetsANewListBesideIt) {
         SCOPED_TRACE(c.name);
         host.resetChain();
         host.addParam(0, c.value);
+        host.clearCalls();
         EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+        // Asked its type first, a value that is no list is never asked for one.
+        EXPECT_TRUE(host.callsTo("GetList").empty());
         EXPECT_EQ(host.chain().size(), 2u);
         EXPECT_EQ(printed(resultList()), kConstantRows);
         if (c.value != nullptr) {
@@ -275,10 +278,10 @@ TEST_F(CatalogueReplies, FunctionListDescribesEveryFunctionAndItsParameters) {
         SCOPED_TRACE("function row " + std::to_string(row + 1));
         EXPECT_EQ(printed(nestedList(functions.rows[row][5])), kParamRows[row]);
     }
-    // One handle on the reply list and one per parameter list, each released.
-    const int handles = 1 + static_cast<int>(kFunctionRows.size());
-    EXPECT_EQ(host.callCount("NewList"), handles);
-    EXPECT_EQ(host.callCount("FreeList"), handles);
+    // One handle on the reply list and one per row's parameter list, each released.
+    const int lists = 1 + int(functions.rows.size());
+    EXPECT_EQ(host.callCount("NewList"), lists);
+    EXPECT_EQ(host.callCount("FreeList"), lists);
     releaseAndExpectNothingLeft();
 }
 
