@@ -142,9 +142,9 @@ BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serv
     }
     if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
 
-    const ServiceAnswer answer = answerEnumeration(
-        serviceType, serviceState, resumeHandle != nullptr ? *resumeHandle : 0, bufferSize,
-        exEntryBytes);
+    const ServiceAnswer answer =
+        answerEnumeration(serviceType, serviceState, resumeHandle != nullptr ? *resumeHandle : 0,
+                          bufferSize, exEntryBytes);
     unsigned char* names = services + answer.entries.size() * kEntrySize;
     for (std::size_t i = 0; i < answer.entries.size(); ++i) {
         const FakeService& service = *answer.entries[i];

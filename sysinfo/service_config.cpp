@@ -115,10 +115,8 @@ ServiceConfigReader::Read ServiceConfigReader::read(SC_HANDLE manager, const cha
     std::memcpy(&config, config_.get(), sizeof config);
     configuration.known = true;
     configuration.startType = config.dwStartType;
-    configuration.binaryPath =
-        textInBlock(config_.get(), config_.size(), config.lpBinaryPathName);
-    configuration.account =
-        textInBlock(config_.get(), config_.size(), config.lpServiceStartName);
+    configuration.binaryPath = textInBlock(config_.get(), config_.size(), config.lpBinaryPathName);
+    configuration.account = textInBlock(config_.get(), config_.size(), config.lpServiceStartName);
 
     answer = queryConfig2(service.get(), SERVICE_CONFIG_DESCRIPTION, description_,
                           u"QueryServiceConfig2W (description)");

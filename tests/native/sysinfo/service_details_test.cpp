@@ -455,8 +455,9 @@ void describeWalkedServices() {
     testing::resetFakes();
     for (const Described& d : walkedServices()) {
         fakewin::serviceManager().services.push_back(d.service);
-        fakewin::serviceConfig(d.service.name) = d.config;
-        fakewin::serviceConfig(d.service.name).name = d.service.name;
+        FakeServiceConfig& config = fakewin::serviceConfig(d.service.name);
+        config = d.config;
+        config.name = d.service.name;
     }
 }
 
