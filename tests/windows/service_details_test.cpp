@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "bridge/host_records.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/shared/text_conversion.h"
+#include "tests/windows/dll_fixture.h"
 #include "tests/windows/wmic_table.h"
 
 namespace ludra {
@@ -20,10 +21,6 @@ using refhost::Cell;
 using refhost::ListSnapshot;
 
 constexpr std::int32_t kGetServiceDetails = 1006;
-
-std::u32string utf32(const std::u16string& text) {
-    return std::u32string(text.begin(), text.end());  // the BMP texts of these tests
-}
 
 std::string utf8(const Cell& cell) {
     return refhost::printCell(cell);
@@ -49,12 +46,8 @@ std::u16string serviceTypeWord(std::int32_t serviceType) {
     }
 }
 
-class WindowsServiceDetailsTest : public ::testing::Test {
+class WindowsServiceDetailsTest : public testing::LudraDllTest {
 protected:
-    WindowsServiceDetailsTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
-
     ListSnapshot details(const char* name = nullptr) {
         const HostValue list = host.makeList();
         std::vector<HostValue> params{list};
@@ -64,8 +57,6 @@ protected:
             << describe(listed);
         return host.readListOf(list);
     }
-
-    refhost::ReferenceHost host;
 };
 
 // "name: pid type startmode" for each service, from the library's rows and
@@ -79,7 +70,7 @@ Facts libraryFacts(const ListSnapshot& list) {
         const auto* start = std::get_if<std::int32_t>(&row[5]);
         std::u16string words = serviceTypeWord(type != nullptr ? *type : -1) + u" " +
                                startModeWord(start != nullptr ? *start : -1);
-        facts[utf8(row[0])] = utf8(row[3]) + " " + refhost::toUtf8(utf32(words));
+        facts[utf8(row[0])] = utf8(row[3]) + " " + refhost::toUtf8(testing::toUtf32(words));
     }
     return facts;
 }
@@ -94,8 +85,8 @@ Facts wmicFacts(const testing::WmicTable& table) {
     for (const auto& row : table.rows) {
         // Drivers are no Win32 services.
         if (row[*type] != u"Own Process" && row[*type] != u"Share Process") continue;
-        facts[refhost::toUtf8(utf32(row[*name]))] =
-            refhost::toUtf8(utf32(row[*pid] + u" " + row[*type] + u" " + row[*start]));
+        facts[refhost::toUtf8(testing::toUtf32(row[*name]))] =
+            refhost::toUtf8(testing::toUtf32(row[*pid] + u" " + row[*type] + u" " + row[*start]));
     }
     return facts;
 }
@@ -171,10 +162,6 @@ private:
     bool described_ = false;
 };
 
-std::u32string wideToUtf32(const std::wstring& text) {
-    return std::u32string(text.begin(), text.end());
-}
-
 TEST_F(WindowsServiceDetailsTest, AServiceTheTestInstalledReadsBackExactly) {
     const InstalledService installed;
     ASSERT_TRUE(installed.ready()) << "could not install the probe service: " << GetLastError();
@@ -188,9 +175,9 @@ TEST_F(WindowsServiceDetailsTest, AServiceTheTestInstalledReadsBackExactly) {
         Cell{std::int32_t{SERVICE_WIN32_OWN_PROCESS}},
         Cell{std::int32_t{SERVICE_DISABLED}},
         Cell{std::int32_t{0}},
-        Cell{wideToUtf32(InstalledService::kBinaryPath)},
-        Cell{wideToUtf32(InstalledService::kAccount)},
-        Cell{wideToUtf32(InstalledService::kDescription)},
+        Cell{testing::toUtf32(InstalledService::kBinaryPath)},
+        Cell{testing::toUtf32(InstalledService::kAccount)},
+        Cell{testing::toUtf32(InstalledService::kDescription)},
     };
     EXPECT_EQ(list.rows[0], expected);
     EXPECT_TRUE(host.errorReports().empty());

@@ -16,7 +16,8 @@
 #include <string>
 
 #include "bridge/host_records.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/shared/text_conversion.h"
+#include "tests/windows/dll_fixture.h"
 #include "tests/windows/wmic_table.h"
 
 namespace ludra {
@@ -36,7 +37,7 @@ std::int64_t number(const Cell& cell) {
     return value != nullptr ? *value : -1;
 }
 std::string utf8(const std::u16string& units) {
-    return refhost::toUtf8(std::u32string(units.begin(), units.end()));
+    return refhost::toUtf8(testing::toUtf32(units));
 }
 
 // Seconds since 1970 of a civil UTC time.
@@ -96,12 +97,8 @@ std::int64_t nowSeconds() {
     return std::int64_t(intervals / 10'000'000) - 11'644'473'600;
 }
 
-class WindowsSystemInfoTest : public ::testing::Test {
+class WindowsSystemInfoTest : public testing::LudraDllTest {
 protected:
-    WindowsSystemInfoTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
-
     std::vector<Cell> row() {
         const HostValue list = host.makeList();
         const refhost::CallResult listed = host.call(kGetSystemInfo, {list});
@@ -111,8 +108,6 @@ protected:
         EXPECT_EQ(snapshot.rows.size(), 1u);
         return snapshot.rows.empty() ? std::vector<Cell>(10) : snapshot.rows.front();
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsSystemInfoTest, AgreesWithWmicOs) {
