@@ -4,20 +4,13 @@
 #include <memory>
 
 #include "fakewin/fake_machine.h"
+#include "fakewin/fake_process_object.h"
 #include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
 
 constexpr DWORD kQueryRights = PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
-
-// What a process handle holds: the rights granted and the process's answers
-// as they were when it was opened.
-struct ProcessObject {
-    DWORD access;
-    DWORD priorityClass;
-    DWORD priorityClassError;
-};
 
 HANDLE openProcess(DWORD access, DWORD processId) {
     std::uint32_t error = 0;
@@ -41,7 +34,8 @@ HANDLE openProcess(DWORD access, DWORD processId) {
     }
     return openHandle(HandleKind::Process,
                       std::make_shared<ProcessObject>(ProcessObject{access, process->priorityClass,
-                                                                    process->priorityClassError}));
+                                                                    process->priorityClassError,
+                                                                    processId}));
 }
 
 }  // namespace

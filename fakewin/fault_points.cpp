@@ -30,7 +30,14 @@ const char* callName(Call call) {
                                                   "EnumServicesStatusW(fetch)",
                                                   "NetWkstaGetInfo",
                                                   "FormatMessageW",
-                                                  "LoadStringW"};
+                                                  "LoadStringW",
+                                                  "NtQuerySystemInformation",
+                                                  "NtQueryInformationProcess",
+                                                  "ReadProcessMemory",
+                                                  "QueryFullProcessImageNameW",
+                                                  "OpenProcessToken",
+                                                  "GetTokenInformation",
+                                                  "LookupAccountSidW"};
     const int index = static_cast<int>(call);
     return index >= 0 && index < kCallKinds ? names[index] : "?";
 }

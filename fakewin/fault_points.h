@@ -25,6 +25,13 @@ enum class Call : int {
     NetWkstaGetInfo,
     FormatMessage,
     LoadString,
+    NtQuerySystemInformation,
+    NtQueryInformationProcess,
+    ReadProcessMemory,
+    QueryFullProcessImageName,
+    OpenProcessToken,
+    GetTokenInformation,
+    LookupAccountSid,
     Count
 };
 

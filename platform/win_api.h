@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 #include <winsvc.h>
 #include <lm.h>
+#include <winternl.h>
 #else
 #include "platform/native_windows.h"
 #endif
@@ -26,6 +27,23 @@ inline WCHAR* wide(char16_t* text) {
 inline const char16_t* utf16(const WCHAR* text) {
     return reinterpret_cast<const char16_t*>(text);
 }
+
+// The NTSTATUS values the library tells apart. A status's top two bits are
+// its severity: 11 an error, 10 a warning (some data may still be there).
+constexpr NTSTATUS kStatusSuccess = 0;
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+constexpr NTSTATUS kStatusInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS kStatusPartialCopy = static_cast<NTSTATUS>(0x8000000D);
+constexpr NTSTATUS kStatusNoMemory = static_cast<NTSTATUS>(0xC0000017);
+inline bool ntSucceeded(NTSTATUS status) {
+    return status >= 0;
+}
+
+// The information class that gives a process's command line (Windows 8.1
+// and later); older Windows and Wine 8 answer STATUS_INVALID_INFO_CLASS.
+constexpr int kProcessCommandLineInformation = 60;
 
 // The 64-bit layouts the library relies on.
 static_assert(sizeof(PROCESSENTRY32W) == 568);
