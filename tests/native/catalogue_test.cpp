@@ -54,7 +54,7 @@ TEST_F(CatalogueTest, AnEmptyDescriptionIsStillWrittenAsAnEmptyText) {
     fakewin::overrideString(7003, u"");
     host.send(MSG_FUNCTIONS);
     const ListSnapshot functions = resultList();
-    ASSERT_EQ(functions.rows.size(), 5u);
+    ASSERT_EQ(functions.rows.size(), 6u);
     EXPECT_EQ(functions.rows[2][1], Cell{std::u32string{}});
     const ListSnapshot params = nestedList(functions.rows[2][5]);
     ASSERT_EQ(params.rows.size(), 3u);
@@ -87,7 +87,7 @@ TEST_F(CatalogueTest, OfferingRunsFromString1To32767) {
 
     EXPECT_EQ(fakewin::callCount(fakewin::Call::LoadString) - loadsBefore, 32767);
     const auto& offered = host.offeredStrings();
-    ASSERT_EQ(offered.size(), 22u);  // the table less the emptied one, and the first and last
+    ASSERT_EQ(offered.size(), 25u);  // the table less the emptied one, and the first and last
     EXPECT_EQ(refhost::toUtf8(offered.front().text), "first");
     EXPECT_EQ(refhost::toUtf8(offered[1].text), "Theme");  // 1000 left out
     EXPECT_EQ(refhost::toUtf8(offered.back().text), "last");
@@ -105,7 +105,7 @@ TEST_F(CatalogueTest, AReplyAbandonedPartWayLeavesNothingBehind) {
         int loads;  // strings the reply loads
     };
     for (const Case c : {Case{MSG_LIBRARY_NAME, 1}, Case{MSG_CONSTANT_PREFIX, 1},
-                         Case{MSG_CONSTANTS, 5}, Case{MSG_FUNCTIONS, 12}}) {
+                         Case{MSG_CONSTANTS, 5}, Case{MSG_FUNCTIONS, 15}}) {
         for (const bool offerList : {false, true}) {
             for (int failing = 1; failing <= c.loads; ++failing) {
                 SCOPED_TRACE("message " + std::to_string(c.message) + ", load " +

@@ -52,7 +52,7 @@ TEST_F(HostSession, TheCatalogueNamesTheLibraryItsConstantsAndFunctions) {
     EXPECT_EQ(catalogue.constantPrefix, U"kLud");
     ASSERT_EQ(catalogue.constants.size(), 5u);
     EXPECT_EQ(catalogue.constants[0].number, 20000);
-    ASSERT_EQ(catalogue.functions.size(), 5u);
+    ASSERT_EQ(catalogue.functions.size(), 6u);
     const OfferedFunction& list = function(U"$getprocesslist");
     EXPECT_EQ(list.id, 1002);
     EXPECT_EQ(list.resultType, kTypeInteger);
