@@ -143,8 +143,8 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token) {
         FALSE, [&] { return fakewin::openToken(process, desiredAccess, token); });
 }
 
-BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
-                         LPVOID information, DWORD informationLength, PDWORD returnLength) {
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
+                         DWORD informationLength, PDWORD returnLength) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::failingOnNoMemory(FALSE, [&] {
         return fakewin::tokenInformation(token, informationClass, information, informationLength,

@@ -77,7 +77,8 @@ void writeEntry(unsigned char* entry, const FakeProcess& process, bool last) {
     std::memcpy(name, process.exeFile.data(), nameBytes);
     writeAt<USHORT>(entry, 0x38, static_cast<USHORT>(nameBytes));
     writeAt<USHORT>(entry, 0x3A, static_cast<USHORT>(nameBytes + 2));
-    writeAt<std::uintptr_t>(entry, 0x40, nameBytes != 0 ? reinterpret_cast<std::uintptr_t>(name) : 0);
+    writeAt<std::uintptr_t>(entry, 0x40,
+                            nameBytes != 0 ? reinterpret_cast<std::uintptr_t>(name) : 0);
     writeAt<LONG>(entry, 0x48, process.priClassBase);
     writeAt<std::uint64_t>(entry, 0x50, process.id);
     writeAt<std::uint64_t>(entry, 0x58, process.parentId);
@@ -283,8 +284,7 @@ NTSTATUS NtQuerySystemInformation(SYSTEM_INFORMATION_CLASS informationClass, PVO
                                   ULONG informationLength, PULONG returnLength) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     return fakewin::failingOnNoMemory(fakewin::kStatusNoMemory, [&] {
-        return fakewin::querySystem(informationClass, information, informationLength,
-                                    returnLength);
+        return fakewin::querySystem(informationClass, information, informationLength, returnLength);
     });
 }
 
@@ -325,9 +325,8 @@ BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR exeName, PDW
 BOOL ReadProcessMemory(HANDLE process, LPCVOID baseAddress, LPVOID buffer, SIZE_T size,
                        SIZE_T* bytesRead) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    return fakewin::failingOnNoMemory(FALSE, [&] {
-        return fakewin::readMemory(process, baseAddress, buffer, size, bytesRead);
-    });
+    return fakewin::failingOnNoMemory(
+        FALSE, [&] { return fakewin::readMemory(process, baseAddress, buffer, size, bytesRead); });
 }
 
 }  // extern "C"

@@ -33,9 +33,8 @@ HANDLE openProcess(DWORD access, DWORD processId) {
         return nullptr;
     }
     return openHandle(HandleKind::Process,
-                      std::make_shared<ProcessObject>(ProcessObject{access, process->priorityClass,
-                                                                    process->priorityClassError,
-                                                                    processId}));
+                      std::make_shared<ProcessObject>(ProcessObject{
+                          access, process->priorityClass, process->priorityClassError, processId}));
 }
 
 }  // namespace

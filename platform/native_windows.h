@@ -168,13 +168,12 @@ BOOL CloseHandle(HANDLE object);
 NTSTATUS NtQuerySystemInformation(SYSTEM_INFORMATION_CLASS informationClass, PVOID information,
                                   ULONG informationLength, PULONG returnLength);
 NTSTATUS NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS informationClass,
-                                   PVOID information, ULONG informationLength,
-                                   PULONG returnLength);
+                                   PVOID information, ULONG informationLength, PULONG returnLength);
 ULONG RtlNtStatusToDosError(NTSTATUS status);
 
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
-BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass,
-                         LPVOID information, DWORD informationLength, PDWORD returnLength);
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
+                         DWORD informationLength, PDWORD returnLength);
 BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameUnits,
                        LPWSTR domainName, LPDWORD domainUnits, PSID_NAME_USE use);
 

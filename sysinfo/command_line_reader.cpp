@@ -85,8 +85,7 @@ bool CommandLineReader::readThroughClass(HANDLE process, unsigned char* block,
     return true;
 }
 
-bool CommandLineReader::readThroughPeb(HANDLE process, unsigned char* block,
-                                       ReadText& text) const {
+bool CommandLineReader::readThroughPeb(HANDLE process, unsigned char* block, ReadText& text) const {
     ULONG written = 0;
     const NTSTATUS status = NtQueryInformationProcess(process, ProcessBasicInformation, block,
                                                       kBasicInformationBytes, &written);

@@ -151,8 +151,7 @@ void addFigures(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratc
 // The image path, command line and user, through one handle.
 void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scratch) {
     scratch.commandLines.decideWay();
-    const ProcessHandle process(
-        OpenProcess(scratch.commandLines.accessNeeded(), FALSE, processId));
+    const ProcessHandle process(OpenProcess(scratch.commandLines.accessNeeded(), FALSE, processId));
     if (!process) {
         reportUnlessUnreadable(u"OpenProcess");
         return;

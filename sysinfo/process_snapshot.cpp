@@ -95,7 +95,8 @@ bool SystemProcessSnapshot::next(ProcessFacts& facts) {
     const ULONG nextOffset = readAt<ULONG>(entry, kNextEntryOffset);
     const ULONG threads = readAt<ULONG>(entry, kNumberOfThreads);
     const std::size_t extent = nextOffset != 0 ? nextOffset : room;
-    if (extent < kEntrySize || extent > room || threads > (extent - kEntrySize) / kThreadSize) return false;
+    if (extent < kEntrySize || extent > room || threads > (extent - kEntrySize) / kThreadSize)
+        return false;
 
     const USHORT nameBytes = readAt<USHORT>(entry, kImageNameLength);
     const auto nameAddress = readAt<std::uintptr_t>(entry, kImageNameBuffer);

@@ -242,6 +242,194 @@ void expectServiceListingOf(Scenario& s) {
     };
 }
 
+Cell text(const char32_t* characters) {
+    return Cell{std::u32string(characters)};
+}
+
+Cell integer(std::int32_t value) {
+    return Cell{value};
+}
+
+// --- Process details ---------------------------------------------------------
+//
+// $getprocessdetails over a machine with the idle process, a host and a
+// worker run by one user (one account lookup for both) and a process the
+// user may not open, its command lines read through the PEB as under Wine.
+// The model below replays the listing's calls in order, counting them the
+// way the fake does, so that an injected failure hits the same call.
+
+constexpr DWORD kDetailsHostPid = 4000;
+constexpr DWORD kDetailsWorkerPid = 5000;
+constexpr DWORD kDetailsGuardedPid = 6000;
+const std::vector<unsigned char> kDetailsUserSid = {1,  2, 0, 0, 0, 0, 0, 5,
+                                                    21, 0, 0, 0, 7, 0, 0, 0};
+
+void describeDetailsMachine() {
+    resetFakes();
+    fakewin::machine().currentProcessId = kDetailsHostPid;
+    fakewin::addProcess(0, u"").threadCount = 1;
+    fakewin::addProcess(kDetailsHostPid, u"host.exe", 1200).threadCount = 3;
+    fakewin::addProcess(kDetailsWorkerPid, u"worker.exe", kDetailsHostPid).threadCount = 2;
+    fakewin::FakeProcess& guarded = fakewin::addProcess(kDetailsGuardedPid, u"guarded.exe", 4);
+    guarded.openError = ERROR_ACCESS_DENIED;
+    guarded.threadCount = 1;
+    for (const DWORD pid : {kDetailsHostPid, kDetailsWorkerPid}) {
+        fakewin::FakeProcessDetails& details = fakewin::detailsOf(pid);
+        details.imagePath =
+            pid == kDetailsHostPid ? u"C:\\Apps\\host.exe" : u"C:\\Apps\\worker.exe";
+        details.commandLine = pid == kDetailsHostPid ? u"host.exe -s" : u"";  // empty: two reads
+        details.userSid = kDetailsUserSid;
+        details.sessionId = 1;
+        details.workingSetBytes = 4096 * pid;
+        details.creationTime = 134421022141234567;
+    }
+    fakewin::machine().details.accounts.push_back({kDetailsUserSid, u"VM", u"root"});
+}
+
+// The Win32 error reported for a failure injected with `error`: for the
+// calls that answer an NTSTATUS, what the status it became maps back to.
+DWORD reportedCode(Call call, DWORD error) {
+    const bool ntCall =
+        call == Call::NtQuerySystemInformation || call == Call::NtQueryInformationProcess;
+    return ntCall ? RtlNtStatusToDosError(fakewin::statusForError(error)) : error;
+}
+
+class DetailsModel {
+public:
+    DetailsModel(std::optional<Injection> injection, DWORD onlyPid)
+        : injection_(injection), onlyPid_(onlyPid) {}
+
+    ExpectedListing run() {
+        expected_.list.columns = {
+            {kTypeInteger, 0, U"ProcessID"},         {kTypeInteger, 0, U"ParentProcessID"},
+            {kTypeCharacter, 260, U"Name"},          {kTypeCharacter, 32767, U"ImagePath"},
+            {kTypeCharacter, 32767, U"CommandLine"}, {kTypeCharacter, 513, U"UserName"},
+            {kTypeInteger, 0, U"SessionID"},         {kTypeInteger, 0, U"Threads"},
+            {kTypeInteger, 0, U"Handles"},           {kTypeInteger, 0, U"WorkingSetKB"},
+            {kTypeInteger, 0, U"PeakWorkingSetKB"},  {kTypeInteger, 0, U"PrivateKB"},
+            {kTypeInteger, 0, U"KernelTimeMs"},      {kTypeInteger, 0, U"UserTimeMs"},
+            {kTypeCharacter, 24, U"CreationTime"},
+        };
+        if (fails(Call::NtQuerySystemInformation)) {
+            report(u"NtQuerySystemInformation", false);
+            expected_.status = -2;
+            return expected_;
+        }
+        bool probed = false;
+        for (const fakewin::FakeProcess& process : fakewin::machine().processes) {
+            if (onlyPid_ != 0 && process.id != onlyPid_) continue;
+            std::vector<Cell> row = figures(process);
+            if (process.id != 0) {
+                if (!probed) fails(Call::NtQueryInformationProcess);
+                probed = true;
+                perProcess(process, row);
+            }
+            expected_.list.rows.push_back(std::move(row));
+        }
+        return expected_;
+    }
+
+private:
+    bool fails(Call call) {
+        const int n = ++expected_.calls[static_cast<int>(call)];
+        if (!injection_ || injection_->call != call) return false;
+        if (injection_->occurrence != 0 && injection_->occurrence != n) return false;
+        failing_ = call;
+        return true;
+    }
+    // The injected failure just met, reported unless it says only "you may not look".
+    void report(std::u16string_view apiName, bool unlessUnreadable) {
+        const DWORD code = reportedCode(failing_, injection_->error);
+        if (unlessUnreadable && code == ERROR_ACCESS_DENIED) return;
+        const bool withMessage = !fails(Call::FormatMessage);
+        expected_.reports.push_back(expectedReport(apiName, code, withMessage));
+    }
+
+    static std::vector<Cell> figures(const fakewin::FakeProcess& process) {
+        const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
+        const bool named = !process.exeFile.empty();
+        const bool created = details.creationTime != 0;
+        return {integer(std::int32_t(process.id)),
+                integer(std::int32_t(process.parentId)),
+                named ? Cell{widen(process.exeFile)} : Cell{},
+                Cell{},
+                Cell{},
+                Cell{},
+                integer(std::int32_t(details.sessionId)),
+                integer(process.threadCount),
+                integer(0),
+                integer(std::int32_t(details.workingSetBytes / 1024)),
+                integer(0),
+                integer(0),
+                integer(0),
+                integer(0),
+                created ? text(U"2026-12-18T21:16:54.123Z") : Cell{}};
+    }
+
+    void perProcess(const fakewin::FakeProcess& process, std::vector<Cell>& row) {
+        if (fails(Call::OpenProcess)) return report(u"OpenProcess", true);
+        if (process.openError != 0) return;
+        const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
+        if (fails(Call::QueryFullProcessImageName)) {
+            report(u"QueryFullProcessImageNameW", true);
+        } else {
+            row[3] = Cell{widen(details.imagePath)};
+        }
+        commandLine(details, row);
+        user(details, row);
+    }
+
+    void commandLine(const fakewin::FakeProcessDetails& details, std::vector<Cell>& row) {
+        if (fails(Call::NtQueryInformationProcess))
+            return report(u"NtQueryInformationProcess", true);
+        const int reads = details.commandLine.empty() ? 2 : 3;
+        for (int i = 0; i < reads; ++i) {
+            if (fails(Call::ReadProcessMemory)) return report(u"ReadProcessMemory", true);
+        }
+        row[4] = Cell{widen(details.commandLine)};
+    }
+
+    void user(const fakewin::FakeProcessDetails& details, std::vector<Cell>& row) {
+        if (fails(Call::OpenProcessToken)) return report(u"OpenProcessToken", true);
+        if (fails(Call::GetTokenInformation)) return report(u"GetTokenInformation", true);
+        if (!lookedUp_) {
+            lookedUp_ = true;
+            named_ = !fails(Call::LookupAccountSid);
+            if (!named_) report(u"LookupAccountSidW", true);
+        }
+        (void)details;
+        if (named_) row[5] = text(U"VM\\root");
+    }
+
+    std::optional<Injection> injection_;
+    DWORD onlyPid_;
+    ExpectedListing expected_;
+    Call failing_ = Call::Count;
+    bool lookedUp_ = false;  // the one user's SID, looked up once a listing
+    bool named_ = false;
+};
+
+// $getprocessdetails given a list, and a process id when the case passes one.
+void expectProcessDetailsOf(Scenario& s, const MessageCase& c) {
+    DWORD onlyPid = 0;
+    if (c.arguments.size() > 1) {
+        if (const auto* id = std::get_if<std::int32_t>(&c.arguments[1])) onlyPid = DWORD(*id);
+    }
+    s.describeMachine = describeDetailsMachine;
+    s.expect = [onlyPid](const std::optional<Injection>& injection) {
+        describeDetailsMachine();
+        ExpectedListing listing = DetailsModel(injection, onlyPid).run();
+        Expected expected;
+        expected.outcome.reply = 1;
+        expected.outcome.result = Cell{listing.status};
+        expected.outcome.list = std::move(listing.list);
+        expected.outcome.marked = true;
+        expected.outcome.reports = std::move(listing.reports);
+        expected.calls = listing.calls;
+        return expected;
+    };
+}
+
 // --- Functions without lists -----------------------------------------------
 
 // A call whose result does not depend on Windows failing (or, for
@@ -255,14 +443,6 @@ void expectResult(Scenario& s, std::function<Cell(const std::optional<Injection>
         expected.calls = calls;
         return expected;
     };
-}
-
-Cell text(const char32_t* characters) {
-    return Cell{std::u32string(characters)};
-}
-
-Cell integer(std::int32_t value) {
-    return Cell{value};
 }
 
 // --- Catalogue -------------------------------------------------------------
@@ -414,6 +594,16 @@ Scenario scenarioFor(const MessageCase& c) {
             expectResult(s, [](const auto&) { return integer(0); });
         } else {
             expectServiceListingOf(s);
+        }
+    } else if (function == "$getprocessdetails") {
+        const bool wrongDetailsCall =
+            c.shape == CallShape::NoParameters || c.shape == CallShape::OneTooMany;
+        if (wrongDetailsCall) {
+            expectResult(s, [](const auto&) { return integer(-1); });
+        } else if (c.shape == CallShape::IntegerForList) {
+            expectResult(s, [](const auto&) { return integer(0); });
+        } else {
+            expectProcessDetailsOf(s, c);
         }
     } else if (function == "$getosversion") {
         if (asDescribed) {

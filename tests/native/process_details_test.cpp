@@ -23,22 +23,37 @@ constexpr DWORD kHostPid = 4000;
 constexpr DWORD kWorkerPid = 5000;
 constexpr DWORD kSystemPid = 4;
 
-const std::vector<unsigned char> kUserSid = {1, 5, 0, 0, 0, 0, 0, 5, 21, 0, 0, 0, 1, 0, 0, 0,
-                                             2, 0, 0, 0, 3, 0, 0, 0, 0xE9, 3, 0, 0};
+const std::vector<unsigned char> kUserSid = {1, 5, 0, 0, 0, 0, 0, 5, 21, 0, 0,    0, 1, 0,
+                                             0, 0, 2, 0, 0, 0, 3, 0, 0,  0, 0xE9, 3, 0, 0};
 
 const std::vector<ColumnInfo> kColumns = {
-    {kTypeInteger, 0, U"ProcessID"},        {kTypeInteger, 0, U"ParentProcessID"},
-    {kTypeCharacter, 260, U"Name"},         {kTypeCharacter, 32767, U"ImagePath"},
+    {kTypeInteger, 0, U"ProcessID"},         {kTypeInteger, 0, U"ParentProcessID"},
+    {kTypeCharacter, 260, U"Name"},          {kTypeCharacter, 32767, U"ImagePath"},
     {kTypeCharacter, 32767, U"CommandLine"}, {kTypeCharacter, 513, U"UserName"},
-    {kTypeInteger, 0, U"SessionID"},        {kTypeInteger, 0, U"Threads"},
-    {kTypeInteger, 0, U"Handles"},          {kTypeInteger, 0, U"WorkingSetKB"},
-    {kTypeInteger, 0, U"PeakWorkingSetKB"}, {kTypeInteger, 0, U"PrivateKB"},
-    {kTypeInteger, 0, U"KernelTimeMs"},     {kTypeInteger, 0, U"UserTimeMs"},
+    {kTypeInteger, 0, U"SessionID"},         {kTypeInteger, 0, U"Threads"},
+    {kTypeInteger, 0, U"Handles"},           {kTypeInteger, 0, U"WorkingSetKB"},
+    {kTypeInteger, 0, U"PeakWorkingSetKB"},  {kTypeInteger, 0, U"PrivateKB"},
+    {kTypeInteger, 0, U"KernelTimeMs"},      {kTypeInteger, 0, U"UserTimeMs"},
     {kTypeCharacter, 24, U"CreationTime"},
 };
 
-enum Column { kPid, kParent, kName, kPath, kCommandLine, kUser, kSession, kThreads, kHandles,
-              kWorkingSet, kPeak, kPrivate, kKernel, kUserTime, kCreated };
+enum Column {
+    kPid,
+    kParent,
+    kName,
+    kPath,
+    kCommandLine,
+    kUser,
+    kSession,
+    kThreads,
+    kHandles,
+    kWorkingSet,
+    kPeak,
+    kPrivate,
+    kKernel,
+    kUserTime,
+    kCreated
+};
 
 Cell text(std::u32string_view characters) {
     return Cell{std::u32string(characters)};
@@ -106,9 +121,9 @@ Row idleRow() {
             number(0), number(0), number(0), number(0), number(0), number(0), kEmpty};
 }
 Row systemRow() {
-    return {number(4), number(0), text(U"System"), kEmpty, kEmpty, kEmpty, number(0), number(90),
-            number(1800), number(0), number(0), number(0), number(0), number(0),
-            text(U"2026-12-18T20:40:00.000Z")};
+    return {number(4), number(0), text(U"System"), kEmpty,       kEmpty,
+            kEmpty,    number(0), number(90),      number(1800), number(0),
+            number(0), number(0), number(0),       number(0),    text(U"2026-12-18T20:40:00.000Z")};
 }
 Row hostRow() {
     return {number(kHostPid),
@@ -128,9 +143,21 @@ Row hostRow() {
             text(U"2026-12-18T21:16:54.123Z")};
 }
 Row workerRow() {
-    return {number(kWorkerPid), number(kHostPid), text(U"worker.exe"), text(U"C:\\Apps\\worker.exe"),
-            text(U"worker.exe /q"), text(U"VM\\root"), number(1), number(1), number(0), number(0),
-            number(0), number(0), number(0), number(0), text(U"2000-02-29T00:00:00.999Z")};
+    return {number(kWorkerPid),
+            number(kHostPid),
+            text(U"worker.exe"),
+            text(U"C:\\Apps\\worker.exe"),
+            text(U"worker.exe /q"),
+            text(U"VM\\root"),
+            number(1),
+            number(1),
+            number(0),
+            number(0),
+            number(0),
+            number(0),
+            number(0),
+            number(0),
+            text(U"2000-02-29T00:00:00.999Z")};
 }
 
 class ProcessDetailsTest : public HostTest {
@@ -292,9 +319,7 @@ TEST_F(ProcessDetailsTest, AMalformedAnswerIsTrustedOnlyUpToItsFirstBadEntry) {
         {"next offset beyond the answer",
          [](unsigned char* block, ULONG written) { writeAt(block, 0, written + 64, 4); }, 0},
         {"the second entry's next offset beyond the answer",
-         [](unsigned char* block, ULONG written) {
-             writeAt(block, kFirstEntryBytes, written, 4);
-         },
+         [](unsigned char* block, ULONG written) { writeAt(block, kFirstEntryBytes, written, 4); },
          1},
         {"next offset inside its own entry",
          [](unsigned char* block, ULONG) { writeAt(block, 0, 0x40, 4); }, 0},
@@ -358,9 +383,9 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
             // The worker's calls are the last of their kind (the probe of the
             // command line class counts as the first NtQueryInformationProcess).
             const int occurrence = c.call == Call::NtQueryInformationProcess ? 3
-                                   : c.call == Call::ReadProcessMemory      ? 4
-                                   : c.call == Call::OpenProcess            ? 3
-                                                                            : 2;
+                                   : c.call == Call::ReadProcessMemory       ? 4
+                                   : c.call == Call::OpenProcess             ? 3
+                                                                             : 2;
             fakewin::failCall(c.call, error, occurrence);
             const std::vector<Row> rows = rowsListed();
             Row expected = workerRow();
@@ -369,7 +394,8 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
             EXPECT_EQ(rows[2], hostRow());
             EXPECT_EQ(rows[3], expected);
             if (error == ERROR_INVALID_HANDLE) {
-                EXPECT_EQ(reports(), std::vector<std::string>{"6 " + c.name + "/ " + invalidHandle});
+                EXPECT_EQ(reports(),
+                          std::vector<std::string>{"6 " + c.name + "/ " + invalidHandle});
             } else {
                 EXPECT_TRUE(reports().empty()) << reports().front();
             }
@@ -390,7 +416,8 @@ TEST_F(ProcessDetailsTest, AnAccountLookupFailureIsReportedOncePerSid) {
 }
 
 TEST_F(ProcessDetailsTest, LongCommandLinesAndPathsComeWhole) {
-    std::u16string longLine = u"\"C:\\Program Files\\Tools\\worker.exe\" --name=\"caf\u00e9 \U0001F600\"";
+    std::u16string longLine =
+        u"\"C:\\Program Files\\Tools\\worker.exe\" --name=\"caf\u00e9 \U0001F600\"";
     while (longLine.size() < 4000) longLine += u" --option \"with spaces\" \u00fc\u00df";
     std::u16string longPath = u"\\\\?\\C:\\";
     while (longPath.size() < 600) longPath += u"deep\u00e9\\";
@@ -415,8 +442,8 @@ TEST_F(ProcessDetailsTest, LongCommandLinesAndPathsComeWhole) {
             detailsOf(kWorkerPid).imagePath = c.imagePath;
             const std::vector<Row> rows = rowsListed();
             ASSERT_EQ(rows.size(), 4u);
-            EXPECT_EQ(rows[3][kCommandLine], c.commandLine.empty() ? text(U"")
-                                                                   : text(codePoints(c.commandLine)));
+            EXPECT_EQ(rows[3][kCommandLine],
+                      c.commandLine.empty() ? text(U"") : text(codePoints(c.commandLine)));
             EXPECT_EQ(rows[3][kPath], text(codePoints(c.imagePath)));
         }
     }
@@ -448,7 +475,7 @@ TEST_F(ProcessDetailsTest, ACommandLineThatCannotBeReadWholeStaysEmpty) {
 
 TEST_F(ProcessDetailsTest, FiguresBeyond32BitsReadTheLargestIntegerAndTimesNeedACreation) {
     fakewin::FakeProcessDetails& worker = detailsOf(kWorkerPid);
-    worker.workingSetBytes = std::uint64_t{3} << 40;       // 3 TB
+    worker.workingSetBytes = std::uint64_t{3} << 40;               // 3 TB
     worker.peakWorkingSetBytes = (std::uint64_t{2} << 40) - 1024;  // 2 TB less 1 KB: still fits
     worker.pagefileUsageBytes = ~std::uint64_t{0};
     worker.kernelTime = std::int64_t{25} * 24 * 3600 * 10'000'000;  // 25 days
