@@ -322,6 +322,22 @@ BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR exeName, PDW
         FALSE, [&] { return fakewin::queryImageName(process, flags, exeName, size); });
 }
 
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    const fakewin::ProcessObject* object = fakewin::processBehind(process);
+    if (object == nullptr || exitCode == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((object->access & fakewin::kQueryRights) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    constexpr DWORD kStillActive = 259;
+    *exitCode = fakewin::detailsOf(object->processId).ended ? 0 : kStillActive;
+    return TRUE;
+}
+
 BOOL ReadProcessMemory(HANDLE process, LPCVOID baseAddress, LPVOID buffer, SIZE_T size,
                        SIZE_T* bytesRead) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;

@@ -44,6 +44,10 @@ struct FakeProcessDetails {
     std::u16string imagePath;
     DWORD imagePathError = 0;
 
+    // Ended since the system answer: GetExitCodeProcess gives exit code 0
+    // instead of STILL_ACTIVE.
+    bool ended = false;
+
     // The command line, given by the command line class or read through the
     // PEB. queryStatus, when not 0, is what NtQueryInformationProcess
     // answers for this process; readMemoryError fails every memory read;

@@ -160,6 +160,7 @@ BOOL Thread32Next(HANDLE snapshot, THREADENTRY32* entry);
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 HANDLE GetCurrentProcess();
 DWORD GetPriorityClass(HANDLE process);
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR exeName, PDWORD size);
 BOOL ReadProcessMemory(HANDLE process, LPCVOID baseAddress, LPVOID buffer, SIZE_T size,
                        SIZE_T* bytesRead);

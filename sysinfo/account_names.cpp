@@ -43,14 +43,14 @@ std::size_t sidInBlock(const unsigned char* block, DWORD written, const unsigned
 bool AccountNames::userOf(HANDLE process, const char16_t*& name, std::int32_t& count) {
     HANDLE rawToken = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) {
-        reportUnlessUnreadable(u"OpenProcessToken");
+        reportUnlessUnreadable(u"OpenProcessToken", process);
         return false;
     }
     const TokenHandle token(rawToken);
     alignas(8) unsigned char block[kTokenBlockBytes];
     DWORD written = 0;
     if (!GetTokenInformation(token.get(), TokenUser, block, sizeof block, &written)) {
-        reportUnlessUnreadable(u"GetTokenInformation");
+        reportUnlessUnreadable(u"GetTokenInformation", process);
         return false;
     }
     const unsigned char* sid = nullptr;

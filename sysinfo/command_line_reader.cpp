@@ -31,7 +31,7 @@ T readAt(const unsigned char* bytes, std::size_t offset) {
 bool readMemory(HANDLE process, std::uintptr_t address, void* into, std::size_t size) {
     SIZE_T bytesRead = 0;
     if (!ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), into, size, &bytesRead)) {
-        reportUnlessUnreadable(u"ReadProcessMemory");
+        reportUnlessUnreadable(u"ReadProcessMemory", process);
         return false;
     }
     return bytesRead == size;
@@ -65,7 +65,7 @@ bool CommandLineReader::readThroughClass(HANDLE process, unsigned char* block,
     const NTSTATUS status = NtQueryInformationProcess(process, kCommandLineClass, block,
                                                       kCommandLineBlockBytes, &written);
     if (!win::ntSucceeded(status)) {
-        reportStatusUnlessUnreadable(u"NtQueryInformationProcess", status);
+        reportStatusUnlessUnreadable(u"NtQueryInformationProcess", status, process);
         return false;
     }
     // The counted string's characters follow it in the block; they are
@@ -90,7 +90,7 @@ bool CommandLineReader::readThroughPeb(HANDLE process, unsigned char* block, Rea
     const NTSTATUS status = NtQueryInformationProcess(process, ProcessBasicInformation, block,
                                                       kBasicInformationBytes, &written);
     if (!win::ntSucceeded(status)) {
-        reportStatusUnlessUnreadable(u"NtQueryInformationProcess", status);
+        reportStatusUnlessUnreadable(u"NtQueryInformationProcess", status, process);
         return false;
     }
     const auto peb = readAt<std::uintptr_t>(block, kPebAddress);

@@ -161,7 +161,7 @@ void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scra
     if (QueryFullProcessImageNameW(process.get(), 0, win::wide(path), &pathUnits)) {
         setLongText(row, kImagePath, path, static_cast<std::int32_t>(pathUnits), scratch);
     } else {
-        reportUnlessUnreadable(u"QueryFullProcessImageNameW");
+        reportUnlessUnreadable(u"QueryFullProcessImageNameW", process.get());
     }
     ReadText commandLine;
     if (scratch.commandLines.read(process.get(), scratch.block, commandLine)) {

@@ -9,13 +9,32 @@ bool isUnreadableProcessError(DWORD error) {
            error == ERROR_PARTIAL_COPY;
 }
 
-void reportUnlessUnreadable(const char16_t* apiName) {
-    if (!isUnreadableProcessError(GetLastError())) reportSystemError(apiName);
+namespace {
+
+constexpr DWORD kStillActive = 259;
+
+// True when the process behind `process` has ended; the last error is kept.
+bool hasEnded(HANDLE process) {
+    const DWORD error = GetLastError();
+    DWORD exitCode = kStillActive;
+    const bool ended = GetExitCodeProcess(process, &exitCode) && exitCode != kStillActive;
+    SetLastError(error);
+    return ended;
 }
 
-void reportStatusUnlessUnreadable(const char16_t* apiName, NTSTATUS status) {
+}  // namespace
+
+void reportUnlessUnreadable(const char16_t* apiName, HANDLE process) {
+    if (isUnreadableProcessError(GetLastError())) return;
+    if (process != nullptr && (GetLastError() == ERROR_INVALID_HANDLE || hasEnded(process))) {
+        return;
+    }
+    reportSystemError(apiName);
+}
+
+void reportStatusUnlessUnreadable(const char16_t* apiName, NTSTATUS status, HANDLE process) {
     SetLastError(RtlNtStatusToDosError(status));
-    reportUnlessUnreadable(apiName);
+    reportUnlessUnreadable(apiName, process);
 }
 
 }  // namespace ludra

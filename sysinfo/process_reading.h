@@ -15,11 +15,16 @@ namespace ludra {
 bool isUnreadableProcessError(DWORD error);
 
 // After `apiName` failed with the thread's last error: reports it unless the
-// error is one of those.
-void reportUnlessUnreadable(const char16_t* apiName);
+// error is one of those, or `process` (the handle, with query access, the
+// call went through, when given) has ended meanwhile, or the call found that
+// handle invalid: the library opened it just before, so that answer speaks
+// of the process, not of the handle (Wine gives it for a process that is
+// still starting, Windows for some that are ending).
+void reportUnlessUnreadable(const char16_t* apiName, HANDLE process = nullptr);
 
 // The same for a call that answers an NTSTATUS: the status is turned into
 // the Win32 error Windows gives for it (left as the last error) first.
-void reportStatusUnlessUnreadable(const char16_t* apiName, NTSTATUS status);
+void reportStatusUnlessUnreadable(const char16_t* apiName, NTSTATUS status,
+                                  HANDLE process = nullptr);
 
 }  // namespace ludra

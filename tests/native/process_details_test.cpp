@@ -374,10 +374,11 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
         {Call::OpenProcessToken, "OpenProcessToken", {kUser}},
         {Call::GetTokenInformation, "GetTokenInformation", {kUser}},
     };
-    const std::string invalidHandle = "The handle is invalid.\r\n";
+    const std::string noMemory =
+        "Not enough memory resources are available to process this command.\r\n";
     for (const Case& c : cases) {
         for (const DWORD error : {ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER, ERROR_PARTIAL_COPY,
-                                  ERROR_INVALID_HANDLE}) {
+                                  ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY}) {
             SCOPED_TRACE(c.name + " failing with " + std::to_string(error));
             describeMachine();
             // The worker's calls are the last of their kind (the probe of the
@@ -393,13 +394,38 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
             ASSERT_EQ(rows.size(), 4u);
             EXPECT_EQ(rows[2], hostRow());
             EXPECT_EQ(rows[3], expected);
-            if (error == ERROR_INVALID_HANDLE) {
-                EXPECT_EQ(reports(),
-                          std::vector<std::string>{"6 " + c.name + "/ " + invalidHandle});
+            // An invalid handle from a call through the handle just opened
+            // speaks of the process; OpenProcess gives no handle to speak of.
+            const bool reported = error == ERROR_NOT_ENOUGH_MEMORY ||
+                                  (error == ERROR_INVALID_HANDLE && c.call == Call::OpenProcess);
+            if (reported) {
+                const std::string message =
+                    error == ERROR_INVALID_HANDLE ? "The handle is invalid.\r\n" : noMemory;
+                EXPECT_EQ(reports(), std::vector<std::string>{std::to_string(error) + " " + c.name +
+                                                              "/ " + message});
             } else {
                 EXPECT_TRUE(reports().empty()) << reports().front();
             }
         }
+    }
+}
+
+// Windows answers a call about a process that ended after it was opened
+// with whichever error its path ends in: the
+// cells stay empty, and nothing is reported of a process that is gone.
+TEST_F(ProcessDetailsTest, ACallAboutAProcessThatEndedMeanwhileIsNotReported) {
+    for (const Call call :
+         {Call::QueryFullProcessImageName, Call::NtQueryInformationProcess, Call::ReadProcessMemory,
+          Call::OpenProcessToken, Call::GetTokenInformation}) {
+        SCOPED_TRACE(fakewin::callName(call));
+        describeMachine();
+        detailsOf(kWorkerPid).ended = true;
+        fakewin::failCall(call, ERROR_NOT_ENOUGH_MEMORY,
+                          call == Call::NtQueryInformationProcess ? 3
+                          : call == Call::ReadProcessMemory       ? 4
+                                                                  : 2);
+        EXPECT_EQ(rowsListed().size(), 4u);
+        EXPECT_TRUE(reports().empty()) << reports().front();
     }
 }
 
