@@ -126,7 +126,8 @@ bool lookUpUser(HANDLE process, const std::vector<unsigned char>* known,
     DWORD userUnits = 257;
     DWORD domainUnits = 257;
     SID_NAME_USE use;
-    const bool named = LookupAccountSidW(nullptr, sid, user, &userUnits, domain, &domainUnits, &use);
+    const bool named =
+        LookupAccountSidW(nullptr, sid, user, &userUnits, domain, &domainUnits, &use);
     if (sidOut != nullptr) *sidOut = sidBytes;
     return named;
 }
@@ -150,8 +151,8 @@ std::size_t plainDetailCalls() {
         std::memcpy(&id, entry + 0x50, 8);
         ++processes;
         if (id != 0) {
-            const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ,
-                                               FALSE, DWORD(id));
+            const HANDLE process =
+                OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, DWORD(id));
             if (process != nullptr) {
                 DWORD units = 32768;
                 QueryFullProcessImageNameW(process, 0, text, &units);
@@ -178,8 +179,8 @@ std::size_t perProcessCalls() {
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
         ++processes;
-        const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
-                                           entry.th32ProcessID);
+        const HANDLE process =
+            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
         if (process == nullptr) continue;
         FILETIME created, exited, kernel, user;
         GetProcessTimes(process, &created, &exited, &kernel, &user);
@@ -230,13 +231,14 @@ int main(int argc, char** argv) {
         };
         const auto series = bench::compareRounds(repetitions, works);
         all.insert(all.end(), series.begin(), series.end());
-        std::printf("%d extra processes: rows %zu (filtered %zu), plain loop %zu processes, "
-                    "per-process way %zu; reports and breaches %zu\n",
-                    extra, listing.rows, one.rows, plain, perProcess,
-                    listing.problems + one.problems);
+        std::printf(
+            "%d extra processes: rows %zu (filtered %zu), plain loop %zu processes, "
+            "per-process way %zu; reports and breaches %zu\n",
+            extra, listing.rows, one.rows, plain, perProcess, listing.problems + one.problems);
         const std::string p = "details_" + size + "_";
-        bench::printRatio(("$getprocessdetails / the same Windows calls, " + size + " extra").c_str(),
-                          all, p + "library", p + "plain_calls");
+        bench::printRatio(
+            ("$getprocessdetails / the same Windows calls, " + size + " extra").c_str(), all,
+            p + "library", p + "plain_calls");
         bench::printRatio(("$getprocessdetails / the per-process way, " + size + " extra").c_str(),
                           all, p + "library", p + "per_process");
         bench::printRatio(("one-process filter / the whole listing, " + size + " extra").c_str(),
