@@ -29,6 +29,9 @@ PROCESS_COLUMNS = ["szExeFile", "ProcessID", "CntThreads", "ParentProcessID",
                    "PriClassbase", "PriorityClass"]
 MODULE_COLUMNS = ["ModuleName", "ImagePath", "ModuleProcID"]
 THREAD_COLUMNS = ["ThreadID", "BasePriority"]
+DETAILS_COLUMNS = ["ProcessID", "ParentProcessID", "Name", "ImagePath", "CommandLine", "UserName",
+                   "SessionID", "Threads", "Handles", "WorkingSetKB", "PeakWorkingSetKB",
+                   "PrivateKB", "KernelTimeMs", "UserTimeMs", "CreationTime"]
 
 
 class Run:
@@ -109,6 +112,7 @@ class CsvOutput(unittest.TestCase):
             (["--list", "1", "call", "$getprocesslist", "--modules", "--threads"],
              PROCESS_COLUMNS + MODULE_COLUMNS + THREAD_COLUMNS),
             (["call", "$dectohex", "255"], ["result"]),
+            (["call", "$getprocessdetails"], DETAILS_COLUMNS),
         ]
         for args, columns in cases:
             with self.subTest(args=args):
@@ -119,13 +123,22 @@ class CsvOutput(unittest.TestCase):
                 # add their error reports before the summary line.
                 self.assertRegex(run.err, r"(?m)^ludra-host: \$\w+ gave ")
 
+    def test_process_details_fill_every_column_for_wines_processes(self):
+        run, rows = self.read("call", "$getprocessdetails")
+        self.assertEqual(rows[0], DETAILS_COLUMNS)
+        # Every process but the idle one (which Wine does not list) can be
+        # read: each row has all its cells.
+        for row in rows[1:]:
+            self.assertEqual([name for name, cell in zip(DETAILS_COLUMNS, row) if cell == ""], [],
+                             row)
+
     def test_catalogue_tables(self):
         cases = [
             ("library", ["name", "constantPrefix"], 1),
             ("constants", ["number", "text"], 5),
-            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 5),
+            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 6),
             ("parameters",
-             ["function", "position", "type", "flags", "extendedFlags", "text"], 7),
+             ["function", "position", "type", "flags", "extendedFlags", "text"], 9),
         ]
         for table, columns, count in cases:
             with self.subTest(table=table):
@@ -142,7 +155,7 @@ class JsonOutput(unittest.TestCase):
         catalogue = json.loads(run.out)
         self.assertEqual(catalogue["library"], "Ludra")
         lists = [p for f in catalogue["functions"] for p in f["parameters"] if p["type"] == "list"]
-        self.assertEqual([p["flags"] for p in lists], [0x200000, 0x200000])
+        self.assertEqual([p["flags"] for p in lists], [0x200000] * 3)
         self.assertEqual([type(c["number"]) for c in catalogue["constants"]], [int] * 5)
 
         run = ludra_host("--format", "json", "call", "$getprocesslist", "--modules", "--threads")
