@@ -7,6 +7,9 @@
 // (PagefileUsage), CPU times, creation times, thread and handle counts (in
 // steps of 32) and session ids; the command line only through the PEB (it
 // knows no command line class); every process's user reads as VM\root.
+// What it does not give: GetProcessHandleCount answers 0 and
+// PROCESS_MEMORY_COUNTERS_EX.PrivateUsage 0, which is why the library reads
+// neither; the handle counts it gives are not checked against anything.
 #include <windows.h>
 
 #include <gtest/gtest.h>
