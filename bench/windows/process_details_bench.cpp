@@ -8,6 +8,10 @@
 //       OpenProcess, GetProcessTimes, GetProcessMemoryInfo,
 //       ProcessIdToSessionId, the image path, the PEB's command line and the
 //       token's user looked up every time;
+//   (a') the loop of (a) with the host's share: the same host service calls
+//       the listing makes (columns, a row and its 15 cells a process) made
+//       directly, so that what is left over is the library's own;
+//   (s) the one system process answer alone, the floor of the filter;
 //   (f) the one-process filter, asked for the bench's own process.
 //
 //   ludra_windows_process_details_bench.exe [rounds [runs]]     (default 5 5)
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "bench/windows/timer.h"
+#include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
 #include "tests/windows/crowd/sleepers.h"
@@ -78,6 +83,110 @@ private:
     std::unique_ptr<refhost::ReferenceHost> host_;
     HostValue list_ = nullptr;
 };
+
+// What one $getprocessdetails call asks of the host, asked directly: the
+// parameter's type and list, a handle, its row count, the 15 columns, then a
+// new value, a row and its 15 cells a process, the handle freed and the
+// result value made; then the release message.
+class HostShare {
+public:
+    HostShare() {
+        const void* values = refhost::ReferenceHost::valueServices();
+        const void* lists = refhost::ReferenceHost::listServices();
+        newValue_ = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
+        freeValue_ = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
+        setChars_ = slotOf<ValueSlots::SetChars>(values, ValueSlots::kSetChars);
+        setLong_ = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
+        getList_ = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
+        getType_ = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
+        newList_ = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
+        freeList_ = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
+        getCell_ = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
+        addRow_ = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
+        rowCount_ = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
+        defineColumn_ = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
+        name_->capacity = 31;
+        name_->kind = kHostTextKind;
+        name_->length = 6;
+        for (int k = 0; k < 6; ++k) {
+            const char32_t c = U"Column"[k];
+            std::memcpy(name_.characters + 4 * k, &c, 4);
+        }
+    }
+    void prepare(refhost::EntryProcedure entry) {
+        host_.reset();
+        host_ = std::make_unique<refhost::ReferenceHost>(entry);
+        host_->primeLibrary();
+        list_ = host_->makeList();
+    }
+    void begin() {
+        host_->beginMessage(MSG_CALL_FUNCTION);
+        std::int32_t type = 0;
+        getType_(list_, &type, 0);
+        handle_ = newList_(getList_(list_, 0, 0, 0));
+        rowCount_(handle_);
+        for (std::int32_t column = 1; column <= 15; ++column) {
+            const bool text = column >= 3 && column <= 6;
+            defineColumn_(handle_, column, text ? kTypeCharacter : kTypeInteger, 0,
+                          text ? 32767 : 0, 0, &*name_);
+        }
+    }
+    // One row: the four texts and the creation time as code points, the rest numbers.
+    void row(const std::u32string (&texts)[4]) {
+        static const std::u32string created = U"2026-12-18T21:16:54.123Z";
+        const HostValue made = newValue_();
+        const std::int32_t number = addRow_(handle_, 0, 0, 0);
+        HostValue cell = nullptr;
+        for (std::int32_t column = 1; column <= 15; ++column) {
+            getCell_(handle_, number, column, &cell, 1);
+            if (column == 1) freeValue_(made);
+            if (column >= 3 && column <= 6) {
+                const std::u32string& text = texts[column - 3];
+                setChars_(cell, text.data(), std::int32_t(text.size()));
+            } else if (column == 15) {
+                setChars_(cell, created.data(), std::int32_t(created.size()));
+            } else {
+                setLong_(cell, column);
+            }
+        }
+    }
+    void end() {
+        freeList_(handle_);
+        const HostValue result = newValue_();
+        setLong_(result, 0);
+        freeValue_(result);
+        host_->endMessage();
+        host_->beginMessage(MSG_RELEASE_RECORDS);
+        host_->endMessage();
+    }
+    void check() {
+        breaches += host_->breaches().size();
+        host_.reset();
+    }
+    std::size_t breaches = 0;
+
+private:
+    ValueSlots::NewValue newValue_;
+    ValueSlots::FreeValue freeValue_;
+    ValueSlots::SetChars setChars_;
+    ValueSlots::SetLong setLong_;
+    ValueSlots::GetList getList_;
+    ValueSlots::GetType getType_;
+    ListSlots::NewList newList_;
+    ListSlots::FreeList freeList_;
+    ListSlots::GetCell getCell_;
+    ListSlots::AddRow addRow_;
+    ListSlots::RowCount rowCount_;
+    ListSlots::DefineColumn defineColumn_;
+    HostTextBuffer<31> name_;
+    std::unique_ptr<refhost::ReferenceHost> host_;
+    HostValue list_ = nullptr;
+    HostListHandle handle_ = nullptr;
+};
+
+std::u32string widened(const wchar_t* units, std::size_t count) {
+    return std::u32string(units, units + count);
+}
 
 // The command line through the PEB, as the library reads it under Wine.
 std::size_t commandLineUnits(HANDLE process, QueryProcess query, wchar_t* into) {
@@ -134,8 +243,16 @@ bool lookUpUser(HANDLE process, const std::vector<unsigned char>* known,
 
 std::vector<unsigned char> systemBlock(std::size_t(1) << 22);
 
-// (a): what the library asks of Windows, asked directly.
-std::size_t plainDetailCalls() {
+// (s): the system process answer alone.
+bool systemAnswer() {
+    static const auto query = ntdll<QuerySystem>("NtQuerySystemInformation");
+    ULONG written = 0;
+    return query(5, systemBlock.data(), ULONG(systemBlock.size()), &written) >= 0;
+}
+
+// (a): what the library asks of Windows, asked directly; with `share`, each
+// process's row written through the host as the listing writes it.
+std::size_t plainDetailCalls(HostShare* share = nullptr) {
     static const auto query = ntdll<QuerySystem>("NtQuerySystemInformation");
     static const auto queryProcess = ntdll<QueryProcess>("NtQueryInformationProcess");
     ULONG written = 0;
@@ -143,6 +260,7 @@ std::size_t plainDetailCalls() {
     static wchar_t text[32768];
     std::vector<unsigned char> knownSid;
     std::size_t processes = 0;
+    if (share != nullptr) share->begin();
     for (std::size_t at = 0;;) {
         const unsigned char* entry = systemBlock.data() + at;
         ULONG next = 0;
@@ -150,20 +268,33 @@ std::size_t plainDetailCalls() {
         std::uint64_t id = 0;
         std::memcpy(&id, entry + 0x50, 8);
         ++processes;
+        std::u32string texts[4];
         if (id != 0) {
             const HANDLE process =
                 OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, DWORD(id));
             if (process != nullptr) {
                 DWORD units = 32768;
                 QueryFullProcessImageNameW(process, 0, text, &units);
-                commandLineUnits(process, queryProcess, text);
+                if (share != nullptr) texts[1] = widened(text, units);
+                const std::size_t lineUnits = commandLineUnits(process, queryProcess, text);
+                if (share != nullptr) texts[2] = widened(text, lineUnits);
                 lookUpUser(process, knownSid.empty() ? nullptr : &knownSid, &knownSid);
+                if (share != nullptr) texts[3] = U"VM\\root";
                 CloseHandle(process);
             }
+        }
+        if (share != nullptr) {
+            USHORT nameBytes = 0;
+            const wchar_t* name = nullptr;
+            std::memcpy(&nameBytes, entry + 0x38, 2);
+            std::memcpy(&name, entry + 0x40, 8);
+            if (name != nullptr) texts[0] = widened(name, nameBytes / 2);
+            share->row(texts);
         }
         if (next == 0) break;
         at += next;
     }
+    if (share != nullptr) share->end();
     return processes;
 }
 
@@ -220,12 +351,16 @@ int main(int argc, char** argv) {
         DetailsListing listing(entry, 0);
         DetailsListing one(entry, std::int32_t(GetCurrentProcessId()));
         std::size_t plain = 0;
+        HostShare share;
         std::size_t perProcess = 0;
         std::vector<bench::Work> works{
             {"details_" + size + "_library", [&] { listing.run(); }, [&] { listing.prepare(); },
              [&] { listing.check(); }},
             {"details_" + size + "_plain_calls", [&] { plain = plainDetailCalls(); }},
             {"details_" + size + "_per_process", [&] { perProcess = perProcessCalls(); }},
+            {"details_" + size + "_calls_and_host_share", [&] { plainDetailCalls(&share); },
+             [&] { share.prepare(entry); }, [&] { share.check(); }},
+            {"details_" + size + "_system_answer", [&] { systemAnswer(); }},
             {"details_" + size + "_one_process", [&] { one.run(); }, [&] { one.prepare(); },
              [&] { one.check(); }},
         };
@@ -239,11 +374,18 @@ int main(int argc, char** argv) {
         bench::printRatio(
             ("$getprocessdetails / the same Windows calls, " + size + " extra").c_str(), all,
             p + "library", p + "plain_calls");
+        bench::printRatio(
+            ("$getprocessdetails / the same calls and the host's share, " + size + " extra")
+                .c_str(),
+            all, p + "library", p + "calls_and_host_share");
         bench::printRatio(("$getprocessdetails / the per-process way, " + size + " extra").c_str(),
                           all, p + "library", p + "per_process");
         bench::printRatio(("one-process filter / the whole listing, " + size + " extra").c_str(),
                           all, p + "one_process", p + "library");
-        problems += listing.problems + one.problems;
+        bench::printRatio(
+            ("the system answer alone / the whole listing, " + size + " extra").c_str(), all,
+            p + "system_answer", p + "library");
+        problems += listing.problems + one.problems + share.breaches;
     }
     sleepers.endAll();
     std::printf("%d rounds of %d runs\n", repetitions.rounds, repetitions.runs);
