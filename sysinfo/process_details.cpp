@@ -37,7 +37,9 @@
 // The figures of every process come from one system-wide answer, without
 // opening any process (so they are there also for the protected processes
 // and those of other users); only the path, command line and user are asked
-// of each process, through one handle with the least access they need.
+// of each process, through one handle with the least access they need
+// (where the command line must be read from the process's memory and a
+// process refuses that, query access alone: its path and user without it).
 #include <memory>
 #include <new>
 #include <optional>
@@ -148,10 +150,29 @@ void addFigures(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratc
     if (formatUtcTime(facts.creationTime, created) > 0) row.setText(kCreationTime, created);
 }
 
+// A handle on the process with the access its command line needs; when
+// that is more than query access (the command line read from its memory)
+// and refused, as for a protected process, one with query access alone, so
+// that its path and user are still read. Null when neither is granted.
+ProcessHandle openForDetails(DWORD processId, const CommandLineReader& commandLines,
+                             bool& commandLineReadable) {
+    const DWORD access = commandLines.accessNeeded();
+    commandLineReadable = true;
+    ProcessHandle process(OpenProcess(access, FALSE, processId));
+    if (!process && GetLastError() == ERROR_ACCESS_DENIED &&
+        access != PROCESS_QUERY_LIMITED_INFORMATION) {
+        commandLineReadable = false;
+        process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    }
+    return process;
+}
+
 // The image path, command line and user, through one handle.
 void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scratch) {
     scratch.commandLines.decideWay();
-    const ProcessHandle process(OpenProcess(scratch.commandLines.accessNeeded(), FALSE, processId));
+    bool commandLineReadable = false;
+    const ProcessHandle process =
+        openForDetails(processId, scratch.commandLines, commandLineReadable);
     if (!process) {
         reportUnlessUnreadable(u"OpenProcess");
         return;
@@ -164,7 +185,8 @@ void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scra
         reportUnlessUnreadable(u"QueryFullProcessImageNameW", process.get());
     }
     ReadText commandLine;
-    if (scratch.commandLines.read(process.get(), scratch.block, commandLine)) {
+    if (commandLineReadable &&
+        scratch.commandLines.read(process.get(), scratch.block, commandLine)) {
         setLongText(row, kCommandLine, commandLine.units, commandLine.count, scratch);
     }
     const char16_t* user = nullptr;

@@ -366,16 +366,32 @@ private:
                 created ? text(U"2026-12-18T21:16:54.123Z") : Cell{}};
     }
 
+    // The error OpenProcess gives this time: the injected one, the
+    // process's own refusal, or none.
+    DWORD openError(const fakewin::FakeProcess& process) {
+        if (fails(Call::OpenProcess)) return reportedCode(Call::OpenProcess, injection_->error);
+        return process.openError;
+    }
+
     void perProcess(const fakewin::FakeProcess& process, std::vector<Cell>& row) {
-        if (fails(Call::OpenProcess)) return report(u"OpenProcess", true);
-        if (process.openError != 0) return;
+        // Refused the access to read its memory, a process is opened again
+        // with query access alone, and shows no command line.
+        DWORD error = openError(process);
+        const bool reopened = error == ERROR_ACCESS_DENIED;
+        if (reopened) error = openError(process);
+        if (error != 0) {
+            if (failing_ == Call::OpenProcess && error != process.openError) {
+                report(u"OpenProcess", true);
+            }
+            return;
+        }
         const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
         if (fails(Call::QueryFullProcessImageName)) {
             report(u"QueryFullProcessImageNameW", true);
         } else {
             row[3] = Cell{widen(details.imagePath)};
         }
-        commandLine(details, row);
+        if (!reopened) commandLine(details, row);
         user(details, row);
     }
 

@@ -209,14 +209,19 @@ TEST_F(ProcessDetailsTest, EveryProcessGetsItsRowWithEveryColumn) {
         EXPECT_TRUE(changed_);
         EXPECT_TRUE(reports().empty()) << reports().front();
         // One system answer; each process but the idle one opened once, with
-        // no more access than the command line's way needs.
+        // no more access than the command line's way needs (the system,
+        // which refuses it, once more with query access alone).
         EXPECT_EQ(fakewin::callCount(Call::NtQuerySystemInformation), 1);
-        const DWORD access = commandLineClass ? PROCESS_QUERY_LIMITED_INFORMATION
-                                              : PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
-        const auto& opens = fakewin::machine().openProcessCalls;
-        ASSERT_EQ(opens.size(), 3u);
-        for (const auto& open : opens) EXPECT_EQ(open.access, access);
-        EXPECT_EQ(opens[0].processId, kSystemPid);
+        const DWORD limited = PROCESS_QUERY_LIMITED_INFORMATION;
+        const DWORD access = commandLineClass ? limited : limited | PROCESS_VM_READ;
+        std::vector<std::pair<DWORD, DWORD>> opened;
+        for (const auto& open : fakewin::machine().openProcessCalls) {
+            opened.emplace_back(open.processId, open.access);
+        }
+        std::vector<std::pair<DWORD, DWORD>> expected = {{kSystemPid, access}};
+        if (!commandLineClass) expected.emplace_back(kSystemPid, limited);
+        expected.insert(expected.end(), {{kHostPid, access}, {kWorkerPid, access}});
+        EXPECT_EQ(opened, expected);
         // Both processes run as one user: its SID is looked up once.
         EXPECT_EQ(fakewin::callCount(Call::LookupAccountSid), 1);
     }
@@ -237,7 +242,7 @@ TEST_F(ProcessDetailsTest, TheSecondParameterListsOneProcessOnly) {
     };
     const Case cases[] = {
         {static_cast<std::int32_t>(kWorkerPid), {workerRow()}, 1},
-        {0, {idleRow(), systemRow(), hostRow(), workerRow()}, 3},
+        {0, {idleRow(), systemRow(), hostRow(), workerRow()}, 4},
         {4242, {}, 0},  // no such process: no row, nothing opened
         {-5, {}, 0},
     };
@@ -249,6 +254,21 @@ TEST_F(ProcessDetailsTest, TheSecondParameterListsOneProcessOnly) {
         EXPECT_EQ(host.readListOf(list).rows, c.rows);
         EXPECT_EQ(host.readListOf(list).columns, kColumns);
         EXPECT_EQ(static_cast<int>(fakewin::machine().openProcessCalls.size()), c.opens);
+    }
+}
+
+// A protected process lets itself be queried but not read: where the command
+// line must be read from its memory, it shows its path and user without it.
+TEST_F(ProcessDetailsTest, AProcessThatRefusesToBeReadStillShowsItsPathAndUser) {
+    for (const bool commandLineClass : {false, true}) {
+        SCOPED_TRACE(commandLineClass ? "command line class" : "command line through the PEB");
+        describeMachine();
+        fakewin::machine().details.knowsCommandLineClass = commandLineClass;
+        fakewin::findProcess(kWorkerPid)->grantableAccess = PROCESS_QUERY_LIMITED_INFORMATION;
+        Row expected = workerRow();
+        if (!commandLineClass) expected[kCommandLine] = kEmpty;
+        EXPECT_EQ(rowsListed()[3], expected);
+        EXPECT_TRUE(reports().empty());
     }
 }
 
@@ -385,12 +405,17 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
             // command line class counts as the first NtQueryInformationProcess).
             const int occurrence = c.call == Call::NtQueryInformationProcess ? 3
                                    : c.call == Call::ReadProcessMemory       ? 4
-                                   : c.call == Call::OpenProcess             ? 3
+                                   : c.call == Call::OpenProcess             ? 4
                                                                              : 2;
             fakewin::failCall(c.call, error, occurrence);
             const std::vector<Row> rows = rowsListed();
             Row expected = workerRow();
-            for (const Column column : c.empty) expected[column] = kEmpty;
+            // Refused the access to read its memory, the process is opened
+            // again with query access alone.
+            const bool reopened = c.call == Call::OpenProcess && error == ERROR_ACCESS_DENIED;
+            for (const Column column : reopened ? std::vector<Column>{kCommandLine} : c.empty) {
+                expected[column] = kEmpty;
+            }
             ASSERT_EQ(rows.size(), 4u);
             EXPECT_EQ(rows[2], hostRow());
             EXPECT_EQ(rows[3], expected);
