@@ -232,27 +232,33 @@ TEST_F(WindowsProcessDetailsTest, TheSecondParameterListsThatProcessAlone) {
     EXPECT_GT(list({host.makeInteger(0)}).rows.size(), 1u);
 }
 
+// Compared are the processes that lived through it all: listed before wmic
+// and after it with the same name and parent (other tests start and end
+// processes meanwhile, and an id may be reused), and named by wmic (a
+// process still starting has no name yet).
 TEST_F(WindowsProcessDetailsTest, NamesIdsAndParentsAgreeWithWmic) {
+    const ListSnapshot before = list();
     const auto wmic = testing::wmicProcesses(60000);
     ASSERT_FALSE(wmic.empty()) << "wmic gave no process table";
-    // Listed after wmic, which may have brought up a desktop process; wmic
-    // itself has ended by then.
-    const ListSnapshot listed = list();
+    const ListSnapshot after = list();
     int compared = 0;
-    for (const auto& [id, process] : wmic) {
-        const Row* row = rowOf(listed, id);
-        if (row == nullptr) continue;  // ended since (wmic.exe among them)
+    for (const Row& row : after.rows) {
+        if (integerIn(row, kPid) == 0) continue;  // Windows gives the idle process no name
+        const Row* earlier = rowOf(before, std::uint32_t(integerIn(row, kPid)));
+        if (earlier == nullptr || (*earlier)[kName] != row[kName] ||
+            (*earlier)[kParent] != row[kParent]) {
+            continue;
+        }
+        const auto found = wmic.find(std::uint32_t(integerIn(row, kPid)));
+        ASSERT_NE(found, wmic.end()) << "process " << integerIn(row, kPid) << " is not in wmic's";
+        const testing::WmicProcess& process = found->second;
+        if (process.name.empty()) continue;
         ++compared;
-        EXPECT_EQ((*row)[kName], Cell{std::u32string(process.name.begin(), process.name.end())})
-            << id;
-        EXPECT_EQ(integerIn(*row, kParent), std::int32_t(process.parentId)) << id;
+        EXPECT_EQ(row[kName], Cell{std::u32string(process.name.begin(), process.name.end())})
+            << integerIn(row, kPid);
+        EXPECT_EQ(integerIn(row, kParent), std::int32_t(process.parentId)) << integerIn(row, kPid);
     }
-    EXPECT_GE(compared, 5) << "too few processes in both listings";
-    for (const Row& row : listed.rows) {
-        const auto id = std::uint32_t(integerIn(row, kPid));
-        if (id == GetCurrentProcessId()) continue;
-        EXPECT_TRUE(wmic.count(id)) << "process " << id << " is not in wmic's table";
-    }
+    EXPECT_GE(compared, 5) << "too few processes lived through both listings";
 }
 
 }  // namespace
