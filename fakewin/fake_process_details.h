@@ -1,9 +1,10 @@
 // Native tests only: what the fake Windows answers, beyond Tool Help, about
 // the processes of the described machine (fake_machine.h): the system-wide
 // process answer of NtQuerySystemInformation, and through a process handle
-// its image path, its basic information and memory (the PEB, its process
-// parameters and the command line they point to), the command line class,
-// and its token's user with the account names of the SIDs.
+// its image path, whether it has ended (GetExitCodeProcess), its basic
+// information and memory (the PEB, its process parameters and the command
+// line they point to), the command line class, and its token's user with
+// the account names of the SIDs.
 //
 // The processes themselves are Machine::processes, in that order; their id,
 // parent, image name (exeFile) and thread count come from there, the rest
