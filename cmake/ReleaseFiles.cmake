@@ -8,6 +8,8 @@
 # - the DLL stripped, its debug information in LUDRA.dll.debug, which the DLL
 #   names in its .gnu_debuglink section together with the debug file's CRC-32:
 #   gdb and addr2line find it beside the DLL and refuse one from another build;
+# - ludra-host.exe, built as reproducibly (tools/ludra-host/CMakeLists.txt),
+#   and the texts with Windows line ends;
 # - SHA256SUMS of the files a release holds, and install rules that put those
 #   files, side by side, in the install prefix (scripts/package zips them).
 #
@@ -37,23 +39,44 @@ add_custom_command(TARGET LUDRA POST_BUILD
   COMMENT "Moving the debug information of LUDRA.dll to LUDRA.dll.debug"
   VERBATIM)
 
-# The files of a release, as they lie in the install prefix and the package.
-set(LUDRA_RELEASE_TEXTS ${PROJECT_SOURCE_DIR}/INSTALL.txt ${PROJECT_SOURCE_DIR}/LICENSE)
-set(LUDRA_CHECKSUMS ${CMAKE_BINARY_DIR}/release/SHA256SUMS)
+# The files of a release, as they lie in the install prefix and the package:
+# the DLL, its debug file, ludra-host.exe to try it with, and the texts a
+# person opens on Windows, with Windows line ends: INSTALL.txt, LICENSE and
+# the reference of the script functions.
+set(LUDRA_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(LUDRA_RELEASE_TEXTS "")
+foreach(pair "INSTALL.txt=INSTALL.txt" "LICENSE=LICENSE"
+             "docs/script-functions.md=SCRIPT-FUNCTIONS.txt")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 shipped)
+  add_custom_command(
+    OUTPUT ${LUDRA_RELEASE_DIR}/${shipped}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source}
+            -DOUTPUT=${LUDRA_RELEASE_DIR}/${shipped} -P ${PROJECT_SOURCE_DIR}/cmake/write_crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/write_crlf.cmake
+    COMMENT "Writing ${shipped} with Windows line ends"
+    VERBATIM)
+  list(APPEND LUDRA_RELEASE_TEXTS ${LUDRA_RELEASE_DIR}/${shipped})
+endforeach()
+
+# ludra-host is defined later (tools/); generator expressions and target
+# names resolve once every target is known.
+set(LUDRA_RELEASE_PROGRAMS $<TARGET_FILE:LUDRA> ${LUDRA_DEBUG_FILE} $<TARGET_FILE:ludra-host>)
+set(LUDRA_CHECKSUMS ${LUDRA_RELEASE_DIR}/SHA256SUMS)
 add_custom_command(
   OUTPUT ${LUDRA_CHECKSUMS}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${LUDRA_CHECKSUMS}
-          "-DFILES=$<TARGET_FILE:LUDRA>;${LUDRA_DEBUG_FILE};${LUDRA_RELEASE_TEXTS}"
+          "-DFILES=${LUDRA_RELEASE_PROGRAMS};${LUDRA_RELEASE_TEXTS}"
           -P ${PROJECT_SOURCE_DIR}/cmake/write_checksums.cmake
-  DEPENDS LUDRA $<TARGET_FILE:LUDRA> ${LUDRA_RELEASE_TEXTS}
+  DEPENDS LUDRA ludra-host $<TARGET_FILE:LUDRA> $<TARGET_FILE:ludra-host> ${LUDRA_RELEASE_TEXTS}
           ${PROJECT_SOURCE_DIR}/cmake/write_checksums.cmake
   COMMENT "Writing SHA256SUMS of the release files"
   VERBATIM)
 add_custom_target(ludra_checksums ALL DEPENDS ${LUDRA_CHECKSUMS})
 
 # A plug-in is installed by copying files, so the prefix holds them flat.
-install(FILES $<TARGET_FILE:LUDRA> ${LUDRA_DEBUG_FILE} ${LUDRA_RELEASE_TEXTS} ${LUDRA_CHECKSUMS}
-        DESTINATION .)
+install(FILES ${LUDRA_RELEASE_PROGRAMS} ${LUDRA_RELEASE_TEXTS} ${LUDRA_CHECKSUMS} DESTINATION .)
 
 # The package's name, for scripts/package.
 set(LUDRA_PACKAGE_NAME ludra-${PROJECT_VERSION}-win64 CACHE INTERNAL

@@ -4,14 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "fakewin/fake_machine.h"
-#include "fakewin/fake_process_object.h"
+#include "fakewin/fake_processes.h"
 #include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
 
-constexpr DWORD kQueryRights = PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr std::size_t kTokenUserBytes = 16;
 
 struct TokenObject {
@@ -19,18 +17,15 @@ struct TokenObject {
 };
 
 BOOL openToken(HANDLE process, DWORD access, HANDLE* token) {
-    std::uint32_t error = 0;
-    if (shouldFail(Call::OpenProcessToken, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
-    const auto* object = handlePayload<ProcessObject>(process, HandleKind::Process);
-    if (object == nullptr || token == nullptr) {
-        SetLastError(object == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    if (failsWithLastError(Call::OpenProcessToken)) return FALSE;
+    const OpenedProcess* object = queryableProcess(process);
+    if (object == nullptr) return FALSE;
+    if (token == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const FakeProcessDetails& details = detailsOf(object->processId);
-    if ((object->access & kQueryRights) == 0 || access != TOKEN_QUERY) {
+    if (access != TOKEN_QUERY) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -45,11 +40,7 @@ BOOL openToken(HANDLE process, DWORD access, HANDLE* token) {
 
 BOOL tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, void* information,
                       DWORD length, DWORD* returnLength) {
-    std::uint32_t error = 0;
-    if (shouldFail(Call::GetTokenInformation, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
+    if (failsWithLastError(Call::GetTokenInformation)) return FALSE;
     const auto* object = handlePayload<TokenObject>(token, HandleKind::Other);
     if (object == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -94,11 +85,7 @@ bool putName(const std::u16string& text, WCHAR* into, DWORD* room) {
 
 BOOL lookUpSid(const void* sid, WCHAR* name, DWORD* nameUnits, WCHAR* domain, DWORD* domainUnits,
                SID_NAME_USE* use) {
-    std::uint32_t error = 0;
-    if (shouldFail(Call::LookupAccountSid, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
+    if (failsWithLastError(Call::LookupAccountSid)) return FALSE;
     if (sid == nullptr || nameUnits == nullptr || domainUnits == nullptr || use == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -1,29 +1,31 @@
 // Native tests only: the scriptable machine behind the fake Windows calls.
 //
-// A test describes the processes it wants (with their modules), the threads
-// of the system and the system messages, then runs the library. The fake
-// answers Tool Help, OpenProcess, GetPriorityClass, CloseHandle and
-// FormatMessageW from this description the way Windows does: a snapshot
-// copies the state of the moment it is taken, entries are refused when their
-// dwSize is too small, handles are validated and counted. Every fake call asks
-// fakewin::shouldFail first (fault_points.h), so any call can also be made to
-// fail with a chosen last error.
+// A test describes the Windows objects it wants (processes with their
+// modules, the system's threads, the system messages here; the service
+// manager and the workstation in fake_services.h), then runs the library.
+// Each fake_*.cpp answers one family of calls from that description the way
+// Windows does: a snapshot copies the state of the moment it is taken, a
+// handle keeps what its object answered when it was opened, entries and
+// handles are checked, handles are counted (handle_registry.h). Every fake
+// call asks fault_points.h first, where the kinds of call are listed once, so
+// any call can also be made to fail with a chosen last error.
 //
-// The handle registry at the end is shared by every fake that hands out
-// handles (the service manager's too), so that one count tells a test whether
-// anything was left open.
+// Each kind of object is a small struct of its own, and a process is split by
+// the calls that read it: a new call adds its answer to the struct of the
+// calls it belongs with (a query through a process handle to ProcessAnswers),
+// or a struct of its own.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fakewin/fake_process_details.h"
 #include "fakewin/fault_points.h"
+#include "fakewin/handle_registry.h"
 #include "platform/native_windows.h"
 
 namespace fakewin {
@@ -39,7 +41,32 @@ struct FakeThread {
     LONG basePriority = 8;
 };
 
+// How module snapshots of a process fail: with `error` when not 0 (a process
+// started suspended gives ERROR_NOACCESS / ERROR_PARTIAL_COPY); before that,
+// the next `badLengthFailures` snapshots with ERROR_BAD_LENGTH, as while the
+// target's loader data is changing.
+struct ModuleSnapshotRule {
+    DWORD error = 0;
+    int badLengthFailures = 0;
+};
+
+// OpenProcess on a process: grants an access within `grantable` (else
+// ERROR_ACCESS_DENIED); `openError`, when not 0, fails every open.
+struct ProcessAccess {
+    DWORD grantable = 0x1FFFFF;  // PROCESS_ALL_ACCESS
+    DWORD openError = 0;
+};
+
+// What a handle to the process answers, as the process was when the handle
+// was opened (fake_processes.h).
+struct ProcessAnswers {
+    // GetPriorityClass; 0 fails with priorityClassError.
+    DWORD priorityClass = 0x20;  // NORMAL_PRIORITY_CLASS
+    DWORD priorityClassError = ERROR_ACCESS_DENIED;
+};
+
 struct FakeProcess {
+    // What a process snapshot lists of it.
     DWORD id = 0;
     DWORD parentId = 0;
     std::u16string exeFile;  // szExeFile (cut to 259 units by the snapshot)
@@ -47,25 +74,14 @@ struct FakeProcess {
     // cntThreads of the entry; negative: the number of the machine's threads
     // this process owns when the snapshot is taken.
     int threadCount = -1;
+
+    // What a module snapshot of it lists, and how one fails.
     std::vector<FakeModule> modules;
+    ModuleSnapshotRule moduleSnapshot;
 
-    // OpenProcess: granted when the access asked is within grantableAccess
-    // (else ERROR_ACCESS_DENIED); openError, when not 0, fails every open.
-    DWORD grantableAccess = 0x1FFFFF;
-    DWORD openError = 0;
-    // GetPriorityClass answer; 0 fails with priorityClassError.
-    DWORD priorityClass = 0x20;  // NORMAL_PRIORITY_CLASS
-    DWORD priorityClassError = ERROR_ACCESS_DENIED;
-
-    // Module snapshot: fails with moduleSnapshotError when not 0 (a process
-    // started suspended gives ERROR_NOACCESS / ERROR_PARTIAL_COPY); before
-    // that, the next badLengthFailures snapshots fail with ERROR_BAD_LENGTH,
-    // as while the target's loader data is changing.
-    DWORD moduleSnapshotError = 0;
-    int badLengthFailures = 0;
+    ProcessAccess access;
+    ProcessAnswers answers;
 };
-
-enum class HandleKind { Snapshot, Process, ServiceManager, Other };
 
 struct OpenProcessCall {
     DWORD access;
@@ -112,11 +128,10 @@ struct Machine {
 Machine& machine();
 
 // Back to the whole fake Windows as a test finds it, every part at once: no
-// processes, no threads, the default messages (5, 6, 8, 18, 24, 87, 122,
-// 299, 998 with Windows' own texts), a service manager that opens and lists
-// no service, a workstation reporting 6.1 with no buffer handed out, the
-// strings of strings.rc, no injected faults, zero counts, and an empty
-// handle registry.
+// processes or threads, Windows' own texts for the usual error codes
+// (fake_machine.cpp), each other part as its header describes its defaults
+// (the service manager and workstation, the strings of strings.rc), no
+// injected fault, zero counts and no open handle.
 void resetMachine();
 
 // Conveniences for building the machine. References stay valid while
@@ -129,41 +144,14 @@ FakeProcess* findProcess(DWORD id);
 // Successful snapshots taken of each kind since the reset (the flags of
 // CreateToolhelp32Snapshot, TH32CS_SNAPMODULE32 counting as modules).
 int snapshotsTaken(DWORD kindFlag);
-// The most snapshots that were open at the same time since the reset.
-int peakOpenSnapshots();
 
 // ---------------------------------------------------------------------------
-// Handle registry shared by the fakes.
+// For the fakes' entry points.
 
-// Registers a new handle of `kind` carrying `payload` (any state the fake
-// keeps for it) and returns it. Handles are distinct, never null and never
-// INVALID_HANDLE_VALUE.
-HANDLE openHandle(HandleKind kind, std::shared_ptr<void> payload = {});
-
-// Unregisters `handle` if it is open and of `kind`; false otherwise (the
-// caller then fails with ERROR_INVALID_HANDLE). A failed close is counted.
-bool closeHandle(HANDLE handle, HandleKind kind);
-
-// True when `handle` is open and of `kind`.
-bool isOpenHandle(HANDLE handle, HandleKind kind);
-
-// The payload `handle` was opened with, when it is open and of `kind`.
-template <typename T>
-T* handlePayload(HANDLE handle, HandleKind kind);
-
-int openHandleCount();
-int openHandleCount(HandleKind kind);
-// Closes asked for handles that were not open (or of another kind).
-int invalidCloseCount();
-
-// ---------------------------------------------------------------------------
-
-std::shared_ptr<void> payloadOf(HANDLE handle, HandleKind kind);
-
-// For the fakes' entry points: runs `call`, and when the fake itself runs out
-// of memory (tests make allocations fail on purpose) fails the call with
-// ERROR_NOT_ENOUGH_MEMORY, as Windows would, instead of throwing into the
-// library through a C interface.
+// Runs `call`, and when the fake itself runs out of memory (tests make
+// allocations fail on purpose) fails the call with ERROR_NOT_ENOUGH_MEMORY,
+// as Windows would, instead of throwing into the library through a C
+// interface.
 template <typename Result, typename Call>
 Result failingOnNoMemory(Result failed, Call&& call) noexcept {
     try {
@@ -181,11 +169,6 @@ void logCall(std::vector<Entry>& log, const Entry& entry) noexcept {
         log.push_back(entry);
     } catch (...) {
     }
-}
-
-template <typename T>
-T* handlePayload(HANDLE handle, HandleKind kind) {
-    return static_cast<T*>(payloadOf(handle, kind).get());
 }
 
 }  // namespace fakewin

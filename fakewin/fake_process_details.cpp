@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "fakewin/fake_machine.h"
-#include "fakewin/fake_process_object.h"
+#include "fakewin/fake_processes.h"
 #include "platform/win_api.h"
 #include "refhost/code_scope.h"
 
@@ -26,7 +25,6 @@ constexpr std::size_t kThreadSize = 0x50;
 constexpr std::size_t kBasicInformationBytes = 48;
 constexpr std::size_t kCountedStringBytes = 16;
 
-constexpr DWORD kQueryRights = PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 // Where a process's PEB, parameters and command line characters lie in its
@@ -125,8 +123,9 @@ NTSTATUS querySystem(SYSTEM_INFORMATION_CLASS informationClass, void* informatio
     return 0;
 }
 
-const ProcessObject* processBehind(HANDLE handle) {
-    return handlePayload<ProcessObject>(handle, HandleKind::Process);
+// The status a native call answers for what queryableProcess() refused.
+NTSTATUS refusal() {
+    return GetLastError() == ERROR_ACCESS_DENIED ? kStatusAccessDenied : kStatusInvalidHandle;
 }
 
 NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* information,
@@ -137,10 +136,13 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
     const int wanted = static_cast<int>(informationClass);
     DWORD id = machine().currentProcessId;
     if (handle != kCurrentProcess) {
-        const ProcessObject* object = processBehind(handle);
-        if (object == nullptr) return kStatusInvalidHandle;
-        if ((object->access & kQueryRights) == 0) return kStatusAccessDenied;
-        id = object->processId;
+        // A native call leaves the last error alone.
+        const DWORD lastError = GetLastError();
+        const OpenedProcess* opened = queryableProcess(handle);
+        const NTSTATUS refused = opened == nullptr ? refusal() : 0;
+        SetLastError(lastError);
+        if (opened == nullptr) return refused;
+        id = opened->processId;
     }
     const FakeProcessDetails& details = detailsOf(id);
     if (wanted == ludra::win::kProcessCommandLineInformation) {
@@ -193,12 +195,10 @@ std::vector<Region> regionsOf(DWORD id) {
 
 BOOL readMemory(HANDLE handle, const void* address, void* buffer, SIZE_T size, SIZE_T* read) {
     if (read != nullptr) *read = 0;
-    std::uint32_t error = 0;
-    if (shouldFail(Call::ReadProcessMemory, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
-    const ProcessObject* object = processBehind(handle);
+    if (failsWithLastError(Call::ReadProcessMemory)) return FALSE;
+    // Reading memory takes PROCESS_VM_READ, not a query right: the one check
+    // of a process handle that is not queryableProcess().
+    const auto* object = handlePayload<OpenedProcess>(handle, HandleKind::Process);
     if (object == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -226,18 +226,15 @@ BOOL readMemory(HANDLE handle, const void* address, void* buffer, SIZE_T size, S
 }
 
 BOOL queryImageName(HANDLE handle, DWORD flags, WCHAR* name, DWORD* size) {
-    std::uint32_t error = 0;
-    if (shouldFail(Call::QueryFullProcessImageName, error)) {
-        SetLastError(error);
+    if (failsWithLastError(Call::QueryFullProcessImageName)) return FALSE;
+    const OpenedProcess* opened = queryableProcess(handle);
+    if (opened == nullptr) return FALSE;
+    if (flags != 0 || size == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const ProcessObject* object = processBehind(handle);
-    if (object == nullptr || flags != 0 || size == nullptr) {
-        SetLastError(object == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const FakeProcessDetails& details = detailsOf(object->processId);
-    if ((object->access & kQueryRights) == 0 || details.imagePath.empty()) {
+    const FakeProcessDetails& details = detailsOf(opened->processId);
+    if (details.imagePath.empty()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -324,17 +321,14 @@ BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR exeName, PDW
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    const fakewin::ProcessObject* object = fakewin::processBehind(process);
-    if (object == nullptr || exitCode == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((object->access & fakewin::kQueryRights) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    const fakewin::OpenedProcess* opened = fakewin::queryableProcess(process);
+    if (opened == nullptr) return FALSE;
+    if (exitCode == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     constexpr DWORD kStillActive = 259;
-    *exitCode = fakewin::detailsOf(object->processId).ended ? 0 : kStillActive;
+    *exitCode = fakewin::detailsOf(opened->processId).ended ? 0 : kStillActive;
     return TRUE;
 }
 

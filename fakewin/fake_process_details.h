@@ -9,8 +9,10 @@
 // The processes themselves are Machine::processes, in that order; their id,
 // parent, image name (exeFile) and thread count come from there, the rest
 // from `details` here, by process id (a process not there gets the
-// defaults). Each call asks fakewin::shouldFail first; an NTSTATUS call
-// made to fail with a Win32 error answers the status Windows maps to it.
+// defaults). Each call can be made to fail (fault_points.h); an NTSTATUS
+// call made to fail with a Win32 error answers the status Windows maps to it.
+// A query through a process handle checks it with queryableProcess()
+// (fake_processes.h).
 #pragma once
 
 #include <cstdint>

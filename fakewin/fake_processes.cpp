@@ -1,43 +1,50 @@
 // Fake process handles: OpenProcess grants what each described process
 // allows, GetPriorityClass answers through a handle with query rights, and
 // CloseHandle validates every handle it is given.
+#include "fakewin/fake_processes.h"
+
 #include <memory>
 
-#include "fakewin/fake_machine.h"
-#include "fakewin/fake_process_object.h"
 #include "refhost/code_scope.h"
 
 namespace fakewin {
 namespace {
 
-constexpr DWORD kQueryRights = PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
-
 HANDLE openProcess(DWORD access, DWORD processId) {
-    std::uint32_t error = 0;
-    if (shouldFail(Call::OpenProcess, error)) {
-        SetLastError(error);
-        return nullptr;
-    }
+    if (failsWithLastError(Call::OpenProcess)) return nullptr;
     // The idle process (id 0) cannot be opened, nor can an id nobody has.
     const FakeProcess* process = processId == 0 ? nullptr : findProcess(processId);
     if (process == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (process->openError != 0) {
-        SetLastError(process->openError);
+    if (process->access.openError != 0) {
+        SetLastError(process->access.openError);
         return nullptr;
     }
-    if ((access & ~process->grantableAccess) != 0) {
+    if ((access & ~process->access.grantable) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    return openHandle(HandleKind::Process,
-                      std::make_shared<ProcessObject>(ProcessObject{
-                          access, process->priorityClass, process->priorityClassError, processId}));
+    return openHandle(HandleKind::Process, std::make_shared<OpenedProcess>(
+                                               OpenedProcess{access, processId, process->answers}));
 }
 
 }  // namespace
+
+const OpenedProcess* queryableProcess(HANDLE handle, DWORD alsoNeeded) {
+    const auto* process = handlePayload<OpenedProcess>(handle, HandleKind::Process);
+    if (process == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if ((process->access & kQueryRights) == 0 || (process->access & alsoNeeded) != alsoNeeded) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return process;
+}
+
 }  // namespace fakewin
 
 extern "C" {
@@ -52,23 +59,11 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId) {
 
 DWORD GetPriorityClass(HANDLE process) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    std::uint32_t error = 0;
-    if (fakewin::shouldFail(fakewin::Call::GetPriorityClass, error)) {
-        SetLastError(error);
-        return 0;
-    }
-    const auto* object =
-        fakewin::handlePayload<fakewin::ProcessObject>(process, fakewin::HandleKind::Process);
-    if (object == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    if ((object->access & fakewin::kQueryRights) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-    }
-    if (object->priorityClass == 0) SetLastError(object->priorityClassError);
-    return object->priorityClass;
+    if (fakewin::failsWithLastError(fakewin::Call::GetPriorityClass)) return 0;
+    const fakewin::OpenedProcess* opened = fakewin::queryableProcess(process);
+    if (opened == nullptr) return 0;
+    if (opened->answers.priorityClass == 0) SetLastError(opened->answers.priorityClassError);
+    return opened->answers.priorityClass;
 }
 
 BOOL CloseHandle(HANDLE object) {

@@ -120,9 +120,10 @@ HANDLE takeSnapshot(DWORD flags, DWORD processId) {
         const DWORD target = processId == 0 ? machine().currentProcessId : processId;
         FakeProcess* process = findProcess(target);
         if (process == nullptr) return failWith(ERROR_INVALID_PARAMETER);
-        if (process->moduleSnapshotError != 0) return failWith(process->moduleSnapshotError);
-        if (process->badLengthFailures > 0) {
-            --process->badLengthFailures;
+        ModuleSnapshotRule& rule = process->moduleSnapshot;
+        if (rule.error != 0) return failWith(rule.error);
+        if (rule.badLengthFailures > 0) {
+            --rule.badLengthFailures;
             return failWith(ERROR_BAD_LENGTH);
         }
         snapshot->modules.entries = moduleEntries(*process);
@@ -134,11 +135,7 @@ HANDLE takeSnapshot(DWORD flags, DWORD processId) {
 
 template <typename Entry>
 BOOL walk(Call call, HANDLE handle, Entry* entry, EntryWalk<Entry> Snapshot::*part, bool first) {
-    std::uint32_t error = 0;
-    if (shouldFail(call, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
+    if (failsWithLastError(call)) return FALSE;
     Snapshot* snapshot = handlePayload<Snapshot>(handle, HandleKind::Snapshot);
     if (snapshot == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

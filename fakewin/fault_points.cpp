@@ -1,5 +1,7 @@
 #include "fakewin/fault_points.h"
 
+#include "platform/native_windows.h"
+
 namespace fakewin {
 namespace {
 
@@ -12,35 +14,6 @@ struct FaultPoint {
 FaultPoint points[kCallKinds];
 
 }  // namespace
-
-const char* callName(Call call) {
-    static const char* const names[kCallKinds] = {"CreateToolhelp32Snapshot(processes)",
-                                                  "CreateToolhelp32Snapshot(modules)",
-                                                  "CreateToolhelp32Snapshot(threads)",
-                                                  "Process32FirstW",
-                                                  "Process32NextW",
-                                                  "Module32FirstW",
-                                                  "Module32NextW",
-                                                  "Thread32First",
-                                                  "Thread32Next",
-                                                  "OpenProcess",
-                                                  "GetPriorityClass",
-                                                  "OpenSCManagerW",
-                                                  "EnumServicesStatusW(probe)",
-                                                  "EnumServicesStatusW(fetch)",
-                                                  "NetWkstaGetInfo",
-                                                  "FormatMessageW",
-                                                  "LoadStringW",
-                                                  "NtQuerySystemInformation",
-                                                  "NtQueryInformationProcess",
-                                                  "ReadProcessMemory",
-                                                  "QueryFullProcessImageNameW",
-                                                  "OpenProcessToken",
-                                                  "GetTokenInformation",
-                                                  "LookupAccountSidW"};
-    const int index = static_cast<int>(call);
-    return index >= 0 && index < kCallKinds ? names[index] : "?";
-}
 
 void failCall(Call call, std::uint32_t error, int occurrence) {
     FaultPoint& point = points[static_cast<int>(call)];
@@ -56,6 +29,13 @@ bool shouldFail(Call call, std::uint32_t& error) {
         return true;
     }
     return false;
+}
+
+bool failsWithLastError(Call call) {
+    std::uint32_t error = 0;
+    if (!shouldFail(call, error)) return false;
+    SetLastError(error);
+    return true;
 }
 
 int callCount(Call call) {

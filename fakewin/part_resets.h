@@ -1,9 +1,13 @@
-// Inside the fake only: the reset of the parts that live in files of their
+// Inside the fake only: the resets of the parts that live in files of their
 // own, which resetMachine() (fake_machine.h) makes with the rest, so that no
-// test can reset one part and forget another.
+// test can reset one part and forget another. A new part adds its reset here
+// and to resetMachine().
 #pragma once
 
 namespace fakewin {
+
+// No handle open, no close counted.
+void resetHandles();
 
 // The service manager and the workstation back to their defaults; frees
 // any workstation buffer still handed out.

@@ -48,7 +48,8 @@ bool blockExists(std::uint16_t number) {
     return false;
 }
 
-int loadsUntilThrow = 0;  // 0: no load throws
+int loadsUntilThrow = 0;   // 0: no load throws
+int loadsUntilHidden = 0;  // 0: no load is hidden
 
 }  // namespace
 
@@ -59,6 +60,11 @@ void overrideString(std::uint16_t number, std::u16string_view text) {
 void restoreStrings() {
     overrides().clear();
     loadsUntilThrow = 0;
+    loadsUntilHidden = 0;
+}
+
+void hideStringAtLoad(int n) {
+    loadsUntilHidden = n;
 }
 
 void throwAtLoad(int n) {
@@ -82,7 +88,8 @@ extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int buffe
     if (buffer == nullptr || bufferMax < 0) return 0;
 
     const auto number = static_cast<std::uint16_t>(id & 0xFFFF);  // Windows reads the low word
-    const std::u16string_view text = fakewin::findString(number);
+    const bool hidden = fakewin::loadsUntilHidden > 0 && --fakewin::loadsUntilHidden == 0;
+    const std::u16string_view text = hidden ? std::u16string_view{} : fakewin::findString(number);
     if (text.empty()) {
         if (!fakewin::blockExists(number)) {
             SetLastError(fakewin::kErrorResourceNameNotFound);

@@ -126,11 +126,11 @@ void describeProcesses(Input& in) {
         const DWORD id = processId(in);
         fakewin::FakeProcess& process = fakewin::addProcess(id, in.units(), processId(in));
         const std::uint8_t traits = in.byte();
-        if (traits & 0x01) process.openError = windowsError(in);
-        if (traits & 0x02) process.grantableAccess = 0;
-        if (traits & 0x04) process.priorityClass = 0;
-        if (traits & 0x08) process.moduleSnapshotError = windowsError(in);
-        if (traits & 0x10) process.badLengthFailures = static_cast<int>(in.pick(8));
+        if (traits & 0x01) process.access.openError = windowsError(in);
+        if (traits & 0x02) process.access.grantable = 0;
+        if (traits & 0x04) process.answers.priorityClass = 0;
+        if (traits & 0x08) process.moduleSnapshot.error = windowsError(in);
+        if (traits & 0x10) process.moduleSnapshot.badLengthFailures = static_cast<int>(in.pick(8));
         if (traits & 0x20) process.threadCount = in.byte();
         if (traits & 0x40) process.priClassBase = static_cast<LONG>(in.word());
         for (std::uint32_t m = in.pick(4); m > 0; --m) {

@@ -1,32 +1,51 @@
 // The library's one door to Windows. On Windows it is the system headers; in
 // the native build it is the project's own declarations of exactly the types,
-// constants and calls the library uses, served by a scriptable fake.
+// constants and calls the library uses (native_windows.h), served by a
+// scriptable fake.
+//
+// Each Windows header the library uses is one block below: its include on
+// Windows and the 64-bit layouts the library relies on from it, checked in
+// both builds. A new header is a new block; its native declarations go into
+// native_windows.h and its import library into CMakeLists.txt beside this.
 #pragma once
 
+// The base the others need: types, handles, errors, and the calls of
+// kernel32 and user32.
 #ifdef _WIN32
 #include <windows.h>
-#include <tlhelp32.h>
-#include <winsvc.h>
-#include <lm.h>
-#include <winternl.h>
 #else
 #include "platform/native_windows.h"
 #endif
 
-#include <type_traits>
+// Tool Help: process, module and thread snapshots.
+#ifdef _WIN32
+#include <tlhelp32.h>
+#endif
+static_assert(sizeof(PROCESSENTRY32W) == 568);
+static_assert(sizeof(MODULEENTRY32W) == 1080);
+static_assert(sizeof(THREADENTRY32) == 28);
+
+// The service control manager.
+#ifdef _WIN32
+#include <winsvc.h>
+#endif
+static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
+
+// Network management: NetWkstaGetInfo and its buffers.
+#ifdef _WIN32
+#include <lm.h>
+#endif
+static_assert(sizeof(WKSTA_INFO_100) == 32);
+
+// The native API: the system-wide process answer, a process's information
+// classes and the NTSTATUS values they answer with. The library reads the
+// answers' records by its own offsets (sysinfo/process_snapshot.cpp,
+// sysinfo/command_line_reader.cpp), so no layout of this header is relied on.
+#ifdef _WIN32
+#include <winternl.h>
+#endif
 
 namespace ludra::win {
-
-// The library's UTF-16 text is char16_t; Windows' WCHAR is wchar_t under
-// mingw (16 bits there) and char16_t in the native declarations. These two
-// casts are the only place the two meet.
-static_assert(sizeof(WCHAR) == sizeof(char16_t));
-inline WCHAR* wide(char16_t* text) {
-    return reinterpret_cast<WCHAR*>(text);
-}
-inline const char16_t* utf16(const WCHAR* text) {
-    return reinterpret_cast<const char16_t*>(text);
-}
 
 // The NTSTATUS values the library tells apart. A status's top two bits are
 // its severity: 11 an error, 10 a warning (some data may still be there).
@@ -45,10 +64,19 @@ inline bool ntSucceeded(NTSTATUS status) {
 // and later); older Windows and Wine 8 answer STATUS_INVALID_INFO_CLASS.
 constexpr int kProcessCommandLineInformation = 60;
 
-// The 64-bit layouts the library relies on.
-static_assert(sizeof(PROCESSENTRY32W) == 568);
-static_assert(sizeof(MODULEENTRY32W) == 1080);
-static_assert(sizeof(THREADENTRY32) == 28);
-static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
+}  // namespace ludra::win
+
+namespace ludra::win {
+
+// The library's UTF-16 text is char16_t; Windows' WCHAR is wchar_t under
+// mingw (16 bits there) and char16_t in the native declarations. These two
+// casts are the only place the two meet.
+static_assert(sizeof(WCHAR) == sizeof(char16_t));
+inline WCHAR* wide(char16_t* text) {
+    return reinterpret_cast<WCHAR*>(text);
+}
+inline const char16_t* utf16(const WCHAR* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
 
 }  // namespace ludra::win

@@ -56,10 +56,31 @@ void ReferenceHost::State::beginMessage(std::uint32_t newMessage, CallInfo* call
     std::memcpy(infoSnapshot.data(), callInfo, infoSnapshot.size());
 }
 
+// The end of a message: each check in turn, then the message is over.
 void ReferenceHost::State::endMessage() {
     if (!inMessage) return;
+    checkCallInfoUnchanged();
+    const std::vector<const ParamRecord*> records = walkChain(true);
+    checkHostRecordsLinkedInOrder(records);
+    checkHostRecordsUnchanged();
+    const LibraryRecords library = checkLibraryRecords(records);
+    if (message == contract::kReleaseRecords) checkReleaseFreedEveryResult(library);
+    awaitingRelease.insert(library.carried.begin(), library.carried.end());
+    checkLibraryValuesFreedOrCarried(library.carried);
+    checkListHandlesClosed();
 
-    // The CallInfo: only the chain head is the library's to write.
+    inMessage = false;
+    message = kNoMessage;
+    messageInfo = nullptr;
+}
+
+std::uint8_t ReferenceHost::State::hostRecordNumber(std::size_t index) const {
+    return index < recordSnapshots.size() ? recordSnapshots[index][fields::kNumber]
+                                          : hostRecords[index]->bytes[fields::kNumber];
+}
+
+// Only the chain head is the library's to write.
+void ReferenceHost::State::checkCallInfoUnchanged() {
     std::array<unsigned char, contract::call_info::kSize> infoNow;
     std::memcpy(infoNow.data(), messageInfo, infoNow.size());
     for (std::size_t i = 0; i < infoNow.size(); ++i) {
@@ -67,23 +88,18 @@ void ReferenceHost::State::endMessage() {
         if (infoNow[i] != infoSnapshot[i]) {
             breach("the CallInfo changed at byte " + std::to_string(i) +
                    ", outside the chain head");
-            break;
+            return;
         }
     }
+}
 
-    const std::vector<const ParamRecord*> records = walkChain(true);
-
-    auto numberOf = [this](std::size_t i) {
-        return i < recordSnapshots.size() ? recordSnapshots[i][fields::kNumber]
-                                          : hostRecords[i]->bytes[fields::kNumber];
-    };
-
-    // Host records: all still linked, in the host's order, unchanged but for bit 0x04.
+void ReferenceHost::State::checkHostRecordsLinkedInOrder(
+    const std::vector<const ParamRecord*>& records) {
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < hostRecords.size(); ++i) {
         const auto found = std::find(records.begin(), records.end(), asRecord(*hostRecords[i]));
         if (found == records.end()) {
-            breach(recordName(i, numberOf(i)) + " was unlinked from the chain");
+            breach(recordName(i, hostRecordNumber(i)) + " was unlinked from the chain");
         } else {
             positions.push_back(static_cast<std::size_t>(found - records.begin()));
         }
@@ -91,10 +107,15 @@ void ReferenceHost::State::endMessage() {
     if (!std::is_sorted(positions.begin(), positions.end())) {
         breach("the host records of the chain were reordered");
     }
+}
+
+// Unchanged but for their link and the changed bit, which the library may
+// set and never clear.
+void ReferenceHost::State::checkHostRecordsUnchanged() {
+    constexpr unsigned kChanged = fields::kStateChanged;
     for (std::size_t i = 0; i < hostRecords.size() && i < recordSnapshots.size(); ++i) {
         const auto& now = hostRecords[i]->bytes;
         const auto& before = recordSnapshots[i];
-        constexpr unsigned kChanged = fields::kStateChanged;
         for (std::size_t b = 0; b < now.size(); ++b) {
             if (b >= fields::kNext && b < fields::kNext + 8) continue;
             const bool changed = b == fields::kState
@@ -102,25 +123,29 @@ void ReferenceHost::State::endMessage() {
                                            ((before[b] & kChanged) && !(now[b] & kChanged))
                                      : now[b] != before[b];
             if (changed) {
-                breach(recordName(i, numberOf(i)) + " changed at byte " + std::to_string(b));
+                breach(recordName(i, hostRecordNumber(i)) + " changed at byte " +
+                       std::to_string(b));
                 break;
             }
         }
     }
+}
 
-    // Records the host did not make: the library's own, carrying bit 0x40.
-    std::set<const ValueObject*> carried;
-    std::size_t libraryRecords = 0;
+// Records the host did not make are the library's own, carrying bit 0x40,
+// and a value they carry is a live one the library made.
+ReferenceHost::State::LibraryRecords ReferenceHost::State::checkLibraryRecords(
+    const std::vector<const ParamRecord*>& records) {
+    LibraryRecords library;
     for (const ParamRecord* made : records) {
         if (isHostRecord(made)) continue;
         if (!(contract::recordState(made) & fields::kStateMadeByLibrary)) {
             breach("a record the host did not make lacks state bit 0x40");
             continue;
         }
-        ++libraryRecords;
+        ++library.count;
         const HostValue carriedValue = contract::recordValue(made);
         if (carriedValue == nullptr) continue;
-        const ValueObject* value = findValue(carriedValue);
+        ValueObject* value = findValue(carriedValue);
         if (value == nullptr) {
             breach("a result record carries a value reference the host never made");
         } else if (value->origin != ValueOrigin::Library) {
@@ -129,25 +154,31 @@ void ReferenceHost::State::endMessage() {
         } else if (value->life != Life::Live) {
             breach("a result record carries " + nameOf(value) + ", which was already freed");
         } else {
-            carried.insert(value);
+            library.carried.insert(value);
         }
     }
+    return library;
+}
 
-    if (message == contract::kReleaseRecords) {
-        if (libraryRecords > 0) {
-            breach(std::to_string(libraryRecords) +
-                   " record(s) with state bit 0x40 still in the chain after the release");
-        }
-        for (const ValueObject* value : awaitingRelease) {
-            if (value->life == Life::Live && !carried.count(value)) {
-                breach(nameOf(value) + ", a result record's value, was not freed by the release");
-                const_cast<ValueObject*>(value)->leakReported = true;
-            }
-        }
-        awaitingRelease.clear();
+// The release message takes every library record out of the chain and frees
+// the value of each result record seen at the end of an earlier message.
+void ReferenceHost::State::checkReleaseFreedEveryResult(const LibraryRecords& library) {
+    if (library.count > 0) {
+        breach(std::to_string(library.count) +
+               " record(s) with state bit 0x40 still in the chain after the release");
     }
-    for (const ValueObject* value : carried) awaitingRelease.insert(value);
+    for (ValueObject* value : awaitingRelease) {
+        if (value->life == Life::Live && !library.carried.count(value)) {
+            breach(nameOf(value) + ", a result record's value, was not freed by the release");
+            value->leakReported = true;
+        }
+    }
+    awaitingRelease.clear();
+}
 
+// A value the library made is freed before the message ends, or carried by a
+// result record for the release to free.
+void ReferenceHost::State::checkLibraryValuesFreedOrCarried(const std::set<ValueObject*>& carried) {
     for (ValueObject* value : watchedLibraryValues) {
         if (value->life != Life::Live) continue;
         if (carried.count(value) || value->leakReported) continue;
@@ -160,7 +191,9 @@ void ReferenceHost::State::endMessage() {
     std::erase_if(watchedLibraryValues, [](const ValueObject* value) {
         return value->life != Life::Live || value->leakReported;
     });
+}
 
+void ReferenceHost::State::checkListHandlesClosed() {
     for (HandleObject* handle : watchedHandles) {
         if (!handle->open || handle->leakReported) continue;
         handle->leakReported = true;
@@ -169,10 +202,6 @@ void ReferenceHost::State::endMessage() {
     }
     std::erase_if(watchedHandles,
                   [](const HandleObject* handle) { return !handle->open || handle->leakReported; });
-
-    inMessage = false;
-    message = kNoMessage;
-    messageInfo = nullptr;
 }
 
 }  // namespace ludra::refhost

@@ -129,7 +129,7 @@ struct ReferenceHost::State {
     std::array<unsigned char, contract::call_info::kSize> infoSnapshot{};
     // Values of result records seen at the end of a message: the release
     // message must free them.
-    std::set<const ValueObject*> awaitingRelease;
+    std::set<ValueObject*> awaitingRelease;
 
     std::vector<Breach> breaches;
     std::vector<ServiceCall> calls;
@@ -216,7 +216,22 @@ struct ReferenceHost::State {
 
     // --- messages and their checks (contract_checks.cpp) -----------------
     void beginMessage(std::uint32_t message, CallInfo* callInfo);
+    // Runs the checks below, each a breach when it fails, and ends the message.
     void endMessage();
+
+    // The library's records found in the chain at the end of a message.
+    struct LibraryRecords {
+        std::size_t count = 0;
+        std::set<ValueObject*> carried;  // the live values they carry
+    };
+    void checkCallInfoUnchanged();
+    void checkHostRecordsLinkedInOrder(const std::vector<const ParamRecord*>& records);
+    void checkHostRecordsUnchanged();
+    LibraryRecords checkLibraryRecords(const std::vector<const ParamRecord*>& records);
+    void checkReleaseFreedEveryResult(const LibraryRecords& library);
+    void checkLibraryValuesFreedOrCarried(const std::set<ValueObject*>& carried);
+    void checkListHandlesClosed();
+    std::uint8_t hostRecordNumber(std::size_t index) const;  // the number it had at the start
     // The chain as it stands, cut at a cycle or at kMostChainRecords.
     std::vector<const ParamRecord*> walkChain(bool reportFaults);
     bool isHostRecord(const ParamRecord* record) const;

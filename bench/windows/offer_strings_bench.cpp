@@ -1,5 +1,5 @@
 // Under Wine or Windows: MSG_OFFER_STRINGS of the real LUDRA.dll through the
-// reference host (32767 string loads, 21 of them offered), beside the same
+// reference host (32767 string loads, every string of the table offered), beside the same
 // 32767 LoadStringW calls made directly, and beside those calls with the
 // host's share of the message added (its AdjustText and OfferString for each
 // string found, and its checks at the start and end of the message), which
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <variant>
 #include <vector>
 
 #include "bench/windows/timer.h"
@@ -51,6 +52,34 @@ std::vector<OfferedText> tableTexts(HMODULE module) {
         std::memcpy(text.record.characters, text.characters.data(), 4 * std::size_t(count));
     }
     return texts;
+}
+
+// What MSG_FUNCTIONS loads and hands out, read from its own reply: a name
+// string per function and a text per parameter; the reply list and one
+// parameter list per function.
+struct FunctionsReply {
+    std::size_t strings = 0;
+    std::size_t lists = 0;
+};
+
+FunctionsReply functionsReply(ludra::refhost::ReferenceHost& host) {
+    FunctionsReply reply;
+    host.send(ludra::MSG_FUNCTIONS);
+    const ludra::refhost::Cell result = host.resultValue();
+    if (const auto* functions = std::get_if<ludra::refhost::NestedList>(&result);
+        functions != nullptr && functions->list != nullptr) {
+        reply.lists = 1;
+        for (const auto& row : functions->list->rows) {
+            ++reply.strings;
+            const auto* params =
+                row.size() > 5 ? std::get_if<ludra::refhost::NestedList>(&row[5]) : nullptr;
+            if (params == nullptr || params->list == nullptr) continue;
+            ++reply.lists;
+            reply.strings += params->list->rows.size();
+        }
+    }
+    host.send(ludra::MSG_RELEASE_RECORDS);
+    return reply;
 }
 
 }  // namespace
@@ -122,9 +151,11 @@ int main(int argc, char** argv) {
                       "offer_strings_library", "offer_strings_loadstring");
     bench::printRatio("MSG_OFFER_STRINGS / those calls and the host's share", series,
                       "offer_strings_library", "offer_strings_loadstring_and_host");
+    const FunctionsReply functions = functionsReply(host);
     std::printf(
-        "MSG_FUNCTIONS (12 strings, 6 lists): %.1f us; MSG_CONSTANTS (5 strings, 1 list): "
+        "MSG_FUNCTIONS (%zu strings, %zu lists): %.1f us; MSG_CONSTANTS (5 strings, 1 list): "
         "%.1f us\n",
+        functions.strings, functions.lists,
         bench::median(bench::seriesNamed(series, "catalogue_functions").rounds),
         bench::median(bench::seriesNamed(series, "catalogue_constants").rounds));
     return host.breaches().empty() ? 0 : 2;

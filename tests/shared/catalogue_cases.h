@@ -227,7 +227,10 @@ TEST_F(CatalogueReplies, ARecordZeroThatHoldsNoListGetsANewListBesideIt) {
         SCOPED_TRACE(c.name);
         host.resetChain();
         host.addParam(0, c.value);
+        host.clearCalls();
         EXPECT_EQ(host.send(MSG_CONSTANTS), 1);
+        // Asked its type first, a value that is no list is never asked for one.
+        EXPECT_TRUE(host.callsTo("GetList").empty());
         EXPECT_EQ(host.chain().size(), 2u);
         EXPECT_EQ(printed(resultList()), kConstantRows);
         if (c.value != nullptr) {
@@ -268,9 +271,10 @@ TEST_F(CatalogueReplies, FunctionListDescribesEveryFunctionAndItsParameters) {
         SCOPED_TRACE("function row " + std::to_string(row + 1));
         EXPECT_EQ(printed(nestedList(functions.rows[row][5])), kParamRows[row]);
     }
-    // One handle on the reply list and one per parameter list, each released.
-    EXPECT_EQ(host.callCount("NewList"), 7);
-    EXPECT_EQ(host.callCount("FreeList"), 7);
+    // One handle on the reply list and one per row's parameter list, each released.
+    const int lists = 1 + int(functions.rows.size());
+    EXPECT_EQ(host.callCount("NewList"), lists);
+    EXPECT_EQ(host.callCount("FreeList"), lists);
     releaseAndExpectNothingLeft();
 }
 

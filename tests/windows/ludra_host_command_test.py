@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """ludra-host under Wine, as a person and a script use it: exit statuses,
-one CSV table a csv reader takes as it is, write errors, plain load errors,
-and crashes of broken libraries contained in one line.
+one CSV table a csv reader takes as it is, quiet output a script captures,
+--version, Ctrl-C, write errors, plain load errors, and crashes of broken
+libraries contained in one line.
 
 Run by ctest:
   ludra_host_command_test.py --host ludra-host.exe --faulty DIR -- EMULATOR...
@@ -15,11 +16,13 @@ import io
 import json
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TIMEOUT = 60  # seconds for one run; a run under a running server takes < 1
@@ -71,11 +74,17 @@ class CommandLine(unittest.TestCase):
             (0, "255", ["call", "$hextodec", "--", "ff"]),
             (0, "usage: ludra-host", ["call", "$dectohex", "--help"]),
             (0, "usage: ludra-host", ["-h"]),
+            (0, "usage: ludra-host", ["/?"]),
+            (0, "Result: ff", ["call", "dectohex", "255"]),
+            (0, "Result: ", ["call", "GETOSVERSION"]),
             (2, "unknown command", ["bogus"]),
+            (2, "-q takes no value", ["-q=1", "catalogue"]),
+            (2, "unknown option '-x'", ["-x", "catalogue"]),
             (2, "unknown function '$nosuchfunction'", ["call", "$nosuchfunction"]),
+            (2, "quote it, as in call '$dectohex' 255", ["call", "", "255"]),
             (2, "unknown format 'xml'", ["--format=xml", "catalogue"]),
-            (2, "too many arguments for $getprocesslist: 'true'",
-             ["call", "$getprocesslist", "--modules", "true"]),
+            (2, "parameter 2 of $getprocesslist is given twice (--modules and the argument "
+                "'true')", ["call", "$getprocesslist", "--modules", "true"]),
         ]
         for status, shown, args in cases:
             with self.subTest(args=args):
@@ -88,6 +97,89 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(run.status, 0, run)
         self.assertEqual(run.out.replace("\r\n", "\n"), "Result: \n")
         self.assertEqual(run.err, "ludra-host: $dectohex expects 1 parameter; sent 0 as given\n")
+
+    def test_a_call_the_library_refuses_is_sent_on_purpose(self):
+        cases = [
+            (["call", "hextodec", "ff", "1"], "Result: -1\n",
+             "ludra-host: $hextodec declares no parameter 2; sent '1' as an integer\n"),
+            (["call", "dectohex", "ff"], "Result: 0\n",
+             "ludra-host: argument 'ff' is not an integer (parameter 1 of $dectohex); sent as "
+             "a text\n"),
+        ]
+        for args, out, err in cases:
+            with self.subTest(args=args):
+                run = ludra_host(*args)
+                self.assertEqual(run.status, 0, run)
+                self.assertEqual(run.out, out)
+                self.assertEqual(run.err, err)
+
+
+def only_reports(err):
+    """Standard error of a successful listing: nothing but the library's
+    reports about processes of other tests that ended while it was read."""
+    return all(line.startswith("ludra-host: LUDRA.dll reported error ")
+               for line in err.splitlines())
+
+
+class ForScripts(unittest.TestCase):
+    """What a script captures: the data alone, and a success that says
+    nothing on standard error."""
+
+    def test_quiet_gives_the_bare_value(self):
+        for args, out in [(["-q", "call", "$dectohex", "255"], "ff\n"),
+                          (["--quiet", "call", "hextodec", "ff"], "255\n")]:
+            with self.subTest(args=args):
+                run = ludra_host(*args)
+                self.assertEqual((run.status, run.out, run.err), (0, out, ""), run)
+
+    def test_quiet_listing_is_the_table_alone(self):
+        run = ludra_host("-q", "call", "getservicelist")
+        self.assertEqual(run.status, 0, run)
+        self.assertEqual(run.err, "")
+        self.assertRegex(run.out, r"^Display Name +Name +Status\n-+ +-+ +-+\n")
+
+    def test_version_names_the_tool_and_the_library(self):
+        run = ludra_host("--version")
+        self.assertEqual(run.status, 0, run)
+        self.assertEqual(run.err, "")
+        lines = run.out.splitlines()
+        self.assertEqual(len(lines), 2, run)
+        self.assertRegex(lines[0], r"^ludra-host \d+\.\d+\.\d+\.\d+$")
+        version = lines[0].split()[1]
+        self.assertRegex(lines[1], rf"^LUDRA.dll {re.escape(version)} [A-Z]:\\.*\\LUDRA.dll$")
+        run = ludra_host("--dll", faulty("silent"), "--version")
+        self.assertEqual(run.status, 0, run)
+        self.assertRegex(run.out.splitlines()[1], r"^LUDRA.dll \(no version resource\) ")
+
+    def test_ctrl_c_ends_the_call_with_its_own_status_and_one_line(self):
+        # Wine turns SIGINT into a Ctrl-C event; without a handler of its
+        # own a program then ends with status 0, as if it had answered.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(
+                OPTIONS.emulator + [OPTIONS.host, "--dll", faulty("slow"), "catalogue"],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            try:
+                deadline = time.monotonic() + TIMEOUT
+                def said():
+                    err.seek(0)
+                    return err.read()
+                while b"answering" not in said():
+                    self.assertLess(time.monotonic(), deadline, "the stand-in never answered")
+                    self.assertIsNone(process.poll(), "ludra-host ended before the interrupt")
+                    time.sleep(0.1)
+                process.send_signal(2)  # SIGINT
+                status = process.wait(timeout=TIMEOUT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            out.seek(0)
+            err.seek(0)
+            shown = err.read().decode("utf-8").replace("\r\n", "\n").splitlines()
+            self.assertEqual(status, 130, shown)
+            self.assertEqual(out.read(), b"")
+            self.assertEqual(shown[1:], ["ludra-host: interrupted (Ctrl-C) while the library "
+                                         "was answering; nothing was printed"])
 
 
 class CsvOutput(unittest.TestCase):
@@ -119,9 +211,10 @@ class CsvOutput(unittest.TestCase):
                 run, rows = self.read(*args)
                 self.assertEqual(rows[0], columns)
                 self.assertGreater(len(rows), 1)
-                # Processes of other tests that end while the list is read
-                # add their error reports before the summary line.
-                self.assertRegex(run.err, r"(?m)^ludra-host: \$\w+ gave ")
+                # A success says nothing on standard error.
+                self.assertTrue(only_reports(run.err), run)
+        run = ludra_host("-v", "--format", "csv", "call", "$dectohex", "255")
+        self.assertTrue(run.err.endswith("ludra-host: $dectohex gave ff\n"), run)
 
     def test_process_details_fill_every_column_for_wines_processes(self):
         run, rows = self.read("call", "$getprocessdetails")
@@ -139,12 +232,19 @@ class CsvOutput(unittest.TestCase):
             self.assertGreater(filled * 2, len(rows) - 1, name)
 
     def test_catalogue_tables(self):
+        # The rows each table must have, counted in the catalogue's JSON document.
+        run = ludra_host("--format", "json", "catalogue")
+        self.assertEqual(run.status, 0, run)
+        catalogue = json.loads(run.out)
+        self.assertGreater(len(catalogue["functions"]), 0)
         cases = [
             ("library", ["name", "constantPrefix"], 1),
-            ("constants", ["number", "text"], 5),
-            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"], 6),
+            ("constants", ["number", "name", "value", "text"], len(catalogue["constants"])),
+            ("functions", ["id", "name", "resultType", "flags", "extendedFlags", "help"],
+             len(catalogue["functions"])),
             ("parameters",
-             ["function", "position", "type", "flags", "extendedFlags", "text"], 9),
+             ["function", "position", "type", "flags", "extendedFlags", "text"],
+             sum(len(f["parameters"]) for f in catalogue["functions"])),
         ]
         for table, columns, count in cases:
             with self.subTest(table=table):
@@ -161,8 +261,12 @@ class JsonOutput(unittest.TestCase):
         catalogue = json.loads(run.out)
         self.assertEqual(catalogue["library"], "Ludra")
         lists = [p for f in catalogue["functions"] for p in f["parameters"] if p["type"] == "list"]
-        self.assertEqual([p["flags"] for p in lists], [0x200000] * 3)
-        self.assertEqual([type(c["number"]) for c in catalogue["constants"]], [int] * 5)
+        self.assertGreater(len(lists), 0)
+        # Every list a function takes is one it fills.
+        self.assertEqual([p["flags"] for p in lists], [0x200000] * len(lists))
+        self.assertGreater(len(catalogue["constants"]), 0)
+        self.assertEqual([type(c["number"]) for c in catalogue["constants"]],
+                         [int] * len(catalogue["constants"]))
 
         run = ludra_host("--format", "json", "call", "$getprocesslist", "--modules", "--threads")
         self.assertEqual(run.status, 0, run)

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bridge/messages.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/windows/dll_fixture.h"
 
 namespace ludra {
 namespace {
@@ -39,19 +39,13 @@ std::string workstationVersion() {
     return version;
 }
 
-class WindowsNumberVersionTest : public ::testing::Test {
+class WindowsNumberVersionTest : public testing::LudraDllTest {
 protected:
-    WindowsNumberVersionTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
-
     Cell call(std::int32_t id, const std::vector<HostValue>& params) {
         const refhost::CallResult called = host.call(id, params);
         EXPECT_EQ(called.reply, 1);
         return called.result;
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsNumberVersionTest, OsVersionIsWhatTheWorkstationServiceReports) {

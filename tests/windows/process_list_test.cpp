@@ -13,27 +13,19 @@
 #include <vector>
 
 #include "bridge/messages.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/shared/error_reports.h"
+#include "tests/shared/list_cells.h"
+#include "tests/shared/text_conversion.h"
+#include "tests/windows/dll_fixture.h"
 
 namespace ludra {
 namespace {
 
 using refhost::Cell;
 using refhost::ListSnapshot;
-
-std::u32string toUtf32(std::wstring_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto unit = static_cast<char32_t>(text[i]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            out += 0x10000 + ((unit & 0x3FF) << 10) + (static_cast<char32_t>(text[++i]) & 0x3FF);
-        } else {
-            out += unit;
-        }
-    }
-    return out;
-}
+using testing::cellOf;
+using testing::systemMessage;
+using testing::toUtf32;
 
 std::wstring modulePath(HMODULE module) {
     wchar_t path[MAX_PATH];
@@ -41,23 +33,8 @@ std::wstring modulePath(HMODULE module) {
     return std::wstring(path, length);
 }
 
-// The system's message for `code`, as the library asks for it.
-std::u32string systemMessage(DWORD code) {
-    wchar_t message[256];
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0x400, message, 256, nullptr);
-    return toUtf32(std::wstring_view(message, length));
-}
-
 Cell number(DWORD n) {
     return Cell{static_cast<std::int32_t>(n)};
-}
-
-const Cell& cellOf(const ListSnapshot& list, std::size_t row, std::size_t column) {
-    static const Cell none{};
-    if (row < 1 || row > list.rows.size()) return none;
-    const auto& cells = list.rows[row - 1];
-    return column >= 1 && column <= cells.size() ? cells[column - 1] : none;
 }
 
 bool isProcessRow(const ListSnapshot& list, std::size_t row) {
@@ -85,22 +62,8 @@ ProcessRows rowsOf(const ListSnapshot& list, DWORD pid) {
     return found;
 }
 
-class WindowsProcessListTest : public ::testing::Test {
+class WindowsProcessListTest : public testing::LudraDllTest {
 protected:
-    WindowsProcessListTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override {
-        EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
-        // Every report carries the system's own message for its code.
-        for (const auto& report : host.errorReports()) {
-            const std::size_t separator = report.text.find(U"/ ");
-            ASSERT_NE(separator, std::u32string::npos) << refhost::toUtf8(report.text);
-            const std::u32string expected =
-                (report.text.substr(0, separator + 2) + systemMessage(report.code)).substr(0, 255);
-            EXPECT_EQ(refhost::toUtf8(report.text), refhost::toUtf8(expected));
-        }
-    }
-
     ListSnapshot listWith(bool modules, bool threads) {
         const HostValue list = host.makeList();
         const refhost::CallResult listed =
@@ -109,8 +72,6 @@ protected:
             << describe(listed);
         return host.readListOf(list);
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsProcessListTest, TheColumnsFollowTheFlags) {

@@ -307,6 +307,27 @@ TEST(XmlReaderCheck, RefusesWhatIsNotWellFormed) {
                     .has_value());
 }
 
+// The supportedOS ids of a manifest, in order.
+std::vector<std::string> supportedSystems(const XmlElement& manifest) {
+    std::vector<std::string> systems;
+    if (const XmlElement* compatibility = manifest.child("compatibility")) {
+        if (const XmlElement* application = compatibility->child("application")) {
+            for (const XmlElement& os : application->children) {
+                if (os.name == "supportedOS") systems.push_back(os.attribute("Id"));
+            }
+        }
+    }
+    return systems;
+}
+
+const std::vector<std::string> kEveryWindowsUpTo10 = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+};
+
 TEST_F(Resources, TheManifestIsADllsAndWellFormed) {
     EXPECT_FALSE(resourceBytes(module, RT_MANIFEST, kExecutableManifestId).has_value());
     const auto bytes = resourceBytes(module, RT_MANIFEST, kDllManifestId);
@@ -336,22 +357,7 @@ TEST_F(Resources, TheManifestIsADllsAndWellFormed) {
     EXPECT_EQ(level->attribute("level"), "asInvoker");
     EXPECT_EQ(level->attribute("uiAccess"), "false");
 
-    std::vector<std::string> systems;
-    if (const XmlElement* compatibility = manifest->child("compatibility")) {
-        if (const XmlElement* application = compatibility->child("application")) {
-            for (const XmlElement& os : application->children) {
-                if (os.name == "supportedOS") systems.push_back(os.attribute("Id"));
-            }
-        }
-    }
-    const std::vector<std::string> expected = {
-        "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
-        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
-        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
-        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
-        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10
-    };
-    EXPECT_EQ(systems, expected);
+    EXPECT_EQ(supportedSystems(*manifest), kEveryWindowsUpTo10);
 }
 
 // Windows' own reading of the manifest: an activation context made from it.
@@ -450,8 +456,49 @@ TEST_F(Resources, VersionIsTheProjectVersionForTheProductLudra) {
     EXPECT_EQ(languageAndCodePage[1], 1200);
 
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductName"), L"Ludra");
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\FileDescription"), L"" LUDRA_DESCRIPTION);
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\LegalCopyright"), L"" LUDRA_COPYRIGHT);
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductVersion"), L"" LUDRA_VERSION_TEXT);
     EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\FileVersion"), L"" LUDRA_VERSION_TEXT);
+}
+
+// --- ludra-host.exe, which ships beside the DLL -----------------------------------
+
+// Without a Windows 10 entry in its manifest, Windows tells every version
+// query in the process 6.2 on Windows 10 and 11, $getosversion included.
+TEST(LudraHostResources, TheManifestDeclaresEveryWindowsUpTo10AndTheVersionIsTheProjects) {
+    const std::wstring path = (ludraDllPath().parent_path() / L"ludra-host.exe").wstring();
+    HMODULE host = LoadLibraryExW(path.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(host, nullptr) << "error " << GetLastError();
+    const auto bytes = resourceBytes(host, RT_MANIFEST, kExecutableManifestId);
+    ASSERT_TRUE(bytes.has_value());
+    const auto manifest = XmlReader(*bytes).document();
+    ASSERT_TRUE(manifest.has_value()) << *bytes;
+    EXPECT_EQ(supportedSystems(*manifest), kEveryWindowsUpTo10);
+    const XmlElement* identity = manifest->child("assemblyIdentity");
+    ASSERT_NE(identity, nullptr);
+    EXPECT_EQ(identity->attribute("version"), LUDRA_VERSION_TEXT);
+    FreeLibrary(host);
+
+    // Windows' own reading: a manifest it refuses stops the program from
+    // starting at all.
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpResourceName = MAKEINTRESOURCEW(kExecutableManifestId);
+    context.lpSource = path.c_str();
+    HANDLE made = CreateActCtxW(&context);
+    EXPECT_NE(made, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    if (made != INVALID_HANDLE_VALUE) ReleaseActCtx(made);
+
+    const VersionInfo info(path);
+    ASSERT_TRUE(info.present());
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductName"), L"" LUDRA_PRODUCT_NAME);
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\ProductVersion"), L"" LUDRA_VERSION_TEXT);
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\LegalCopyright"), L"" LUDRA_COPYRIGHT);
+    EXPECT_EQ(info.text(L"\\StringFileInfo\\080904b0\\OriginalFilename"), L"ludra-host.exe");
+    EXPECT_FALSE(info.text(L"\\StringFileInfo\\080904b0\\FileDescription").empty());
 }
 
 // --- Language ---------------------------------------------------------------------

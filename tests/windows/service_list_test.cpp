@@ -10,25 +10,14 @@
 
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/shared/text_conversion.h"
+#include "tests/windows/dll_fixture.h"
 
 namespace ludra {
 namespace {
 
 using refhost::Cell;
-
-std::u32string toUtf32(const wchar_t* text) {
-    std::u32string out;
-    for (const wchar_t* p = text; p != nullptr && *p != 0; ++p) {
-        const auto unit = static_cast<char32_t>(*p);
-        if (unit >= 0xD800 && unit <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            out += 0x10000 + ((unit & 0x3FF) << 10) + (static_cast<char32_t>(*++p) & 0x3FF);
-        } else {
-            out += unit;
-        }
-    }
-    return out;
-}
+using testing::toUtf32;
 
 // Every Win32 service the service manager reports, as the list rows for them
 // would be, gathered with as many calls as the manager needs.
@@ -72,12 +61,8 @@ std::string printRows(const std::vector<std::vector<Cell>>& rows) {
     return out;
 }
 
-class WindowsServiceListTest : public ::testing::Test {
+class WindowsServiceListTest : public testing::LudraDllTest {
 protected:
-    WindowsServiceListTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
-    void TearDown() override { EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches(); }
-
     refhost::ListSnapshot listServices() {
         const HostValue list =
             host.makeList({{{kTypeCharacter, 5, U"Old"}}, {{Cell{std::u32string(U"x")}}}});
@@ -86,8 +71,6 @@ protected:
             << describe(listed);
         return host.readListOf(list);
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsServiceListTest, HasTheThreeColumnsAndOneRowPerWin32Service) {

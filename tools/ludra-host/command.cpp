@@ -15,7 +15,8 @@ std::string parameters(std::size_t count) {
 }
 
 int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options,
-         Printed& printed) {
+         const std::string& libraryName, Printed& printed) {
+    const bool quiet = options.verbosity == Verbosity::Quiet;
     const OfferedFunction* function = catalogue.find(fromUtf8(options.function));
     if (function == nullptr) {
         std::string known;
@@ -24,15 +25,16 @@ int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options
         printed.notes += line(
             "unknown function '" + options.function + "' (" +
             (known.empty() ? "the library lists no functions" : "the library offers " + known) +
-            ")");
+            ")" + unknownFunctionHint(options.function));
         return kBadUsage;
     }
+    const std::string name = toUtf8(function->name);
     if (options.listParameter) {
         const auto number = static_cast<std::size_t>(*options.listParameter);
         if (number > function->params.size() ||
             function->params[number - 1].type != refhost::contract::kTypeList) {
-            printed.notes += line("parameter " + std::to_string(number) + " of " +
-                                  options.function + " is not a list");
+            printed.notes +=
+                line("parameter " + std::to_string(number) + " of " + name + " is not a list");
             return kBadUsage;
         }
     }
@@ -44,19 +46,23 @@ int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options
     }
     const auto& done = std::get<CallOutcome>(outcome);
     const std::size_t required = function->requiredParams();
-    if (done.paramsSent < required) {
-        printed.notes += line(options.function + " expects " + parameters(required) + "; sent " +
-                              std::to_string(done.paramsSent) + " as given");
+    if (!quiet) {
+        if (done.paramsSent < required) {
+            printed.notes += line(name + " expects " + parameters(required) + "; sent " +
+                                  std::to_string(done.paramsSent) + " as given");
+        }
+        for (const std::string& note : done.notes) printed.notes += line(note);
     }
-    printed.notes += printReports(done.reports);
+    printed.notes += printReports(done.reports, libraryName);
     if (done.reply != 1) {
-        printed.notes += line("the library did not take the call of " + options.function);
+        printed.notes += line("the library did not take the call of " + name);
         return kCallRefused;
     }
-    Printed shown = printOutcome(*function, done, options.format, options.listParameter);
+    Printed shown =
+        printOutcome(*function, done, options.format, options.listParameter, options.verbosity);
     printed.data += shown.data;
     printed.notes += shown.notes;
-    return kDone;
+    return options.strict && !done.reports.empty() ? kLibraryReported : kDone;
 }
 
 }  // namespace
@@ -74,7 +80,7 @@ int runCommand(const Options& options, refhost::EntryProcedure entry,
     if (options.command == Command::Catalogue) {
         printed.data += printCatalogue(catalogue, options.table, options.format).data;
     } else {
-        status = call(host, catalogue, options, printed);
+        status = call(host, catalogue, options, libraryName, printed);
     }
     if (!host.breaches().empty()) {
         printed.notes +=

@@ -19,6 +19,8 @@ constexpr int kBadUsage = 2;
 constexpr int kContractBroken = 3;
 constexpr int kWriteFailed = 4;
 constexpr int kLibraryCrashed = 5;
+constexpr int kLibraryReported = 6;  // --strict, and the call drew error reports
+constexpr int kInterrupted = 130;    // Ctrl-C or Ctrl-Break, as shells count a SIGINT
 
 // Runs a Catalogue or Call command; `libraryName` names the library in
 // warnings. Returns the exit status and leaves what to print in `printed`.

@@ -7,6 +7,7 @@ namespace ludra::tool {
 const char* const kUsage =
     "usage: ludra-host [OPTION...] catalogue [library|constants|functions|parameters]\n"
     "       ludra-host [OPTION...] call FUNCTION [ARGUMENT...]\n"
+    "       ludra-host [--dll PATH] --version\n"
     "\n"
     "Loads LUDRA.dll, reads its catalogue as a host does at start-up, and prints\n"
     "the catalogue or the outcome of one call of a script function.\n"
@@ -16,66 +17,110 @@ const char* const kUsage =
     "                     constants, its functions and their parameters; all of\n"
     "                     them, or the one TABLE named (--format csv needs one)\n"
     "  call FUNCTION [ARGUMENT...]\n"
-    "                     calls FUNCTION with ARGUMENTs for its integer and text\n"
-    "                     parameters in order; list parameters are made empty by\n"
-    "                     ludra-host and printed when the library changed them;\n"
-    "                     fewer ARGUMENTs than parameters are sent as given, with\n"
-    "                     a note on standard error\n"
+    "                     calls FUNCTION (its name with or without the $, in any\n"
+    "                     case: dectohex finds $dectohex) with the ARGUMENTs for\n"
+    "                     its parameters in order: an integer in decimal, any\n"
+    "                     text, true or false for a boolean. List parameters are\n"
+    "                     made empty by ludra-host, take no ARGUMENT and are\n"
+    "                     printed when the library changed them. What the library\n"
+    "                     would refuse is sent all the same, with a note on\n"
+    "                     standard error: fewer ARGUMENTs than parameters, more\n"
+    "                     than declared, or one that is not of its parameter's\n"
+    "                     type (sent as an integer when it reads as one, else as\n"
+    "                     a text)\n"
     "\n"
     "options (anywhere before --; --OPTION=VALUE works as well as --OPTION VALUE):\n"
     "  --dll PATH         the library to load (default: LUDRA.dll next to ludra-host)\n"
     "  --format FORMAT    table (default), csv or json; csv prints exactly one table\n"
-    "                     and sends the result and row count to standard error\n"
     "  --list N           print only list parameter N (default: every changed list;\n"
     "                     with csv the first one)\n"
-    "  --modules[=true|false]  the first boolean parameter ($getprocesslist:\n"
-    "                     bListModules); left out unless given or a later boolean is\n"
-    "  --threads[=true|false]  the second boolean parameter ($getprocesslist:\n"
-    "                     bListThreads); booleans are set only by these two options\n"
-    "  -h, --help         this text\n"
+    "  --bool N[=true|false]\n"
+    "                     sets boolean parameter N (its position, from 1) without\n"
+    "                     an ARGUMENT for the ones before it\n"
+    "  --modules[=true|false], --threads[=true|false]\n"
+    "                     the first and the second boolean parameter of any\n"
+    "                     function; for $getprocesslist bListModules and\n"
+    "                     bListThreads (call getprocesslist true true is the same)\n"
+    "  -q, --quiet        nothing on standard error unless something went wrong;\n"
+    "                     a text or integer result printed alone (ff, not Result: ff)\n"
+    "  -v, --verbose      also what the call gave and which library was loaded\n"
+    "  --strict           exit with status 6 when the library made error reports\n"
+    "  --version          ludra-host's version, and the file version and path of the\n"
+    "                     library it loads\n"
+    "  -h, --help, /?     this text\n"
     "  --                 ends the options: every later word is an argument, even\n"
-    "                     one that starts with - (call '$hextodec' -- --ff)\n"
+    "                     one that starts with - (call hextodec -- -ff); a word of\n"
+    "                     a - and a digit (-1) is always an argument\n"
+    "\n"
+    "The library's error reports are lines of their own on standard error:\n"
+    "  ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access denied.\n"
     "\n"
     "examples:\n"
-    "  ludra-host call '$dectohex' 255\n"
-    "  ludra-host call '$getprocesslist' --modules --threads\n"
-    "  ludra-host --format csv call '$getservicelist' > services.csv\n"
+    "  ludra-host call dectohex 255\n"
+    "  x=$(ludra-host -q call '$dectohex' 255)     # ff (quote a $ in a shell)\n"
+    "  ludra-host call getprocesslist --modules --threads\n"
+    "  ludra-host --format csv call getservicelist > services.csv\n"
     "  ludra-host --format json catalogue functions\n"
     "\n"
     "exit status:\n"
-    "  0  done\n"
-    "  1  the library did not take the call (it does not know the function)\n"
-    "  2  bad command line, unknown function, or the library could not be loaded\n"
-    "  3  the library broke its contract with the host (listed on standard error)\n"
-    "  4  the output could not be written (a full disk, a closed pipe)\n"
-    "  5  the library crashed (one line on standard error names the exception,\n"
-    "     where it happened and the message being answered)\n";
+    "  0    done\n"
+    "  1    the library did not take the call (it does not know the function)\n"
+    "  2    bad command line, unknown function, or the library could not be loaded\n"
+    "  3    the library broke its contract with the host (listed on standard error)\n"
+    "  4    the output could not be written (a full disk, a closed pipe)\n"
+    "  5    the library crashed (one line on standard error names the exception,\n"
+    "       where it happened and the message being answered)\n"
+    "  6    with --strict: the call was done, and the library made error reports\n"
+    "  130  interrupted (Ctrl-C or Ctrl-Break): the call was cut short, and one\n"
+    "       line on standard error says so\n";
 
 namespace {
 
-bool parseBooleanValue(const std::string& word, bool& value) {
-    if (word == "true") {
-        value = true;
-        return true;
-    }
-    if (word == "false") {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
-bool parseListNumber(const std::string& word, int& number) {
+bool parseNumber(const std::string& word, int& number) {
     const char* last = word.data() + word.size();
     const auto [end, error] = std::from_chars(word.data(), last, number);
     return error == std::errc{} && end == last && number >= 1;
 }
 
 bool isHelp(const std::string& arg) {
-    return arg == "-h" || arg == "--help";
+    return arg == "-h" || arg == "--help" || arg == "/?" || arg == "-?";
 }
 
+// A word that is an option: "--name", or "-" and a letter. "-1" and "-" are
+// words, so that negative numbers need no "--" before them.
+bool isOption(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    if (arg[1] == '-') return arg.size() > 2;
+    return !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+// "--bool N" or "--bool N=true|false".
+std::variant<BooleanSetting, std::string> parseBoolOption(const std::string& value) {
+    const auto equals = value.find('=');
+    BooleanSetting setting;
+    if (!parseNumber(value.substr(0, equals), setting.number)) {
+        return "--bool takes a parameter number from 1, as in --bool 2 or --bool 2=false, not '" +
+               value + "'";
+    }
+    if (equals != std::string::npos && !parseBoolean(value.substr(equals + 1), setting.value))
+        return "--bool " + value.substr(0, equals) + "= takes true or false, not '" +
+               value.substr(equals + 1) + "'";
+    setting.option = "--bool " + value;
+    return setting;
+}
+
+const char* const kQuoteHint =
+    " (a shell replaces an unquoted $name with what that variable holds, often nothing: "
+    "quote it, as in call '$dectohex' 255, or leave the $ out)";
+
 }  // namespace
+
+std::string unknownFunctionHint(const std::string& name) {
+    const bool word =
+        !name.empty() && ((name[0] >= 'a' && name[0] <= 'z') ||
+                          (name[0] >= 'A' && name[0] <= 'Z') || name[0] == '$' || name[0] == '_');
+    return word ? "" : kQuoteHint;
+}
 
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args) {
     Options options;
@@ -87,14 +132,17 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
 
     std::vector<std::string> words;
     bool optionsEnded = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool version = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-            if (arg == "--" && !optionsEnded) {
-                optionsEnded = true;
-            } else {
-                words.push_back(arg);
-            }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !isOption(arg)) {
+            words.push_back(arg);
             continue;
         }
         const auto equals = arg.find('=');
@@ -102,16 +150,28 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
         std::optional<std::string> attached;
         if (equals != std::string::npos) attached = arg.substr(equals + 1);
 
-        if (name == "--modules" || name == "--threads") {
-            bool value = true;
-            if (attached && !parseBooleanValue(*attached, value)) {
-                return name + " takes true or false, not '" + *attached + "'";
-            }
-            options.arguments.booleans.emplace_back(name == "--modules" ? 1 : 2, value);
+        if (name == "-q" || name == "--quiet" || name == "-v" || name == "--verbose" ||
+            name == "--strict" || name == "--version") {
+            if (attached) return name + " takes no value";
+            quiet = quiet || name == "-q" || name == "--quiet";
+            verbose = verbose || name == "-v" || name == "--verbose";
+            options.strict = options.strict || name == "--strict";
+            version = version || name == "--version";
             continue;
         }
-        if (name != "--dll" && name != "--format" && name != "--list") {
-            return "unknown option '" + name + "'";
+        if (name == "--modules" || name == "--threads") {
+            BooleanSetting setting{BooleanSetting::Target::NthBoolean, name == "--modules" ? 1 : 2,
+                                   true, name};
+            if (attached && !parseBoolean(*attached, setting.value)) {
+                return name + " takes true or false, not '" + *attached + "'";
+            }
+            options.arguments.booleans.push_back(setting);
+            continue;
+        }
+        if (name != "--dll" && name != "--format" && name != "--list" && name != "--bool") {
+            // A single "-" and letters is as likely a text argument.
+            return "unknown option '" + name + "'" +
+                   (name[1] != '-' ? " (an argument that starts with - goes after --)" : "");
         }
         std::string value;
         if (attached) {
@@ -128,20 +188,32 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             auto format = parseListFormat(value);
             if (!format) return "unknown format '" + value + "' (table, csv or json)";
             options.format = *format;
+        } else if (name == "--bool") {
+            auto setting = parseBoolOption(value);
+            if (auto* error = std::get_if<std::string>(&setting)) return *error;
+            options.arguments.booleans.push_back(std::get<BooleanSetting>(setting));
         } else {
             int number = 0;
-            if (!parseListNumber(value, number)) {
+            if (!parseNumber(value, number)) {
                 return "--list takes a parameter number from 1, not '" + value + "'";
             }
             options.listParameter = number;
         }
     }
+    if (quiet && verbose) return "--quiet and --verbose exclude each other";
+    if (quiet) options.verbosity = Verbosity::Quiet;
+    if (verbose) options.verbosity = Verbosity::Verbose;
 
+    if (version) {
+        if (!words.empty()) return "--version takes no command ('" + words[0] + "')";
+        options.command = Command::Version;
+        return options;
+    }
     if (words.empty()) return "no command given (catalogue or call)";
     const bool callOptions = !options.arguments.booleans.empty() || options.listParameter;
     if (words[0] == "catalogue") {
         if (words.size() > 2) return "catalogue takes at most one table name";
-        if (callOptions) return "--modules, --threads and --list go with call";
+        if (callOptions) return "--modules, --threads, --bool and --list go with call";
         options.command = Command::Catalogue;
         if (words.size() == 2) {
             auto table = parseCatalogueTable(words[1]);
@@ -155,7 +227,7 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
                    "functions or parameters)";
         }
     } else if (words[0] == "call") {
-        if (words.size() < 2) return "call needs a function name";
+        if (words.size() < 2) return std::string("call needs a function name") + kQuoteHint;
         options.command = Command::Call;
         options.function = words[1];
         options.arguments.words.assign(words.begin() + 2, words.end());

@@ -3,6 +3,7 @@
 //
 //   ludra-host [OPTION...] catalogue [library|constants|functions|parameters]
 //   ludra-host [OPTION...] call FUNCTION [ARGUMENT...]
+//   ludra-host [--dll PATH] --version
 #pragma once
 
 #include <optional>
@@ -16,7 +17,7 @@
 
 namespace ludra::tool {
 
-enum class Command { Catalogue, Call, Help };
+enum class Command { Catalogue, Call, Help, Version };
 
 struct Options {
     Command command = Command::Help;
@@ -26,11 +27,18 @@ struct Options {
     std::string function;                        // for call
     CallArguments arguments;
     std::optional<int> listParameter;  // --list N
+    Verbosity verbosity = Verbosity::Normal;
+    bool strict = false;  // a call that drew error reports ends with kLibraryReported
 };
 
 // The options, or a one-line error.
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
+
+// What to add to "unknown function 'NAME'" when NAME looks like what is left
+// of a command line after a shell took "$name" for a variable: an empty word,
+// or the first argument in its place ("255"). Empty otherwise.
+std::string unknownFunctionHint(const std::string& name);
 
 }  // namespace ludra::tool

@@ -127,6 +127,31 @@ std::wstring toWide(const std::string& utf8) {
     return out;
 }
 
+std::optional<std::string> fileVersionOf(void* module) {
+    HMODULE handle = static_cast<HMODULE>(module);
+    HRSRC found = FindResourceW(handle, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));  // RT_VERSION
+    if (found == nullptr) return std::nullopt;
+    const DWORD size = SizeofResource(handle, found);
+    HGLOBAL loaded = LoadResource(handle, found);
+    const auto* bytes = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+    if (bytes == nullptr) return std::nullopt;
+    // VS_VERSIONINFO: three WORDs (length, value length, type), the key
+    // L"VS_VERSION_INFO" with its terminator, padding to 32 bits, then
+    // VS_FIXEDFILEINFO, which opens with its signature.
+    constexpr DWORD kFixedAt = (6 + 16 * 2 + 3) / 4 * 4;
+    constexpr DWORD kFixedSize = 13 * 4;
+    if (size < kFixedAt + kFixedSize) return std::nullopt;
+    auto dword = [&](DWORD at) {
+        return static_cast<DWORD>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                  static_cast<DWORD>(bytes[at + 3]) << 24);
+    };
+    if (dword(kFixedAt) != 0xFEEF04BD) return std::nullopt;
+    const DWORD high = dword(kFixedAt + 8);
+    const DWORD low = dword(kFixedAt + 12);
+    return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." +
+           std::to_string(low >> 16) + "." + std::to_string(low & 0xFFFF);
+}
+
 std::variant<LoadedLibrary, std::string> loadLibrary(const std::optional<std::string>& path) {
     // Nothing this process loads later looks in the current directory either.
     SetDllDirectoryW(L"");

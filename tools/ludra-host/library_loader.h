@@ -23,6 +23,10 @@ struct LoadedLibrary {
 // folder, a 32-bit or other foreign image, a missing import, ...
 std::variant<LoadedLibrary, std::string> loadLibrary(const std::optional<std::string>& path);
 
+// The file version in the loaded module's version resource ("1.1.0.0"), or
+// nothing when it has none or the resource is malformed.
+std::optional<std::string> fileVersionOf(void* module);
+
 // The system's message for a Windows error code, then "(error N)".
 std::string systemErrorText(unsigned long code);
 

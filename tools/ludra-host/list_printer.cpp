@@ -1,6 +1,8 @@
 // The list printer: table, CSV and JSON forms of a ListSnapshot.
 #include "list_printer.h"
 
+#include "display_width.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -24,13 +26,6 @@ std::vector<std::string> columnTitles(const ListSnapshot& list) {
         titles.push_back(std::move(title));
     }
     return titles;
-}
-
-// Width on screen, taken as one place per code point.
-std::size_t displayWidth(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 // Line ends and tabs inside a cell would break the table's lines.

@@ -4,7 +4,7 @@
 // makes into the host is checked against the host contract; breaches are
 // printed and make the exit status 3. A crash inside the library ends the
 // run with one line and status 5; an output that cannot be written, with
-// status 4 (see the usage text in command_line.cpp).
+// status 4; Ctrl-C, with status 130 (see the usage text in command_line.cpp).
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -19,7 +19,9 @@
 #include "command.h"
 #include "command_line.h"
 #include "crash_guard.h"
+#include "interruption.h"
 #include "library_loader.h"
+#include "ludra_version.h"
 
 namespace {
 
@@ -56,6 +58,12 @@ bool writeData(const std::string& data) {
     return false;
 }
 
+std::string versionLine(const LoadedLibrary& library) {
+    const auto version = fileVersionOf(library.module);
+    return library.fileName + " " + version.value_or("(no version resource)") + " " + library.path +
+           "\n";
+}
+
 int run(const std::vector<std::string>& args) {
     auto parsed = parseCommandLine(args);
     if (auto* error = std::get_if<std::string>(&parsed)) {
@@ -65,13 +73,18 @@ int run(const std::vector<std::string>& args) {
     const Options& options = std::get<Options>(parsed);
     if (options.command == Command::Help) return writeData(kUsage) ? kDone : kWriteFailed;
 
+    installInterruptionHandler();
     installCrashGuard();
     std::string fileName = options.dll.value_or("LUDRA.dll");
     fileName = fileName.substr(fileName.find_last_of("\\/") + 1);
+    setStage(Stage::Loading);
     guardLoading(fileName, true);
     auto loaded = loadLibrary(options.dll);
     guardLoading(fileName, false);
     if (auto* error = std::get_if<std::string>(&loaded)) {
+        if (options.command == Command::Version) {
+            writeData("ludra-host " LUDRA_VERSION_TEXT "\n");
+        }
         note("ludra-host: " + *error + "\n");
         return kBadUsage;
     }
@@ -79,7 +92,16 @@ int run(const std::vector<std::string>& args) {
     guardLibrary(library.module, library.fileName);
 
     Printed printed;
-    int status = runCommand(options, guardedEntry(library.entry), library.fileName, printed);
+    int status = kDone;
+    if (options.command == Command::Version) {
+        printed.data = "ludra-host " LUDRA_VERSION_TEXT "\n" + versionLine(library);
+    } else {
+        if (options.verbosity == Verbosity::Verbose)
+            printed.notes = "ludra-host: loaded " + versionLine(library);
+        setStage(Stage::Running);
+        status = runCommand(options, guardedEntry(library.entry), library.fileName, printed);
+    }
+    setStage(Stage::Writing);
     note(printed.notes);
     if (!writeData(printed.data)) status = kWriteFailed;
     FreeLibrary(static_cast<HMODULE>(library.module));

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <charconv>
+
 namespace ludra::tool {
 namespace {
 
@@ -18,9 +20,19 @@ Cell text(const std::string& utf8) {
     return Cell{fromUtf8(utf8)};
 }
 
-// Flags and extended flags: the table shows them in hexadecimal.
-const TableHints kParamHints{{3, 4}};
-const TableHints kFunctionHints{{3, 4}};
+// The table shows flags in hexadecimal, wherever their columns stand.
+TableHints flagHints(const ListSnapshot& list) {
+    TableHints hints;
+    for (std::size_t i = 0; i < list.columns.size(); ++i) {
+        if (list.columns[i].name == U"flags" || list.columns[i].name == U"extendedFlags")
+            hints.hexColumns.push_back(i);
+    }
+    return hints;
+}
+
+std::string printFlagged(const ListSnapshot& list, ListFormat format) {
+    return printList(list, format, flagHints(list));
+}
 
 ListSnapshot libraryList(const Catalogue& catalogue) {
     ListSnapshot list;
@@ -29,11 +41,28 @@ ListSnapshot libraryList(const Catalogue& catalogue) {
     return list;
 }
 
+// A constant's text is "name:value:further fields"; the name and the value
+// get columns of their own beside the whole text, and a value that is no
+// 32-bit integer an empty cell.
 ListSnapshot constantsList(const Catalogue& catalogue) {
     ListSnapshot list;
-    list.columns = {{kTypeInteger, 0, U"number"}, {kTypeCharacter, 0, U"text"}};
+    list.columns = {{kTypeInteger, 0, U"number"},
+                    {kTypeCharacter, 0, U"name"},
+                    {kTypeInteger, 0, U"value"},
+                    {kTypeCharacter, 0, U"text"}};
     for (const auto& constant : catalogue.constants) {
-        list.rows.push_back({Cell{constant.number}, text(constant.text)});
+        const auto colon = constant.text.find(U':');
+        const std::u32string name = constant.text.substr(0, colon);
+        Cell value;
+        if (colon != std::u32string::npos) {
+            const auto end = constant.text.find(U':', colon + 1);
+            const std::string field = toUtf8(constant.text.substr(colon + 1, end - colon - 1));
+            std::int32_t number = 0;
+            const char* last = field.data() + field.size();
+            const auto [stop, error] = std::from_chars(field.data(), last, number);
+            if (!field.empty() && error == std::errc{} && stop == last) value = Cell{number};
+        }
+        list.rows.push_back({Cell{constant.number}, text(name), value, text(constant.text)});
     }
     return list;
 }
@@ -52,8 +81,11 @@ ListSnapshot parametersList(const OfferedFunction& function, bool named) {
         const auto& param = function.params[i];
         std::vector<Cell> row;
         if (named) row.push_back(text(function.name));
-        row.insert(row.end(), {Cell{static_cast<std::int32_t>(i + 1)}, text(typeName(param.type)),
-                               Cell{param.flags}, Cell{param.extendedFlags}, text(param.text)});
+        row.emplace_back(static_cast<std::int32_t>(i + 1));
+        row.push_back(text(typeName(param.type)));
+        row.emplace_back(param.flags);
+        row.emplace_back(param.extendedFlags);
+        row.push_back(text(param.text));
         list.rows.push_back(std::move(row));
     }
     return list;
@@ -125,11 +157,11 @@ Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, ListFor
         case CatalogueTable::Functions:
             // JSON nests each function's parameters; the flat forms have
             // `catalogue parameters` for them.
-            printed.data = printList(functionsList(catalogue, format == ListFormat::Json), format,
-                                     kFunctionHints);
+            printed.data =
+                printFlagged(functionsList(catalogue, format == ListFormat::Json), format);
             return printed;
         case CatalogueTable::Parameters:
-            printed.data = printList(allParametersList(catalogue), format, kParamHints);
+            printed.data = printFlagged(allParametersList(catalogue), format);
             return printed;
         case CatalogueTable::All: break;
     }
@@ -146,16 +178,23 @@ Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, ListFor
     out += "Library: " + toUtf8(catalogue.libraryName) + "\n";
     out += "Constants prefix: " + toUtf8(catalogue.constantPrefix) + "\n";
     out += "\nConstants\n" + printList(constantsList(catalogue), format);
-    out += "\nFunctions\n" + printList(functionsList(catalogue, false), format, kFunctionHints);
-    out += "\nParameters\n" + printList(allParametersList(catalogue), format, kParamHints);
+    out += "\nFunctions\n" + printFlagged(functionsList(catalogue, false), format);
+    out += "\nParameters\n" + printFlagged(allParametersList(catalogue), format);
     printed.data = out;
     return printed;
 }
 
 Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome, ListFormat format,
-                     std::optional<int> listParameter) {
+                     std::optional<int> listParameter, Verbosity verbosity) {
     Printed printed;
     auto wanted = [&](int number) { return !listParameter || *listParameter == number; };
+    const std::string name = toUtf8(function.name);
+    const std::string result = refhost::printCell(outcome.result);
+    // What the call gave, for the notes; a list parameter adds its rows.
+    std::string summary = "ludra-host: " + name + " gave " + result;
+    auto summaryDone = [&](const std::string& tail) {
+        if (verbosity == Verbosity::Verbose) printed.notes += summary + tail + "\n";
+    };
     if (format == ListFormat::Json) {
         std::string out = "{\n";
         out += "  \"function\": " + quotedJson(function.name) + ",\n";
@@ -168,44 +207,61 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
             first = false;
             out += "    {\"parameter\": " + std::to_string(number) +
                    ", \"rows\": " + jsonList(list, "    ") + "}";
+            summary +=
+                "; parameter " + std::to_string(number) + " holds " + rowCount(list.rows.size());
         }
         out += first ? "]" : "\n  ]";
         printed.data = out + "\n}\n";
+        summaryDone("");
         return printed;
     }
     if (format == ListFormat::Csv) {
-        const std::string name = toUtf8(function.name);
-        printed.notes = "ludra-host: " + name + " gave " + refhost::printCell(outcome.result);
         for (const auto& [number, list] : outcome.changedLists) {
             if (!wanted(number)) continue;
-            printed.notes += "; parameter " + std::to_string(number) + " holds " +
-                             rowCount(list.rows.size()) + "\n";
+            summaryDone("; parameter " + std::to_string(number) + " holds " +
+                        rowCount(list.rows.size()));
             printed.data = printList(list, format);
             return printed;
         }
         if (listParameter) {
-            printed.notes += "; parameter " + std::to_string(*listParameter) +
+            // Nothing to print is worth saying whatever the verbosity: the
+            // table asked for is not there.
+            printed.notes += summary + "; parameter " + std::to_string(*listParameter) +
                              " was not changed, so no list is printed\n";
             return printed;
         }
-        printed.notes += "\n";
-        ListSnapshot result;
-        result.columns = {{outcome.resultType, 0, U"result"}};
-        result.rows = {{outcome.result}};
-        printed.data = printList(result, format);
+        summaryDone("");
+        ListSnapshot resultTable;
+        resultTable.columns = {{outcome.resultType, 0, U"result"}};
+        resultTable.rows = {{outcome.result}};
+        printed.data = printList(resultTable, format);
         return printed;
     }
-    std::string out = "Result: " + refhost::printCell(outcome.result) + "\n";
+    const bool quiet = verbosity == Verbosity::Quiet;
+    std::string out = quiet ? "" : "Result: " + result + "\n";
+    bool listed = false;
     for (const auto& [number, list] : outcome.changedLists) {
         if (!wanted(number)) continue;
-        out += "\nParameter " + std::to_string(number) + " (" + rowCount(list.rows.size()) + ")\n";
+        summary += "; parameter " + std::to_string(number) + " holds " + rowCount(list.rows.size());
+        if (!quiet) {
+            out +=
+                "\nParameter " + std::to_string(number) + " (" + rowCount(list.rows.size()) + ")\n";
+        } else if (listed) {
+            out += "\n";
+        }
         out += printList(list, format);
+        listed = true;
     }
+    // Quiet, a call that changed no list prints its result alone, the way a
+    // script captures it.
+    if (quiet && !listed) out = result + "\n";
     printed.data = out;
+    summaryDone("");
     return printed;
 }
 
-std::string printReports(const std::vector<refhost::ErrorReport>& reports) {
+std::string printReports(const std::vector<refhost::ErrorReport>& reports,
+                         const std::string& libraryName) {
     std::string out;
     for (const auto& report : reports) {
         std::string shown = toUtf8(report.text);
@@ -213,7 +269,8 @@ std::string printReports(const std::vector<refhost::ErrorReport>& reports) {
         for (char& c : shown) {
             if (c == '\r' || c == '\n') c = ' ';
         }
-        out += "error " + std::to_string(report.code) + ": " + shown + "\n";
+        out += "ludra-host: " + libraryName + " reported error " + std::to_string(report.code) +
+               ": " + shown + "\n";
     }
     return out;
 }

@@ -13,6 +13,14 @@
 
 namespace ludra::tool {
 
+// How much goes to standard error besides errors, the library's reports
+// and its contract breaches, which are always shown.
+enum class Verbosity {
+    Quiet,    // nothing else; a text or integer result alone on standard output
+    Normal,   // notes on what was sent other than as declared, warnings
+    Verbose,  // also a line on what a call gave and the library loaded
+};
+
 struct Printed {
     std::string data;
     std::string notes;
@@ -29,16 +37,19 @@ std::optional<CatalogueTable> parseCatalogueTable(const std::string& word);
 // for (`All` is refused by the command line).
 Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, ListFormat format);
 
-// Table: the result and every changed list with its row count. JSON: one
-// object with the function, the result and the changed lists. CSV: one list
-// only, parameter `listParameter` or else the first changed list, or the
-// result as a one-column table when the call changed no list; the result
-// and the row count go to the notes.
+// Table: the result and every changed list with its row count; quiet, the
+// lists alone, or a result without lists alone on its line. JSON: one object
+// with the function, the result and the changed lists. CSV: one list only,
+// parameter `listParameter` or else the first changed list, or the result
+// as a one-column table when the call changed no list. Verbose, a line of
+// notes says what the call gave and how many rows the list holds.
 Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome, ListFormat format,
-                     std::optional<int> listParameter);
+                     std::optional<int> listParameter, Verbosity verbosity = Verbosity::Normal);
 
-// One line a report: "error 5: OpenProcess/ Access denied." (line ends
-// inside the text shown as blanks).
-std::string printReports(const std::vector<refhost::ErrorReport>& reports);
+// One line a report, the library named:
+// "ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access denied."
+// (line ends inside the text shown as blanks).
+std::string printReports(const std::vector<refhost::ErrorReport>& reports,
+                         const std::string& libraryName);
 
 }  // namespace ludra::tool

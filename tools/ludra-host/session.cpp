@@ -1,6 +1,7 @@
 // A host's start-up catalogue reading and its function calls.
 #include "session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -13,11 +14,6 @@ namespace contract = refhost::contract;
 
 using refhost::NestedList;
 using refhost::toUtf8;
-
-// The command line's names of the first and the second boolean parameter.
-std::string flagName(int index) {
-    return index == 1 ? "--modules" : index == 2 ? "--threads" : "boolean " + std::to_string(index);
-}
 
 std::int32_t integerIn(const std::vector<Cell>& row, std::size_t column) {
     if (column >= row.size()) return 0;
@@ -62,20 +58,41 @@ bool parseInteger(const std::string& word, std::int32_t& number) {
 
 }  // namespace
 
-bool OfferedParam::optional() const {
-    return text.find(U"Optional") != std::u32string::npos;
+std::size_t OfferedFunction::requiredParams() const {
+    std::size_t declared = 0;
+    for (const OfferedParam& param : params) declared += param.type != contract::kTypeNone;
+    const auto open = help.find(U'(');
+    const auto close = help.find(U')', open);
+    if (open == std::u32string::npos || close == std::u32string::npos) return declared;
+    const auto bracket = help.find(U'[', open);
+    if (bracket == std::u32string::npos || bracket > close) return declared;
+    // One parameter before each comma ahead of the bracket.
+    std::size_t required = 0;
+    for (auto at = open + 1; at < bracket; ++at) required += help[at] == U',';
+    return std::min(required, declared);
 }
 
-std::size_t OfferedFunction::requiredParams() const {
-    std::size_t count = 0;
-    for (const OfferedParam& param : params)
-        count += param.type != contract::kTypeNone && !param.optional();
-    return count;
+namespace {
+
+// The name as compared loosely: no leading "$", ASCII letters in lower case.
+std::u32string looseName(std::u32string_view name) {
+    if (!name.empty() && name.front() == U'$') name.remove_prefix(1);
+    std::u32string folded(name);
+    for (char32_t& c : folded) {
+        if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+    }
+    return folded;
 }
+
+}  // namespace
 
 const OfferedFunction* Catalogue::find(std::u32string_view name) const {
     for (const OfferedFunction& function : functions) {
         if (function.name == name) return &function;
+    }
+    const std::u32string wanted = looseName(name);
+    for (const OfferedFunction& function : functions) {
+        if (looseName(function.name) == wanted) return &function;
     }
     return nullptr;
 }
@@ -119,70 +136,158 @@ Catalogue readCatalogue(ReferenceHost& host) {
     return catalogue;
 }
 
+namespace {
+
+// A word sent other than as its parameter declares: an integer when it
+// reads as one, else a text.
+HostValue valueAsItReads(ReferenceHost& host, const std::string& word, std::string& sentAs) {
+    std::int32_t number = 0;
+    if (parseInteger(word, number)) {
+        sentAs = "an integer";
+        return host.makeInteger(number);
+    }
+    sentAs = "a text";
+    return host.makeText(std::string_view(word));
+}
+
+std::string article(const std::string& type) {
+    return (type == "integer" ? "an " : "a ") + type;
+}
+
+// The boolean options, each with the number of the parameter it sets.
+using ResolvedBooleans = std::vector<std::pair<std::size_t, const BooleanSetting*>>;
+
+// Every option's parameter, or a one-line error for an option the function
+// has no boolean for, or a parameter two options set.
+std::variant<ResolvedBooleans, std::string> resolveBooleans(
+    const OfferedFunction& function, const std::string& name,
+    const std::vector<BooleanSetting>& booleans) {
+    ResolvedBooleans settings;
+    for (const BooleanSetting& setting : booleans) {
+        std::size_t number = 0;
+        if (setting.target == BooleanSetting::Target::NthBoolean) {
+            int rank = 0;
+            for (std::size_t i = 0; i < function.params.size(); ++i) {
+                if (function.params[i].type != contract::kTypeBoolean) continue;
+                if (++rank == setting.number) number = i + 1;
+            }
+            if (number == 0) {
+                return name +
+                       (rank == 0 ? " has no boolean parameter"
+                                  : " has " + std::to_string(rank) + " boolean parameter" +
+                                        (rank == 1 ? "" : "s")) +
+                       ": none for " + setting.option;
+            }
+        } else {
+            number = static_cast<std::size_t>(setting.number);
+            if (number > function.params.size()) {
+                const std::size_t count = function.params.size();
+                return setting.option + ": " + name + " has only " + std::to_string(count) +
+                       (count == 1 ? " parameter" : " parameters");
+            }
+            const std::int32_t type = function.params[number - 1].type;
+            if (type != contract::kTypeBoolean) {
+                return setting.option + ": parameter " + std::to_string(number) + " of " + name +
+                       " is " + article(typeName(type)) + ", not a boolean";
+            }
+        }
+        for (const auto& [earlier, by] : settings) {
+            if (earlier == number) {
+                return "parameter " + std::to_string(number) + " of " + name + " is given twice (" +
+                       by->option + " and " + setting.option + ")";
+            }
+        }
+        settings.emplace_back(number, &setting);
+    }
+    return settings;
+}
+
+}  // namespace
+
 std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                                                     const OfferedFunction& function,
                                                     const CallArguments& arguments) {
+    const std::string name = toUtf8(function.name);
+    CallOutcome outcome;
+
+    auto resolved = resolveBooleans(function, name, arguments.booleans);
+    if (auto* error = std::get_if<std::string>(&resolved)) return *error;
+    const auto& settings = std::get<ResolvedBooleans>(resolved);
+    auto settingFor = [&](std::size_t number) -> const BooleanSetting* {
+        for (const auto& [at, setting] : settings) {
+            if (at == number) return setting;
+        }
+        return nullptr;
+    };
+
     // One value a parameter, in order, up to the last one given.
     std::vector<HostValue> values;
     std::size_t nextWord = 0;
-    int booleanIndex = 0;
     std::size_t lastGiven = 0;  // parameters up to here are passed
-    for (const OfferedParam& param : function.params) {
-        HostValue value = nullptr;
-        bool given = false;
+    for (std::size_t i = 0; i < function.params.size(); ++i) {
+        const OfferedParam& param = function.params[i];
+        const std::size_t number = i + 1;
+        if (param.type == contract::kTypeNone) continue;  // the function takes nothing here
         if (param.type == contract::kTypeList) {
-            value = host.makeList();
-            given = true;
-        } else if (param.type == contract::kTypeBoolean) {
-            ++booleanIndex;
+            values.push_back(host.makeList());
+            lastGiven = values.size();  // a list alone still counts as given
+            continue;
+        }
+        const BooleanSetting* setting = settingFor(number);
+        const bool hasWord = nextWord < arguments.words.size();
+        if (setting != nullptr && hasWord) {
+            return "parameter " + std::to_string(number) + " of " + name + " is given twice (" +
+                   setting->option + " and the argument '" + arguments.words[nextWord] + "')";
+        }
+        HostValue value = nullptr;
+        if (setting != nullptr) {
+            value = host.makeBool(setting->value);
+        } else if (hasWord) {
+            const std::string& word = arguments.words[nextWord++];
+            std::int32_t number32 = 0;
             bool flag = false;
-            for (const auto& [index, set] : arguments.booleans) {
-                if (index == booleanIndex) {
-                    flag = set;
-                    given = true;
-                }
-            }
-            value = host.makeBool(flag);
-        } else if (param.type == contract::kTypeInteger) {
-            std::int32_t number = 0;
-            if (nextWord < arguments.words.size()) {
-                if (!parseInteger(arguments.words[nextWord], number)) {
-                    return "argument '" + arguments.words[nextWord] + "' is not a 32-bit integer";
-                }
-                ++nextWord;
-                given = true;
-            }
-            value = host.makeInteger(number);
-        } else if (param.type == contract::kTypeCharacter) {
-            if (nextWord < arguments.words.size()) {
-                value = host.makeText(std::string_view(arguments.words[nextWord++]));
-                given = true;
+            if (param.type == contract::kTypeInteger && parseInteger(word, number32)) {
+                value = host.makeInteger(number32);
+            } else if (param.type == contract::kTypeBoolean && parseBoolean(word, flag)) {
+                value = host.makeBool(flag);
+            } else if (param.type == contract::kTypeCharacter) {
+                value = host.makeText(std::string_view(word));
+            } else {
+                std::string sentAs;
+                value = valueAsItReads(host, word, sentAs);
+                outcome.notes.push_back("argument '" + word + "' is not " +
+                                        article(typeName(param.type)) + " (parameter " +
+                                        std::to_string(number) + " of " + name + "); sent as " +
+                                        sentAs);
             }
         } else {
-            continue;  // a declared "None": the function takes nothing here
+            // Not given: what a host fills an unset parameter with, in case
+            // a later one is given.
+            value = param.type == contract::kTypeInteger   ? host.makeInteger(0)
+                    : param.type == contract::kTypeBoolean ? host.makeBool(false)
+                                                           : host.makeText(std::string_view());
+            values.push_back(value);
+            continue;
         }
         values.push_back(value);
-        if (given) lastGiven = values.size();
-    }
-    int booleans = 0;
-    for (const OfferedParam& param : function.params)
-        booleans += param.type == contract::kTypeBoolean;
-    if (nextWord < arguments.words.size()) {
-        std::string error = "too many arguments for " + toUtf8(function.name) + ": '" +
-                            arguments.words[nextWord] + "'";
-        if (booleans > 0) error += " (its booleans are set with --modules and --threads)";
-        return error;
-    }
-    for (const auto& [index, set] : arguments.booleans) {
-        if (index > booleans) return toUtf8(function.name) + " takes no " + flagName(index);
+        lastGiven = values.size();
     }
     values.resize(lastGiven);
-    // A list parameter alone still counts as given; lists before a given
-    // parameter are kept by the resize above.
+    if (nextWord < arguments.words.size()) {
+        // Sent on purpose: the answer to one argument too many is worth seeing.
+        const std::size_t first = values.size() + 1;
+        std::string shown;
+        for (; nextWord < arguments.words.size(); ++nextWord) {
+            std::string sentAs;
+            values.push_back(valueAsItReads(host, arguments.words[nextWord], sentAs));
+            shown += (shown.empty() ? "'" : ", '") + arguments.words[nextWord] + "' as " + sentAs;
+        }
+        outcome.notes.push_back(name + " declares no parameter " + std::to_string(first) +
+                                (values.size() > first ? " or later" : "") + "; sent " + shown);
+    }
 
     host.clearReports();
     host.setUpCall(function.id, values);
-    CallOutcome outcome;
     outcome.reply = host.send(contract::kCallFunction);
     outcome.result = host.resultValue();
     outcome.resultType = host.resultType();
@@ -197,6 +302,12 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
     host.send(contract::kReleaseRecords);
     host.resetChain();
     return outcome;
+}
+
+bool parseBoolean(const std::string& word, bool& value) {
+    if (word != "true" && word != "false") return false;
+    value = word == "true";
+    return true;
 }
 
 std::string typeName(std::int32_t type) {

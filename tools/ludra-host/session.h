@@ -25,10 +25,6 @@ struct OfferedParam {
     std::int32_t type = 0;
     std::int32_t flags = 0;
     std::int32_t extendedFlags = 0;
-
-    // The descriptor text says so ("Boolean: Optional, ..."): a call may
-    // leave the parameter out.
-    bool optional() const;
 };
 
 // One row of the MSG_FUNCTIONS reply.
@@ -41,8 +37,11 @@ struct OfferedFunction {
     std::int32_t extendedFlags = 0;
     std::vector<OfferedParam> params;
 
-    // Parameters a call must pass: every declared one but "None" and the
-    // optional ones.
+    // Parameters a call must pass. The call form that opens the help text
+    // marks the optional ones in square brackets, as a script author reads
+    // them ("$getprocesslist(list, [bool bListModules, bool bListThreads])"):
+    // the parameters before the first bracket are required. Without a call
+    // form, every declared parameter but "None" is.
     std::size_t requiredParams() const;
 };
 
@@ -57,6 +56,10 @@ struct Catalogue {
     std::vector<OfferedConstant> constants;
     std::vector<OfferedFunction> functions;
 
+    // The function called `name` as a person types it: the exact name, else
+    // the same letters in any case, with or without the leading "$" (which a
+    // shell or PowerShell takes away first): "dectohex" and "GETOSVERSION"
+    // find "$dectohex" and "$getosversion".
     const OfferedFunction* find(std::u32string_view name) const;
     // The library answered none of the catalogue messages with anything.
     bool empty() const;
@@ -67,14 +70,26 @@ struct Catalogue {
 // and reads the replies. Missing or malformed replies leave parts empty.
 Catalogue readCatalogue(ReferenceHost& host);
 
-// Arguments of a call: words for the integer and text parameters in order
-// (an integer in decimal, any text), and the boolean parameters set by
-// position among the booleans (--modules, --threads: the first and the
-// second). Booleans never come from words: a word meant for a text would
-// otherwise switch a flag on. List parameters are made by the host, empty.
+// A boolean parameter set by an option rather than by a word.
+struct BooleanSetting {
+    enum class Target { Parameter, NthBoolean };
+    Target target = Target::Parameter;
+    int number = 0;  // parameter number from 1, or k for the k-th boolean parameter
+    bool value = true;
+    std::string option;  // as the command line spells it, for messages ("--bool 2")
+
+    bool operator==(const BooleanSetting&) const = default;
+};
+
+// Arguments of a call. Words fill the parameters in declared order, list and
+// "None" parameters skipped (the host makes every list, empty): an integer
+// in decimal, any text, a boolean as true or false. Booleans may also be set
+// by option, by parameter number or by their rank among the booleans; a
+// parameter set both ways is refused, so that a word never silently lands on
+// the next boolean.
 struct CallArguments {
     std::vector<std::string> words;
-    std::vector<std::pair<int, bool>> booleans;  // (k-th boolean parameter from 1, value)
+    std::vector<BooleanSetting> booleans;
 };
 
 struct CallOutcome {
@@ -84,17 +99,26 @@ struct CallOutcome {
     std::vector<std::pair<int, ListSnapshot>> changedLists;  // parameter number, list
     std::vector<refhost::ErrorReport> reports;               // error reports made during the call
     std::size_t paramsSent = 0;                              // parameter records of the call
+    // What was sent other than as declared: a word of another type than
+    // its parameter, words beyond the declared parameters.
+    std::vector<std::string> notes;
 };
 
 // Builds the chain (the first record carries the function's id), sends
 // MSG_CALL_FUNCTION, reads the result and every list parameter marked
-// changed, then sends MSG_RELEASE_RECORDS. Fewer words than parameters are
-// sent as they are (what the library answers to that is worth seeing); a
-// word that does not fit its parameter, one too many, or a flag the
-// function does not have gives a one-line error instead.
+// changed, then sends MSG_RELEASE_RECORDS. What the library would refuse
+// is still sent, because its answer is worth seeing: fewer words than
+// parameters; a word that does not read as its parameter's type, sent as an
+// integer when it reads as one and as a text otherwise; words beyond the
+// declared parameters, typed the same way. Each of the last two leaves a
+// note in the outcome. A boolean option the function has no parameter for,
+// or a parameter given twice, is a one-line error instead.
 std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                                                     const OfferedFunction& function,
                                                     const CallArguments& arguments);
+
+// "true" or "false" into `value`; false for any other word.
+bool parseBoolean(const std::string& word, bool& value);
 
 // "integer", "character", "boolean", "list", "none" or the number.
 std::string typeName(std::int32_t type);

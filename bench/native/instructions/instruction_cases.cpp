@@ -28,6 +28,7 @@
 #include "glue/utf_buffers.h"
 #include "lean_listing.h"
 #include "machine_description.h"
+#include "resources/string_table.h"
 #include "refhost/reference_host.h"
 #include "texts.h"
 
@@ -89,7 +90,7 @@ Outcome roundTripCase(std::int32_t id) {
     return {kRepeats, 0, host.breaches().empty()};
 }
 
-// MSG_OFFER_STRINGS: 32767 string numbers asked for, 21 strings offered.
+// MSG_OFFER_STRINGS: 32767 string numbers asked for, every string of the table offered.
 Outcome offerStringsCase() {
     constexpr int kRepeats = 5;
     ludra::recordModuleHandle(fakewin::kLibraryModule);
@@ -98,7 +99,7 @@ Outcome offerStringsCase() {
     bool ok = true;
     for (int i = 0; i < kRepeats; ++i) {
         ludra_counted_work([&] { host.send(ludra::MSG_OFFER_STRINGS, 1, 2); }, 1);
-        ok = ok && host.offeredStrings().size() == 21;
+        ok = ok && host.offeredStrings().size() == ludra::resources::tableStrings().size();
         host.clearReports();
         host.clearCalls();
     }

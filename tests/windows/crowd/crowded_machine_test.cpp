@@ -57,7 +57,7 @@ TEST(CrowdedMachineTest, EveryOneOfAHundredAndFiftyExtraProcessesIsListedAsWmicS
 
     // Wine gives module paths as the loader has them; the drive letter's and
     // folders' case is not the test's to decide.
-    const std::u32string image = lowercase(testing::widen(testing::Sleepers::imagePath()));
+    const std::u32string image = lowercase(testing::toUtf32(testing::Sleepers::imagePath()));
     for (const DWORD id : sleepers.processIds()) {
         SCOPED_TRACE(::testing::Message() << "sleeper " << id);
         const auto listed = processes.find(id);

@@ -15,14 +15,10 @@
 
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
+#include "tests/shared/error_reports.h"
+#include "tests/shared/text_conversion.h"
 
 namespace ludra::testing {
-
-// Text from Windows, for comparing with the cells (Wine's names and paths
-// here need no surrogate pairs; a lone surrogate stays a unit of its own).
-inline std::u32string widen(std::wstring_view text) {
-    return std::u32string(text.begin(), text.end());
-}
 
 // One process row of a listing with both flags, with the module and thread
 // rows that follow it.
@@ -96,14 +92,6 @@ inline Listing listProcesses(refhost::EntryProcedure entry) {
     return listing;
 }
 
-// The system's message for `code`, as the library asks for it.
-inline std::u32string systemMessage(DWORD code) {
-    wchar_t message[256];
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0x400, message, 256, nullptr);
-    return widen(std::wstring_view(message, length));
-}
-
 // Empty when the report names one of the calls a process listing reports,
 // followed by "/ " and the system's message for its code, cut at 255
 // characters; else what is wrong with it.
@@ -117,9 +105,7 @@ inline std::string undocumentedReport(const refhost::ErrorReport& report) {
         U"Module32First",
         U"Thread32First"};
     for (const std::u32string_view call : kCalls) {
-        const std::u32string expected =
-            (std::u32string(call) + U"/ " + systemMessage(report.code)).substr(0, 255);
-        if (report.text == expected) return {};
+        if (report.text == reportText(call, report.code)) return {};
     }
     return "report " + std::to_string(report.code) + " \"" + refhost::toUtf8(report.text) + "\"";
 }

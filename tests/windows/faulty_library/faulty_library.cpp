@@ -8,6 +8,8 @@
 //   stack_overflow  LudraProc recurses until the stack runs out
 //   raise           LudraProc raises an exception no one handles (as a
 //                   library built by another compiler throwing out of it)
+//   slow            LudraProc says so on standard error, then takes a minute
+//                   to answer (for interrupting a call the library is inside)
 //   no_export       no LudraProc at all
 // The 32-bit build of `silent` comes from the same file.
 #include <windows.h>
@@ -19,6 +21,7 @@
 #define LUDRA_FAULT_stack_overflow 3
 #define LUDRA_FAULT_raise 4
 #define LUDRA_FAULT_no_export 5
+#define LUDRA_FAULT_slow 6
 #define LUDRA_FAULT_IS(name) (LUDRA_FAULT == LUDRA_FAULT_##name)
 
 #if !LUDRA_FAULT_IS(no_export)
@@ -54,6 +57,11 @@ extern "C" __declspec(dllexport) std::int64_t
     return recurse(0);
 #elif LUDRA_FAULT_IS(raise)
     RaiseException(0xE0000001u, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#elif LUDRA_FAULT_IS(slow)
+    static const char kAnswering[] = "slow stand-in: answering\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kAnswering, sizeof kAnswering - 1, &written, nullptr);
+    Sleep(60000);
 #endif
     return 0;
 }

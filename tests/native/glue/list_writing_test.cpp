@@ -1,0 +1,72 @@
+// The listings write their rows the same way: one cell handle for the whole
+// listing, bound cell by cell, so that a row costs the host no value of its
+// own (no NewValue and FreeValue per row).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bridge/module_handle.h"
+#include "bridge/script_functions.h"
+#include "fakewin/fake_module.h"
+#include "fakewin/fake_services.h"
+#include "tests/native/sysinfo/process_list_fixture.h"
+
+namespace ludra::testing {
+namespace {
+
+class ListWritingTest : public HostTest {
+protected:
+    ListWritingTest() {
+        recordModuleHandle(fakewin::kLibraryModule);  // the catalogue's strings
+        setUpStandardMachine();
+        fakewin::serviceManager().services = {
+            {u"Windows Event Log", u"eventlog", fakewin::kServiceRunning},
+            {u"Print Spooler", u"Spooler", fakewin::kServiceStopped},
+            {u"Remote Procedure Call", u"RpcSs", fakewin::kServicePaused},
+            {u"Task Scheduler", u"Schedule", fakewin::kServiceRunning},
+        };
+    }
+};
+
+TEST_F(ListWritingTest, EveryListingMakesOneValueForAllItsCells) {
+    struct Case {
+        const char* name;
+        std::uint32_t message;
+        std::function<void(refhost::ReferenceHost&, HostValue list)> setUp;
+        std::size_t leastRows;
+    };
+    const auto call = [](FunctionId id, bool flags) {
+        return [id, flags](refhost::ReferenceHost& h, HostValue list) {
+            std::vector<HostValue> params{list};
+            if (flags) params.insert(params.end(), {h.makeBool(true), h.makeBool(true)});
+            h.setUpCall(static_cast<std::int32_t>(id), params);
+        };
+    };
+    const auto inRecordZero = [](refhost::ReferenceHost& h, HostValue list) {
+        h.addParam(0, list);
+    };
+    const Case cases[] = {
+        {"$getprocesslist with modules and threads", MSG_CALL_FUNCTION,
+         call(FunctionId::GetProcessList, true), 11},
+        {"$getservicelist", MSG_CALL_FUNCTION, call(FunctionId::GetServiceList, false), 4},
+        {"MSG_CONSTANTS", MSG_CONSTANTS, inRecordZero, 5},
+        {"MSG_FUNCTIONS", MSG_FUNCTIONS, inRecordZero, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.resetChain();
+        const HostValue list = host.makeList();
+        c.setUp(host, list);
+        host.clearCalls();
+        host.send(c.message);
+        // The cell handle's own value, and for a function call its result.
+        const std::size_t results = c.message == MSG_CALL_FUNCTION ? 1 : 0;
+        EXPECT_EQ(host.callsTo("NewValue").size(), 1 + results);
+        EXPECT_EQ(host.callsTo("FreeValue").size(), 1u);
+        EXPECT_GE(host.readListOf(list).rows.size(), c.leastRows);
+        host.send(MSG_RELEASE_RECORDS);
+    }
+}
+
+}  // namespace
+}  // namespace ludra::testing
