@@ -53,22 +53,24 @@ std::optional<ListHandle> listOfResultRecord(const CallInfo& callInfo) {
 }
 
 // Fills the list the host offered in record 0 in place; otherwise fills a new
-// list and hands it back in a result record. A value typed as a list that
-// holds none counts as no list offered: filling a list nobody receives would
-// leave the host with nothing.
+// list and hands it back in a result record, whose memory is made sure of
+// before anything is filled. A value typed as a list that holds none counts
+// as no list offered: filling a list nobody receives would leave the host
+// with nothing. The message's reply: 1, or 0 when memory ran out.
 template <typename Fill>
-void fillReplyList(CallInfo& callInfo, Fill&& fill) {
-    std::optional<ListHandle> list = listOfResultRecord(callInfo);
-    const bool filledInPlace = list.has_value();
-    if (!filledInPlace) list.emplace(ListHandle::newCleared());
-
-    fill(*list);
-
-    if (!filledInPlace) {
-        ValueHandle result;
-        result.SetList(*list, kListTakenOver);
-        appendRecord(callInfo, result);
+std::int64_t fillReplyList(CallInfo& callInfo, Fill&& fill) {
+    if (std::optional<ListHandle> offered = listOfResultRecord(callInfo)) {
+        fill(*offered);
+        return 1;
     }
+    UnlinkedRecord record;
+    if (!record.made()) return 0;
+    ListHandle list = ListHandle::newCleared();
+    fill(list);
+    ValueHandle result;
+    result.SetList(list, kListTakenOver);
+    record.link(callInfo, result);
+    return 1;
 }
 
 void addConstantRows(ListHandle& list) {
@@ -113,27 +115,32 @@ void addFunctionRows(ListHandle& list) {
 }  // namespace
 
 void replyLibraryName(CallInfo& callInfo) {
+    UnlinkedRecord record;
+    if (!record.made()) return;
     ValueHandle name;
-    appendRecord(callInfo, name);
+    record.link(callInfo, name);
     const LoadedString text(kLibraryNameString);
     name.SetChars(text.characters, text.count);
 }
 
-void replyConstantPrefix(CallInfo& callInfo) {
+std::int64_t replyConstantPrefix(CallInfo& callInfo) {
+    UnlinkedRecord record;
+    if (!record.made()) return 0;
     ValueHandle prefix;
-    appendRecord(callInfo, prefix);
+    record.link(callInfo, prefix);
     HostTextBuffer<80> text;
     initText(text);
     loadStringText(libraryModule(), kConstantPrefixString, *text);
     prefix.SetText(*text, kPrefixTextLimit);
+    return 1;
 }
 
-void replyConstants(CallInfo& callInfo) {
-    fillReplyList(callInfo, addConstantRows);
+std::int64_t replyConstants(CallInfo& callInfo) {
+    return fillReplyList(callInfo, addConstantRows);
 }
 
-void replyFunctions(CallInfo& callInfo) {
-    fillReplyList(callInfo, addFunctionRows);
+std::int64_t replyFunctions(CallInfo& callInfo) {
+    return fillReplyList(callInfo, addFunctionRows);
 }
 
 void offerStrings(std::uint64_t wParam, std::int64_t lParam) {

@@ -1,6 +1,7 @@
 // MSG_CALL_FUNCTION: finds the function by the id in the chain's first host
-// record (results not yet released are passed over), gathers and counts its parameters, runs it and
-// appends its result as a result record (number 0) that the host frees with MSG_RELEASE_RECORDS.
+// record (results not yet released are passed over), gathers and counts its
+// parameters, runs it and appends its result as a result record (number 0)
+// that the host frees with MSG_RELEASE_RECORDS.
 #include <cstdint>
 
 #include "bridge/dispatch.h"
@@ -28,17 +29,24 @@ std::int64_t handleCallFunction(CallInfo& callInfo) {
     const FunctionDescriptor* function = findScriptFunction(id);
     if (function == nullptr) return 0;
 
+    // The result record and its value are made before the function runs: a
+    // function that ran to its end then always hands its result back, and
+    // one that cannot be given a record is not run at all.
+    UnlinkedRecord record;
+    if (!record.made()) return 0;
+    ValueHandle value;
+
     const ScriptCall call = gatherArguments(callInfo);
     ScriptResult result;
     function->run(call, result);
+    if (result.outOfMemory) return 0;
 
-    ValueHandle value;
     if (function->resultType == kTypeInteger) {
         value.SetLong(result.integer);
     } else {
         value.SetText(*result.text, kResultTextLimit);
     }
-    appendRecord(callInfo, value);
+    record.link(callInfo, value);
     return 1;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "bridge/host_records.h"
-#include "sysinfo/functions.h"
+#include "bridge/script_call.h"
 
 namespace ludra {
 

@@ -36,19 +36,27 @@ F listService(int slot) {
 
 }  // namespace
 
-void captureHostServices(const CallInfo& callInfo) {
-    if (captureState.load(std::memory_order_acquire) == kCaptured) return;
-    int expected = kNotCaptured;
-    if (captureState.compare_exchange_strong(expected, kCapturing, std::memory_order_acq_rel)) {
-        captured.general = callInfo.generalServices;
-        captured.defaultProcCell = callInfo.defaultProcCell;
-        captured.value = callInfo.valueServices;
-        captured.list = callInfo.listServices;
-        captureState.store(kCaptured, std::memory_order_release);
-        return;
+bool captureHostServices(const CallInfo& callInfo) {
+    if (captureState.load(std::memory_order_acquire) == kCaptured) return true;
+    const bool complete = callInfo.generalServices != nullptr &&
+                          callInfo.defaultProcCell != nullptr &&
+                          callInfo.valueServices != nullptr && callInfo.listServices != nullptr;
+    if (complete) {
+        int expected = kNotCaptured;
+        if (captureState.compare_exchange_strong(expected, kCapturing, std::memory_order_acq_rel)) {
+            captured.general = callInfo.generalServices;
+            captured.defaultProcCell = callInfo.defaultProcCell;
+            captured.value = callInfo.valueServices;
+            captured.list = callInfo.listServices;
+            captureState.store(kCaptured, std::memory_order_release);
+            return true;
+        }
+    } else if (captureState.load(std::memory_order_acquire) == kNotCaptured) {
+        return false;
     }
     // Another thread is copying four pointers: wait the moment it takes.
     while (captureState.load(std::memory_order_acquire) != kCaptured) std::this_thread::yield();
+    return true;
 }
 
 bool hostServicesCaptured() {
@@ -73,6 +81,7 @@ void offerString(std::uint64_t wParam, const HostText& text, std::int64_t lParam
 std::int64_t defaultProc(void* hwnd, std::uint32_t message, std::uint64_t wParam,
                          std::int64_t lParam, CallInfo* callInfo) {
     const auto procedure = slotOf<DefaultProcedure>(captured.defaultProcCell, 0);
+    if (procedure == nullptr) return 0;  // a cell the host has not filled (yet)
     return procedure(hwnd, message, wParam, lParam, callInfo);
 }
 

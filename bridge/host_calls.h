@@ -11,10 +11,12 @@
 namespace ludra {
 
 // Copies the four service entries out of callInfo the first time it is
-// called, by whichever thread gets there first; later calls, whatever their
-// CallInfo holds, change nothing. A second thread arriving during the first
-// capture waits until it is complete, so nobody sees half a capture.
-void captureHostServices(const CallInfo& callInfo);
+// called with all four set, by whichever thread gets there first; later
+// calls, whatever their CallInfo holds, change nothing. A second thread
+// arriving during the first capture waits until it is complete, so nobody
+// sees half a capture. True once the entries are captured; false, with
+// nothing captured, for a CallInfo that lacks one of them before any capture.
+bool captureHostServices(const CallInfo& callInfo);
 
 // True once captureHostServices has completed.
 bool hostServicesCaptured();

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "bridge/host_records.h"
+#include "sysinfo/functions.h"
 
 namespace ludra {
 namespace {

@@ -2,14 +2,14 @@
 // knows about a function: the id MSG_CALL_FUNCTION carries, the string with
 // its name and help text, its result type, its parameters as the catalogue
 // describes them, and the code that runs it. The dispatch looks a call up
-// here and the catalogue lists the rows in table order; nothing else names
-// a function.
+// here and the catalogue lists the rows in table order; nothing else in the
+// library names a function or counts them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "sysinfo/functions.h"
+#include "bridge/script_call.h"
 
 namespace ludra {
 

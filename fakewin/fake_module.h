@@ -18,17 +18,12 @@ inline void* const kLibraryModule = reinterpret_cast<void*>(std::uintptr_t{0x4C0
 // empty text makes it load like a missing string, as Windows does.
 void overrideString(std::uint16_t number, std::u16string_view text);
 
-// Back to the strings of strings.rc, and no load set to throw or to hide.
+// Back to the strings of strings.rc, and no load set to hide.
 void restoreStrings();
 
 // Makes the `n`-th LoadStringW from now (1 = the next) load like a missing
 // string, whichever number it asks for: one load of a string that a reply
 // loads more than once.
 void hideStringAtLoad(int n);
-
-// Makes the `n`-th LoadStringW from now (1 = the next) throw std::bad_alloc:
-// a way for tests to abandon a message at a chosen point, as running out of
-// memory there would. Windows itself never throws.
-void throwAtLoad(int n);
 
 }  // namespace fakewin

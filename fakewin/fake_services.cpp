@@ -1,5 +1,6 @@
 // The fake service control manager: OpenSCManagerW, EnumServicesStatusW and
 // CloseServiceHandle over the services a test describes.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -130,6 +131,7 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
         bool probe;
         ~AfterCall() {
             ServiceManager& m = serviceManager();
+            if (m.afterEachCall) m.afterEachCall(m, static_cast<int>(m.enumCalls.size()));
             if (!m.appearOneAfterEachCall.empty()) {
                 m.services.push_back(m.appearOneAfterEachCall.front());
                 m.appearOneAfterEachCall.erase(m.appearOneAfterEachCall.begin());
@@ -156,19 +158,29 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     }
     if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
 
+    // Every service has its place from the first time a call sees it.
+    for (const FakeService& service : manager.services) {
+        if (manager.places.emplace(service.name, manager.nextPlace).second) ++manager.nextPlace;
+    }
     std::vector<const FakeService*> listed;
     for (const FakeService& service : manager.services) {
         if (typeMatches(service, serviceType) && stateMatches(service, serviceState)) {
             listed.push_back(&service);
         }
     }
-    std::size_t first = resumeHandle != nullptr ? *resumeHandle : 0;
-    if (first > listed.size()) first = listed.size();
+    std::stable_sort(listed.begin(), listed.end(), [&](const FakeService* a, const FakeService* b) {
+        return manager.places.at(a->name) < manager.places.at(b->name);
+    });
+    // The first service at or after the place the resume handle names.
+    const DWORD resumePlace = resumeHandle != nullptr ? *resumeHandle : 0;
+    std::size_t first = 0;
+    while (first < listed.size() && manager.places.at(listed[first]->name) < resumePlace) ++first;
 
+    const DWORD room = std::min(bufferSize, kMostAnswerBytes);
     std::size_t count = 0;
     DWORD used = 0;
     while (first + count < listed.size() &&
-           std::uint64_t{used} + serviceEntryBytes(*listed[first + count]) <= bufferSize) {
+           std::uint64_t{used} + serviceEntryBytes(*listed[first + count]) <= room) {
         used += serviceEntryBytes(*listed[first + count]);
         ++count;
     }
@@ -182,7 +194,9 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     const bool complete = first + count == listed.size();
     *bytesNeeded =
         !complete && manager.reportedBytesNeeded != 0 ? manager.reportedBytesNeeded : remaining;
-    if (resumeHandle != nullptr) *resumeHandle = complete ? 0 : static_cast<DWORD>(first + count);
+    if (resumeHandle != nullptr) {
+        *resumeHandle = complete ? 0 : manager.places.at(listed[first + count]->name);
+    }
     return complete ? TRUE : failWith(ERROR_MORE_DATA);
 }
 

@@ -4,11 +4,16 @@
 //
 // EnumServicesStatusW behaves as Windows does: it lists the services whose
 // type and state match, from the resume handle on; it writes as many entries
-// as fit at the start of the caller's buffer, with their names stored in the
-// same buffer behind the entry array; it reports the bytes the remaining
+// as fit at the start of the caller's buffer, but never more than 256 KB of
+// them in one answer however large the buffer, with their names stored in
+// the same buffer behind the entry array; it reports the bytes the remaining
 // entries need, and fails with ERROR_MORE_DATA (services returned counting
 // only the entries written, the resume handle moved past them) when not all
-// fit. Manager handles live in the shared registry of fake_machine.h, so that
+// fit. The resume handle names a place in the manager's own order of its
+// services, which is the order they were first seen in (a service keeps its
+// place while it exists; one installed later comes after all of them), so
+// that services installed or removed between two calls move no other.
+// Manager handles live in the shared registry of fake_machine.h, so that
 // openHandleCount() tells whether one was left open. Every call asks
 // fakewin::shouldFail first (OpenSCManager, EnumServicesProbe for a handle's
 // first enumeration, EnumServicesFetch for its later ones, NetWkstaGetInfo);
@@ -16,6 +21,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +67,9 @@ struct FakeService {
 // names with their terminating zeros.
 DWORD serviceEntryBytes(const FakeService& service);
 
+// The most entry bytes one EnumServicesStatusW answer holds.
+constexpr DWORD kMostAnswerBytes = 256 * 1024;
+
 struct ServiceManager {
     std::vector<FakeService> services;  // in the order enumerations list them
     // Not 0: OpenSCManagerW fails with this error (as for a user without the
@@ -84,6 +94,13 @@ struct ServiceManager {
     // Not 0: reported as bytes needed by every call that does not deliver
     // every entry, instead of the true figure.
     DWORD reportedBytesNeeded = 0;
+
+    // Run right after each enumeration call returns, with the number of the
+    // call (from 1): services installed or removed between pages.
+    std::function<void(ServiceManager&, int call)> afterEachCall;
+    // The place of each service name in the manager's order (see above).
+    std::map<std::u16string, DWORD> places;
+    DWORD nextPlace = 0;
 
     // What the library passed, per enumeration call.
     struct EnumCall {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 
 #include "fakewin/fake_module.h"
@@ -48,7 +47,6 @@ bool blockExists(std::uint16_t number) {
     return false;
 }
 
-int loadsUntilThrow = 0;   // 0: no load throws
 int loadsUntilHidden = 0;  // 0: no load is hidden
 
 }  // namespace
@@ -59,16 +57,11 @@ void overrideString(std::uint16_t number, std::u16string_view text) {
 
 void restoreStrings() {
     overrides().clear();
-    loadsUntilThrow = 0;
     loadsUntilHidden = 0;
 }
 
 void hideStringAtLoad(int n) {
     loadsUntilHidden = n;
-}
-
-void throwAtLoad(int n) {
-    loadsUntilThrow = n;
 }
 
 }  // namespace fakewin
@@ -80,7 +73,6 @@ extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int buffe
         SetLastError(error);
         return 0;
     }
-    if (fakewin::loadsUntilThrow > 0 && --fakewin::loadsUntilThrow == 0) throw std::bad_alloc();
     if (instance != static_cast<HINSTANCE>(fakewin::kLibraryModule)) {
         SetLastError(fakewin::kErrorResourceDataNotFound);
         return 0;

@@ -1,6 +1,7 @@
 #include "glue/host_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "glue/utf_buffers.h"
@@ -17,16 +18,19 @@ HostText& initText(HostText& text, std::uint8_t capacity) {
 HostText& assignUtf16(HostText& text, std::uint8_t capacity, const char16_t* units) {
     text.capacity = capacity;
     text.kind = kHostTextKind;
+    // The record keeps at most `capacity` code points, and each takes at most
+    // two units: only that many units are looked at and converted, into room
+    // on the stack, so that no text, however long, needs the heap. The
+    // conversion takes a pair whole, so a pair split by the capacity still
+    // yields its character.
+    const std::int32_t mostUnits = 2 * std::int32_t{capacity};
     std::int32_t unitCount = 0;
     if (units != nullptr) {
-        while (units[unitCount] != 0) ++unitCount;
+        while (unitCount < mostUnits && units[unitCount] != 0) ++unitCount;
     }
-    // Converting the whole text, not just capacity units, keeps the cut at a
-    // code point: a pair split by the capacity still yields its character.
-    const Utf32Buffer codePoints(units, unitCount);
-    const std::int32_t length = std::min<std::int32_t>(codePoints.count(), std::int32_t{capacity});
-    if (length > 0)
-        std::memcpy(characterBytes(text), codePoints.codePoints(), 4 * std::size_t(length));
+    char32_t codePoints[255];
+    const std::int32_t length = utf16ToUtf32(units, unitCount, codePoints, capacity);
+    if (length > 0) std::memcpy(characterBytes(text), codePoints, 4 * std::size_t(length));
     text.length = length;
     return text;
 }

@@ -21,20 +21,26 @@ ListHandle::~ListHandle() {
     if (list_ != nullptr) host::freeList(list_);
 }
 
-ListHandle::ListHandle(ListHandle&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
+ListHandle::ListHandle(ListHandle&& other) noexcept
+    : list_(std::exchange(other.list_, nullptr)), touched_(std::exchange(other.touched_, false)) {}
 
 std::int32_t ListHandle::ClearList() {
-    return list_ != nullptr ? host::clearList(list_) : 1;
+    if (list_ == nullptr) return 1;
+    touched_ = true;
+    return host::clearList(list_);
 }
 
 bool ListHandle::DefineColumn(std::int32_t column, std::int32_t type, std::int32_t length,
                               const HostText& name) {
     if (list_ == nullptr) return false;
+    touched_ = true;
     return host::defineColumn(list_, column, type, length, name) != 0;
 }
 
 std::int32_t ListHandle::AddRow() {
-    return list_ != nullptr ? host::addRow(list_) : -1;
+    if (list_ == nullptr) return -1;
+    touched_ = true;
+    return host::addRow(list_);
 }
 
 std::int32_t ListHandle::RowCount() const {

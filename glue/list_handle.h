@@ -16,7 +16,7 @@ class ValueHandle;
 class ListHandle {
 public:
     // A handle on no list.
-    ListHandle() noexcept : list_(nullptr) {}
+    ListHandle() noexcept : list_(nullptr), touched_(false) {}
     // A handle on the list a value holds (NewList on its reference).
     static ListHandle fromReference(HostListRef list);
     // A handle on a new list (NewList on null), cleared once made.
@@ -40,10 +40,15 @@ public:
     bool GetCell(std::int32_t row, std::int32_t column, ValueHandle& cell, bool writable);
 
     HostListHandle list() const { return list_; }
+    // True once ClearList, DefineColumn or AddRow reached the host through
+    // this handle: the list is then no longer what the host gave, whatever
+    // happens after, and a parameter holding it must be marked as changed.
+    bool touched() const { return touched_; }
 
 private:
-    explicit ListHandle(HostListHandle list) noexcept : list_(list) {}
+    explicit ListHandle(HostListHandle list) noexcept : list_(list), touched_(false) {}
     HostListHandle list_;
+    bool touched_;
 };
 
 }  // namespace ludra

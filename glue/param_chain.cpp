@@ -1,9 +1,10 @@
 #include "glue/param_chain.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "bridge/host_calls.h"
+#include "glue/heap_block.h"
 #include "glue/value_handle.h"
 
 namespace ludra {
@@ -15,7 +16,7 @@ bool madeByLibrary(const ParamRecord& record) {
 
 void freeLibraryRecord(ParamRecord* record) {
     if (record->value != nullptr) host::freeValue(record->value);
-    ::operator delete(record);
+    freeBlock(record);
 }
 
 // Frees the library records from `first` on. `lastKept` is the record before
@@ -61,14 +62,21 @@ std::uint16_t countParams(const CallInfo& callInfo) {
     return count;
 }
 
-ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle& value) {
-    auto* record = static_cast<ParamRecord*>(::operator new(sizeof(ParamRecord)));
-    std::memset(static_cast<void*>(record), 0, sizeof(ParamRecord));
-    record->next = nullptr;
-    record->state = kRecordMadeByLibrary;
+UnlinkedRecord::UnlinkedRecord() noexcept : record_(allocateArray<ParamRecord>(1)) {
+    if (record_ == nullptr) return;
+    std::memset(static_cast<void*>(record_), 0, sizeof(ParamRecord));
+    record_->next = nullptr;
+    record_->state = kRecordMadeByLibrary;
+}
+
+UnlinkedRecord::~UnlinkedRecord() {
+    freeBlock(record_);
+}
+
+ParamRecord* UnlinkedRecord::link(CallInfo& callInfo, ValueHandle& value) noexcept {
+    ParamRecord* const record = std::exchange(record_, nullptr);
     record->value = value.value();
     value.handOver();
-
     if (callInfo.chainHead == nullptr) {
         callInfo.chainHead = record;
     } else {
@@ -79,7 +87,12 @@ ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle& value) {
     return record;
 }
 
-void markChanged(CallInfo& callInfo, std::int16_t number) {
+ParamRecord* appendRecord(CallInfo& callInfo, ValueHandle& value) {
+    UnlinkedRecord record;
+    return record.made() ? record.link(callInfo, value) : nullptr;
+}
+
+void markChanged(CallInfo& callInfo, std::int32_t number) {
     if (ParamRecord* record = findParam(callInfo, number)) record->state |= kRecordChanged;
 }
 
@@ -87,23 +100,6 @@ void releaseLibraryRecords(CallInfo& callInfo) {
     ParamRecord* head = callInfo.chainHead;
     releaseFrom(head, &head, nullptr);
     callInfo.chainHead = head;
-}
-
-ChainMark markChainEnd(const CallInfo& callInfo) {
-    ParamRecord* last = callInfo.chainHead;
-    if (last != nullptr) {
-        while (last->next != nullptr) last = last->next;
-    }
-    return ChainMark{last};
-}
-
-void releaseLibraryRecordsAfter(CallInfo& callInfo, ChainMark mark) {
-    if (mark.last == nullptr) {
-        releaseLibraryRecords(callInfo);  // the chain was empty: all of it is this message's
-        return;
-    }
-    ParamRecord* unused = nullptr;
-    releaseFrom(mark.last->next, &unused, mark.last);
 }
 
 }  // namespace ludra

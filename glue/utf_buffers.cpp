@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "glue/heap_block.h"
 #include "glue/host_text.h"
 
 namespace ludra {
@@ -54,20 +55,27 @@ bool widenBlockWithoutSurrogates(const char16_t* units, char32_t* destination) {
 
 }  // namespace
 
-// Moves the buffer to a heap block 1024 units larger than its room. Kept out
-// of store, so that storing a unit is the few instructions it needs.
-[[gnu::noinline]] void Utf16Buffer::grow(std::int32_t& room) {
+// Moves the buffer to a heap block 1024 units larger than its room; false,
+// with the buffer as it was, when the block cannot be had. Kept out of store,
+// so that storing a unit is the few instructions it needs.
+[[gnu::noinline]] bool Utf16Buffer::grow(std::int32_t& room) {
     const std::int32_t grown = room + kInlineUnits;
-    auto* block = new char16_t[std::size_t(grown)];
+    auto* block = allocateArray<char16_t>(std::size_t(grown));
+    if (block == nullptr) {
+        failed_ = true;
+        return false;
+    }
     std::memcpy(block, units_, sizeof(char16_t) * std::size_t(count_));
-    if (onHeap()) delete[] units_;
+    if (onHeap()) freeBlock(units_);
     units_ = block;
     room = grown;
+    return true;
 }
 
-// Stores one unit, growing the buffer by 1024 units when its room is used up.
+// Stores one unit, growing the buffer by 1024 units when its room is used
+// up; a unit that finds no room is dropped, and so is every later one.
 inline void Utf16Buffer::store(char16_t unit, std::int32_t& room) {
-    if (count_ == room) grow(room);
+    if (count_ == room && (failed_ || !grow(room))) return;
     units_[count_++] = unit;
 }
 
@@ -109,6 +117,7 @@ std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* d
 std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count, Utf16Buffer& buffer,
                           std::int32_t room) {
     buffer.count_ = 0;
+    buffer.failed_ = false;
     for (std::int32_t i = 0; i < count; ++i) {
         const char32_t c = codePoints[i];
         if (c < 0x10000) {
@@ -123,7 +132,7 @@ std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count, Utf16B
     return buffer.count_;
 }
 
-Utf16Buffer::Utf16Buffer() : units_(inlineUnits_), count_(0) {}
+Utf16Buffer::Utf16Buffer() : units_(inlineUnits_), count_(0), failed_(false) {}
 
 Utf16Buffer::Utf16Buffer(HostText& text) : Utf16Buffer() {
     boundTextLength(text);
@@ -137,19 +146,23 @@ Utf16Buffer::Utf16Buffer(HostText& text) : Utf16Buffer() {
 }
 
 Utf16Buffer::~Utf16Buffer() {
-    if (onHeap()) delete[] units_;
+    if (onHeap()) freeBlock(units_);
 }
 
 Utf32Buffer::Utf32Buffer(const char16_t* units, std::int32_t unitCount)
-    : codePoints_(nullptr), count_(0) {
+    : codePoints_(nullptr), count_(0), failed_(false) {
     if (unitCount <= 0) return;
-    codePoints_ =
-        unitCount <= kInlineUnits ? inlineCodePoints_ : new char32_t[std::size_t(unitCount)];
+    codePoints_ = unitCount <= kInlineUnits ? inlineCodePoints_
+                                            : allocateArray<char32_t>(std::size_t(unitCount));
+    if (codePoints_ == nullptr) {
+        failed_ = true;
+        return;
+    }
     count_ = utf16ToUtf32(units, unitCount, codePoints_, unitCount);
 }
 
 Utf32Buffer::~Utf32Buffer() {
-    if (onHeap()) delete[] codePoints_;
+    if (onHeap()) freeBlock(codePoints_);
 }
 
 }  // namespace ludra

@@ -19,15 +19,13 @@ int hexDigitValue(char16_t unit) {
     return -1;
 }
 
-// Writes the digits of `magnitude` in `Base`, most significant first. The
-// base is fixed at compile time so that no digit costs a 64-bit division.
-template <unsigned Base>
-std::size_t writeDigits(std::uint64_t magnitude, char16_t* out) {
-    char16_t reversed[20];
+// Writes the hex digits of `magnitude`, most significant first.
+std::size_t writeHexDigits(std::uint64_t magnitude, char16_t* out) {
+    char16_t reversed[16];
     std::size_t count = 0;
     do {
-        reversed[count++] = kHexDigits[magnitude % Base];
-        magnitude /= Base;
+        reversed[count++] = kHexDigits[magnitude % 16];
+        magnitude /= 16;
     } while (magnitude != 0);
     for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
     out[count] = 0;
@@ -37,14 +35,7 @@ std::size_t writeDigits(std::uint64_t magnitude, char16_t* out) {
 }  // namespace
 
 std::size_t formatHex64(std::int64_t value, char16_t* digits) {
-    return writeDigits<16>(static_cast<std::uint64_t>(value), digits);
-}
-
-std::size_t formatDecimal32(std::int32_t value, char16_t* digits) {
-    if (value >= 0) return writeDigits<10>(static_cast<std::uint64_t>(value), digits);
-    digits[0] = u'-';
-    // Negated in 64 bits, so that -2147483648 has a magnitude too.
-    return 1 + writeDigits<10>(static_cast<std::uint64_t>(-std::int64_t{value}), digits + 1);
+    return writeHexDigits(static_cast<std::uint64_t>(value), digits);
 }
 
 std::uint32_t parseHex32(const char16_t* text) {

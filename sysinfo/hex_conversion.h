@@ -1,4 +1,4 @@
-// The library's own number formatting and parsing for the number and version
+// The library's own hexadecimal formatting and parsing for the number
 // functions. Pure functions on UTF-16 text, the same on every platform: the
 // results are 32 bits wide (64 for formatHex64's input) whatever width the C
 // runtime's own routines would use.
@@ -11,19 +11,12 @@ namespace ludra {
 
 // Room formatHex64 writes into: up to 16 digits and the terminating zero.
 constexpr std::size_t kHex64Room = 17;
-// Room formatDecimal32 writes into: "-2147483648" and the terminating zero.
-constexpr std::size_t kDecimal32Room = 12;
 
 // Writes `value` in base 16 into `digits` (at least kHex64Room units): digits
 // 0-9 and lowercase a-f, no prefix, no sign, no leading zeros, zero as "0",
 // a negative value as its 64-bit two's complement (16 digits, first one f).
 // Zero-terminates; returns the digits written.
 std::size_t formatHex64(std::int64_t value, char16_t* digits);
-
-// Writes `value` in decimal into `digits` (at least kDecimal32Room units):
-// a leading '-' for negatives, no leading zeros. Zero-terminates; returns the
-// units written.
-std::size_t formatDecimal32(std::int32_t value, char16_t* digits);
 
 // Reads zero-terminated UTF-16 text as an unsigned 32-bit hexadecimal number:
 // leading white space (blank, tab, CR, LF, VT, FF) skipped; one optional + or

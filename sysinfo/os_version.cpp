@@ -2,21 +2,14 @@
 // reports, as "major.minor" (e.g. "6.1"); no build number. "0.0" when the
 // version cannot be read; nothing is reported. Any parameter gives an empty
 // text.
-#include <memory>
-
 #include "glue/host_text.h"
 #include "platform/win_api.h"
 #include "sysinfo/functions.h"
-#include "sysinfo/hex_conversion.h"
+#include "sysinfo/decimal_format.h"
+#include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {
-
-struct NetApiBufferFreer {
-    void operator()(void* buffer) const noexcept { NetApiBufferFree(buffer); }
-};
-// A buffer that NetWkstaGetInfo allocated, released with NetApiBufferFree.
-using NetApiBuffer = std::unique_ptr<void, NetApiBufferFreer>;
 
 struct WindowsVersion {
     DWORD major = 0;

@@ -42,17 +42,15 @@
 // process refuses that, query access alone: its path and user without it).
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
-#include "glue/param_chain.h"
 #include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 #include "sysinfo/account_names.h"
 #include "sysinfo/command_line_reader.h"
 #include "sysinfo/functions.h"
-#include "sysinfo/listing_outcome.h"
+#include "sysinfo/list_parameter.h"
 #include "sysinfo/process_reading.h"
 #include "sysinfo/process_snapshot.h"
 #include "sysinfo/utc_time_text.h"
@@ -198,15 +196,15 @@ void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scra
 
 // Clears the list, defines its columns and adds the row of every process,
 // or only of `onlyProcessId` when it is not 0.
-ListingOutcome fillProcessDetails(ListHandle& list, DWORD onlyProcessId) {
+FillOutcome fillProcessDetails(ListHandle& list, DWORD onlyProcessId) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kDetailColumns);
 
     SystemProcessSnapshot snapshot;
-    const ListingOutcome taken = snapshot.take();
-    if (taken != ListingOutcome::Filled) return taken;
+    const FillOutcome taken = snapshot.take();
+    if (taken != FillOutcome::Filled) return taken;
     const std::unique_ptr<DetailScratch> scratch(new (std::nothrow) DetailScratch);
-    if (!scratch) return ListingOutcome::OutOfMemory;
+    if (!scratch) return FillOutcome::OutOfMemory;
 
     // One value for the whole listing, moved from cell to cell.
     ValueHandle cell;
@@ -220,33 +218,22 @@ ListingOutcome fillProcessDetails(ListHandle& list, DWORD onlyProcessId) {
         }
         if (onlyProcessId != 0) break;  // ids are unique in one answer
     }
-    return ListingOutcome::Filled;
+    return FillOutcome::Filled;
 }
 
-// The status $getprocessdetails gives.
-std::int32_t listProcessDetails(const ScriptCall& call) {
-    if (call.paramCount < 1 || call.paramCount > 2) return kParamError;
-    const ValueHandle listValue(call.params[0]->value);
-    std::optional<ListHandle> list = listHeldBy(listValue);
-    if (!list) return 0;
-    DWORD onlyProcessId = 0;
-    if (call.paramCount == 2) {
-        const ValueHandle processId(call.params[1]->value);
-        onlyProcessId = static_cast<DWORD>(processId.GetLong());
-    }
+// The list, then optionally the id of the one process to list.
+constexpr ParamCountRule kListAndProcessId{1, 2};
 
-    // Marked changed also after a failure: the list was cleared.
-    const ListingOutcome outcome = fillProcessDetails(*list, onlyProcessId);
-    markChanged(call.callInfo, 1);
-    // until the library-wide no-throw convention lands
-    if (outcome == ListingOutcome::OutOfMemory) throw std::bad_alloc();
-    return outcome == ListingOutcome::Filled ? 0 : kErrorGettingProcList;
+// The one process to list; 0 (also without a second parameter) for all.
+DWORD onlyProcessOf(const ScriptCall& call) {
+    if (call.paramCount < 2) return 0;
+    return static_cast<DWORD>(ValueHandle(call.params[1]->value).GetLong());
 }
 
 }  // namespace
 
 void getProcessDetails(const ScriptCall& call, ScriptResult& result) {
-    result.integer = listProcessDetails(call);
+    fillListParameter(call, result, kListAndProcessId, onlyProcessOf, fillProcessDetails);
 }
 
 }  // namespace ludra

@@ -20,27 +20,24 @@
 //   $getprocesslist(lProcs, kTrue, kTrue)    -> 11 columns, with modules and threads
 //
 // Results: -1 without parameters, -2 when the process snapshot cannot be
-// taken or read (the list then has its columns and no rows), else 0 (also
-// when the first parameter holds no list; nothing is done then). Every
-// Windows failure on the way is reported to the host with the failing call's
-// name and the system message, and the listing goes on.
-#include <optional>
-
+// taken or read (the list then has its columns and no rows) or the host gives
+// no handle on the list (nothing is done then), else 0 (also when the first
+// parameter holds no list; nothing is done then). Every Windows failure on
+// the way is reported to the host with the failing call's name and the
+// system message, and the listing goes on. The list is marked as changed
+// once it was touched, whatever happened after.
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
-#include "glue/param_chain.h"
 #include "glue/value_handle.h"
 #include "sysinfo/functions.h"
+#include "sysinfo/list_parameter.h"
+#include "sysinfo/process_access.h"
 #include "sysinfo/system_error.h"
 #include "sysinfo/thread_table.h"
 #include "sysinfo/win_handles.h"
 
 namespace ludra {
 namespace {
-
-// Reading the priority class needs no more than this; asking for more would
-// be refused for most processes a normal user runs beside others.
-constexpr DWORD kProcessAccess = PROCESS_QUERY_LIMITED_INFORMATION;
 
 // Both flags, so that a 32-bit process lists the modules it runs, not only
 // its 64-bit ntdll and WOW64 layer.
@@ -88,6 +85,12 @@ enum ProcessColumn : std::int32_t {
     kModuleProcessId,
 };
 
+// What the two flags ask for.
+struct ListingOptions {
+    bool modules;
+    bool threads;
+};
+
 // Where the thread cells go: the columns this fill defined for them, whatever
 // else the host's list may still carry.
 struct ThreadColumns {
@@ -116,11 +119,8 @@ std::int32_t asLong(DWORD value) {
 
 // The process's priority class, or 0 when it cannot be read (reported).
 DWORD readPriorityClass(DWORD processId) {
-    const ProcessHandle process(OpenProcess(kProcessAccess, FALSE, processId));
-    if (!process) {
-        reportSystemError(u"OpenProcess");
-        return 0;
-    }
+    const ProcessHandle process = openProcessForQuery(processId);
+    if (!process) return 0;
     const DWORD priorityClass = GetPriorityClass(process.get());
     if (priorityClass == 0) reportSystemError(u"GetPriorityClass");
     return priorityClass;
@@ -179,76 +179,63 @@ void addThreadRows(DWORD processId, ListHandle& list, ValueHandle& cell, ThreadC
     }
 }
 
-// Clears and fills the list; false only when the process snapshot cannot be
-// taken or its first entry read.
-bool fillProcessList(ListHandle& list, bool modules, bool threads) {
+// Clears and fills the list; CouldNotList only when the process snapshot
+// cannot be taken or its first entry read.
+FillOutcome fillProcessList(ListHandle& list, const ListingOptions& options) {
     clearIfItHasRows(list);
-    const ThreadColumns threadColumns = defineListColumns(list, modules, threads);
+    const ThreadColumns threadColumns = defineListColumns(list, options.modules, options.threads);
 
     // With threads, one snapshot holds both, so that a process's thread count
     // and its thread rows tell of the same moment.
-    const DWORD flags = threads ? TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD : TH32CS_SNAPPROCESS;
+    const DWORD flags =
+        options.threads ? TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD : TH32CS_SNAPPROCESS;
     const ToolhelpSnapshot snapshot(CreateToolhelp32Snapshot(flags, 0));
     if (!snapshot) {
         reportSystemError(u"CreateToolhelp32Snapshot (of processes)");
-        return false;
+        return FillOutcome::CouldNotList;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     if (!Process32FirstW(snapshot.get(), &entry)) {
         reportSystemError(u"Process32First");
-        return false;
+        return FillOutcome::CouldNotList;
     }
     ThreadTable threadTable;
-    if (threads) threadTable.read(snapshot.get());
+    if (options.threads && !threadTable.read(snapshot.get())) return FillOutcome::OutOfMemory;
     // One value for the whole listing: the handle is made with a value of its
     // own, which the first binding frees, and then moves from cell to cell.
     ValueHandle cell;
     do {
         addProcessRow(list, cell, entry);
-        if (modules && entry.th32ProcessID != kIdleProcessId) {
+        if (options.modules && entry.th32ProcessID != kIdleProcessId) {
             addModuleRows(entry.th32ProcessID, list, cell);
         }
-        if (threads) addThreadRows(entry.th32ProcessID, list, cell, threadColumns, threadTable);
+        if (options.threads) {
+            addThreadRows(entry.th32ProcessID, list, cell, threadColumns, threadTable);
+        }
     } while (Process32NextW(snapshot.get(), &entry));
-    return true;
+    return FillOutcome::Filled;
 }
 
 // True only for a boolean parameter the host reads as true.
-bool flagIsTrue(const std::optional<ValueHandle>& param) {
-    if (!param) return false;
-    return param->GetType() == kTypeBoolean && param->GetBool() == kHostTrue;
+bool flagIsTrue(const ParamRecord* param) {
+    if (param == nullptr) return false;
+    const ValueHandle flag(param->value);
+    return flag.GetType() == kTypeBoolean && flag.GetBool() == kHostTrue;
 }
 
-// The status $getprocesslist gives.
-std::int32_t listProcesses(const ScriptCall& call) {
-    if (call.paramCount < 1 || call.params[0] == nullptr) return kParamError;
-
-    const ValueHandle listParam(call.params[0]->value);
-    if (!holdsList(listParam)) return 0;
-
-    // The flags' handles live as long as the call, as the list's does.
-    std::optional<ValueHandle> modulesParam;
-    if (call.params[1] != nullptr) modulesParam.emplace(call.params[1]->value);
-    const bool modules = flagIsTrue(modulesParam);
-    std::optional<ValueHandle> threadsParam;
-    if (call.params[2] != nullptr) threadsParam.emplace(call.params[2]->value);
-    const bool threads = flagIsTrue(threadsParam);
-
-    // Taken only now, after the flags, in the order the host has always seen
-    // the reads.
-    std::optional<ListHandle> list = listParam.GetList();
-    if (!list) return 0;
-    const bool filled = fillProcessList(*list, modules, threads);
-    markChanged(call.callInfo, 1);
-    list.reset();
-    return filled ? 0 : kErrorGettingProcList;
+// Read once parameter 1 is known to hold a list and before the list is
+// taken, in the order the host has always seen the reads.
+ListingOptions readOptions(const ScriptCall& call) {
+    const bool modules = flagIsTrue(call.params[1]);
+    const bool threads = flagIsTrue(call.params[2]);
+    return {modules, threads};
 }
 
 }  // namespace
 
 void getProcessList(const ScriptCall& call, ScriptResult& result) {
-    result.integer = listProcesses(call);
+    fillListParameter(call, result, kOneOrMoreParameters, readOptions, fillProcessList);
 }
 
 }  // namespace ludra

@@ -60,12 +60,12 @@ SystemProcessSnapshot::~SystemProcessSnapshot() {
     delete[] block_;
 }
 
-ListingOutcome SystemProcessSnapshot::take() {
+FillOutcome SystemProcessSnapshot::take() {
     ULONG size = kFirstGuess;
     for (int call = 1;; ++call) {
         delete[] block_;
         block_ = new (std::nothrow) unsigned char[size];
-        if (block_ == nullptr) return ListingOutcome::OutOfMemory;
+        if (block_ == nullptr) return FillOutcome::OutOfMemory;
         ULONG needed = 0;
         const NTSTATUS status =
             NtQuerySystemInformation(SystemProcessInformation, block_, size, &needed);
@@ -73,13 +73,13 @@ ListingOutcome SystemProcessSnapshot::take() {
             written_ = needed <= size ? needed : size;
             offset_ = 0;
             ended_ = written_ < kEntrySize;
-            return ListingOutcome::Filled;
+            return FillOutcome::Filled;
         }
         const ULONG next = nextBlockSize(size, needed);
         if (status != win::kStatusInfoLengthMismatch || call == kMostCalls || next == 0) {
             SetLastError(RtlNtStatusToDosError(status));
             reportSystemError(u"NtQuerySystemInformation");
-            return ListingOutcome::NotListed;
+            return FillOutcome::CouldNotList;
         }
         size = next;
     }

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "platform/win_api.h"
-#include "sysinfo/listing_outcome.h"
+#include "sysinfo/list_parameter.h"
 
 namespace ludra {
 
@@ -46,9 +46,9 @@ public:
     // Asks Windows once into a block of a first guess, and again into a block
     // of the size it said it needs (with room for processes started
     // meanwhile) while it answers that the block is too small, a bounded
-    // number of times. NotListed after reporting NtQuerySystemInformation;
+    // number of times. CouldNotList after reporting NtQuerySystemInformation;
     // OutOfMemory when a block cannot be had.
-    ListingOutcome take();
+    FillOutcome take();
 
     // The next trusted entry; false at the end of the chain or at the first
     // entry that is not trusted.

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "glue/heap_block.h"
 #include "platform/win_api.h"
 
 namespace ludra {
@@ -20,21 +20,23 @@ struct ThreadInfo {
     DWORD owner;
     DWORD id;
     LONG basePriority;
+    std::uint32_t order;  // place in the snapshot, which keeps one owner's threads in order
 };
 
 class ThreadTable {
 public:
     // Reads every thread entry of `snapshot`, which was taken with
     // TH32CS_SNAPTHREAD. If its first entry cannot be read, that is reported
-    // as "Thread32First" and the table stays empty. Throws std::bad_alloc when
-    // the entries do not fit in memory.
-    void read(HANDLE snapshot);
+    // as "Thread32First" and the table stays empty. False, with the table
+    // empty, when the entries do not fit in memory.
+    [[nodiscard]] bool read(HANDLE snapshot);
 
     // The threads owned by `processId`, in snapshot order.
     std::span<const ThreadInfo> threadsOf(DWORD processId) const;
 
 private:
-    std::vector<ThreadInfo> threads_;  // sorted by owner, stably
+    HeapArray<ThreadInfo> threads_;  // sorted by owner, then snapshot order
+    std::size_t count_ = 0;
 };
 
 }  // namespace ludra

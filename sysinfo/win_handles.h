@@ -1,5 +1,5 @@
-// Move-only owners of the Windows handles the system information functions
-// obtain. Each kind names its own "no handle" value (a Tool Help snapshot
+// Move-only owners of the Windows handles (and buffers) the system
+// information functions obtain. Each kind names its own "no handle" value (a Tool Help snapshot
 // fails as INVALID_HANDLE_VALUE, a process or service-manager handle as
 // null), and closing keeps the thread's last error, so that a handle released
 // on the way out never hides the error about to be reported.
@@ -67,11 +67,19 @@ struct ServiceManagerHandleKind {
     static void close(Handle handle) noexcept { CloseServiceHandle(handle); }
 };
 
+struct NetApiBufferKind {
+    using Handle = void*;
+    static Handle invalid() noexcept { return nullptr; }
+    static void close(Handle buffer) noexcept { NetApiBufferFree(buffer); }
+};
+
 // CreateToolhelp32Snapshot's result.
 using ToolhelpSnapshot = UniqueWinHandle<ToolhelpSnapshotKind>;
 // OpenProcess's result.
 using ProcessHandle = UniqueWinHandle<ProcessHandleKind>;
 // OpenSCManagerW's result.
 using ServiceManagerHandle = UniqueWinHandle<ServiceManagerHandleKind>;
+// A buffer a network management call (NetWkstaGetInfo) allocated.
+using NetApiBuffer = UniqueWinHandle<NetApiBufferKind>;
 
 }  // namespace ludra

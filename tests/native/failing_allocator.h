@@ -1,7 +1,8 @@
-// Replaces operator new in the native test program with one that can be told
-// to fail its n-th allocation from now, so that tests can walk every
-// allocation a message makes and check nothing leaks when one fails. Only
-// the library's allocations count: the reference host's own (inside a
+// Replaces operator new in the native test program, and wraps malloc and
+// calloc (the library's own allocations, glue/heap_block.h), with one that
+// can be told to fail its n-th allocation from now, so that tests can walk
+// every allocation a message makes and check nothing leaks when one fails.
+// Only the library's allocations count: the reference host's own (inside a
 // service, or in send() around the entry procedure) and the fake Windows'
 // are never failed.
 #pragma once
@@ -15,11 +16,11 @@ void failAllocation(std::int64_t n);
 void disarmAllocationFailure();
 // True once the armed failure has happened.
 bool allocationFailureHappened();
-// True when it happened in a throwing allocation (std::bad_alloc); a nothrow
-// one answers null instead, and its caller may carry on without the memory.
-bool allocationFailureThrew();
 // Allocations made since the program started.
 std::int64_t allocationCount();
+// Throwing allocations (plain operator new) the library's code made since the
+// program started: the library takes memory only in ways that answer null.
+std::int64_t throwingLibraryAllocations();
 
 // Arms a failure for its lifetime; disarms on every way out.
 class AllocationFailure {
@@ -29,7 +30,6 @@ public:
     AllocationFailure(const AllocationFailure&) = delete;
     AllocationFailure& operator=(const AllocationFailure&) = delete;
     bool happened() const { return allocationFailureHappened(); }
-    bool threw() const { return allocationFailureThrew(); }
 };
 
 }  // namespace ludra::testing

@@ -10,12 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
+#include "refhost/host_contract.h"
 #include "refhost/reference_host.h"
 
 namespace ludra::testing {
@@ -54,6 +64,37 @@ const std::vector<MessageReply> kRepliesWithEmptyChain = {
     {0xFFFFFFFF, 0, false},
 };
 
+// A page of memory that may not be read at all: a chain head that points at
+// it stands for records the host has already freed, or for garbage.
+class UnreadablePage {
+public:
+    UnreadablePage() {
+#ifdef _WIN32
+        page_ = VirtualAlloc(nullptr, kSize, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+#else
+        page_ = mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page_ == MAP_FAILED) page_ = nullptr;
+#endif
+    }
+    ~UnreadablePage() {
+        if (page_ == nullptr) return;
+#ifdef _WIN32
+        VirtualFree(page_, 0, MEM_RELEASE);
+#else
+        munmap(page_, kSize);
+#endif
+    }
+    UnreadablePage(const UnreadablePage&) = delete;
+    UnreadablePage& operator=(const UnreadablePage&) = delete;
+    void* address() const {
+        return page_;
+    }
+
+private:
+    static constexpr std::size_t kSize = 4096;
+    void* page_;
+};
+
 class EntryProcedure : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(entryProcedure(), nullptr); }
@@ -76,6 +117,43 @@ TEST_F(EntryProcedure, EveryMessageGetsTheReplyOfItsTable) {
         EXPECT_EQ(host.openListHandles(), 0);
         host.resetChain();
     }
+}
+
+// Only the messages that append records or read parameters look at the
+// chain. A fixed reply, a message no table names, the offered strings and a
+// window message forwarded to DefaultProc read nothing but the message: a
+// chain head pointing at memory that may not be read costs them nothing.
+TEST_F(EntryProcedure, MessagesThatNeedNoRecordReadNothingOfTheChain) {
+    host.primeLibrary();
+    const UnreadablePage page;
+    ASSERT_NE(page.address(), nullptr);
+    alignas(8) unsigned char stale[msg::call_info::kSize];
+    std::memcpy(stale, &host.callInfo(), sizeof stale);
+    msg::writeAt(stale, msg::call_info::kChainHead, page.address());
+    CallInfo& info = *reinterpret_cast<CallInfo*>(stale);
+    const std::uint32_t chainReaders[] = {msg::kLibraryName,    msg::kConstantPrefix,
+                                          msg::kConstants,      msg::kCallFunction,
+                                          msg::kReleaseRecords, msg::kFunctions};
+    // Sent straight to the entry procedure: send() would give the CallInfo the
+    // host's own chain head.
+    const auto sendStale = [&](std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+        host.beginMessage(message);
+        const std::int64_t reply = entryProcedure()(nullptr, message, wParam, lParam, &info);
+        host.endMessage();
+        return reply;
+    };
+    for (const MessageReply& c : kRepliesWithEmptyChain) {
+        if (std::find(std::begin(chainReaders), std::end(chainReaders), c.message) !=
+            std::end(chainReaders)) {
+            continue;
+        }
+        SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << c.message);
+        EXPECT_EQ(sendStale(c.message, 0, 0), c.reply);
+    }
+    host.setDefaultProcResult(77);
+    EXPECT_EQ(sendStale(0x9000, 1, 2), 77);
+    ASSERT_EQ(host.defaultProcCalls().size(), 1u);
+    EXPECT_EQ(host.defaultProcCalls()[0].callInfo, &info);
 }
 
 // A call waiting in the chain must not be run by a message that only answers.

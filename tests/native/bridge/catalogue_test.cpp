@@ -11,6 +11,7 @@
 #include "fakewin/fake_module.h"
 #include "fakewin/fault_points.h"
 #include "resources/string_table.h"
+#include "tests/native/failing_allocator.h"
 #include "tests/shared/catalogue_cases.h"
 
 namespace ludra::testing {
@@ -24,13 +25,6 @@ refhost::EntryProcedure catalogueEntryProcedure() {
 
 namespace catalogue_cases {
 namespace {
-
-// The strings MSG_FUNCTIONS loads: each row's name string and its parameters'.
-int functionStringLoads() {
-    int loads = 0;
-    for (const FunctionDescriptor& row : scriptFunctions()) loads += 1 + int(row.params.size());
-    return loads;
-}
 
 class CatalogueTest : public CatalogueReplies {
 protected:
@@ -103,33 +97,26 @@ TEST_F(CatalogueTest, OfferingRunsFromString1To32767) {
     EXPECT_EQ(refhost::toUtf8(offered.back().text), "last");
 }
 
-// --- Abandoned part way -------------------------------------------------------
+// --- Out of memory -------------------------------------------------------------
 
-// A reply abandoned by an exception at any string load (as running out of
-// memory there would abandon it): the entry procedure answers 0 and undoes
-// the reply's result record, and no value or list handle of the library is
-// left, whichever lists were open at that moment.
-TEST_F(CatalogueTest, AReplyAbandonedPartWayLeavesNothingBehind) {
-    struct Case {
-        std::uint32_t message;
-        int loads;  // strings the reply loads
-    };
-    for (const Case c : {Case{MSG_LIBRARY_NAME, 1}, Case{MSG_CONSTANT_PREFIX, 1},
-                         Case{MSG_CONSTANTS, 5}, Case{MSG_FUNCTIONS, functionStringLoads()}}) {
-        for (const bool offerList : {false, true}) {
-            for (int failing = 1; failing <= c.loads; ++failing) {
-                SCOPED_TRACE("message " + std::to_string(c.message) + ", load " +
-                             std::to_string(failing) + (offerList ? ", list offered" : ""));
-                host.resetChain();
-                if (offerList) host.addParam(0, host.makeList());
-                fakewin::throwAtLoad(failing);
-                EXPECT_EQ(host.send(c.message), 0);
-                EXPECT_EQ(host.resultRecord(), nullptr);
-                EXPECT_EQ(host.liveLibraryValues(), 0);
-                EXPECT_EQ(host.openListHandles(), 0);
-                fakewin::restoreStrings();
-            }
+// A reply handed back in a result record makes sure of the record's memory
+// before it asks anything of the host: when it cannot be had, the message
+// answers 0 and no list or value was made for nobody to receive.
+TEST_F(CatalogueTest, AReplyWhoseRecordCannotBeHadAsksTheHostForNothing) {
+    for (const std::uint32_t message : {MSG_CONSTANTS, MSG_FUNCTIONS}) {
+        SCOPED_TRACE(message);
+        host.resetChain();
+        host.clearCalls();
+        {
+            const AllocationFailure failure(1);
+            EXPECT_EQ(host.send(message), 0);
+            EXPECT_TRUE(failure.happened());
         }
+        EXPECT_EQ(host.resultRecord(), nullptr);
+        EXPECT_EQ(host.callCount("NewList"), 0);
+        EXPECT_EQ(host.callCount("NewValue"), 0);
+        EXPECT_EQ(host.liveLibraryValues(), 0);
+        EXPECT_EQ(host.openListHandles(), 0);
     }
 }
 

@@ -109,6 +109,18 @@ TEST_F(DispatchTest, ATextFunctionCalledWronglyGivesAnEmptyTextNotMinusOne) {
     host.send(MSG_RELEASE_RECORDS);
 }
 
+// The host is told how many characters of a text result it may take: the
+// whole result text, 80 characters.
+TEST_F(DispatchTest, ATextResultIsSetWithTheLimitOfTheResultText) {
+    host.setUpCall(static_cast<std::int32_t>(FunctionId::DecToHex), {host.makeInteger(-1)});
+    host.clearCalls();
+    EXPECT_EQ(host.send(MSG_CALL_FUNCTION), 1);
+    const auto setTexts = host.callsTo("SetText");
+    ASSERT_EQ(setTexts.size(), 1u);
+    EXPECT_EQ(setTexts[0].text(), "SetText v1 \"ffffffffffffffff\" 80");
+    host.send(MSG_RELEASE_RECORDS);
+}
+
 // Every allocation the call makes is made to fail in turn: the reply is 0, no
 // result record is left half made, and the host sees nothing unfreed.
 TEST_F(DispatchTest, AnAllocationFailureAnywhereLeavesNoResultAndNoValue) {

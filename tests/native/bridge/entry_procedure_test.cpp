@@ -24,7 +24,7 @@ namespace msg = refhost::contract;
 // has not released yet, stays in the chain with its value until the release.
 TEST(EntryProcedureFailure, TakesBackOnlyTheResultsOfTheFailingMessage) {
     recordModuleHandle(fakewin::kLibraryModule);
-    int failuresThrown = 0;
+    int failuresMet = 0;
     for (std::int64_t n = 1;; ++n) {
         ASSERT_LT(n, 10000) << "the message never completed";
         refhost::ReferenceHost host(&LudraProc);
@@ -39,8 +39,8 @@ TEST(EntryProcedureFailure, TakesBackOnlyTheResultsOfTheFailingMessage) {
             const AllocationFailure failure(n);
             host.send(msg::kFunctions);
             failed = failure.happened();
-            if (failure.threw()) {
-                ++failuresThrown;
+            if (failed) {
+                ++failuresMet;
                 EXPECT_EQ(host.chain(), std::vector<const ParamRecord*>{earlier}) << n;
                 EXPECT_EQ(host.readValue(earlierValue), refhost::textCell("Ludra")) << n;
             }
@@ -50,7 +50,7 @@ TEST(EntryProcedureFailure, TakesBackOnlyTheResultsOfTheFailingMessage) {
         EXPECT_TRUE(host.breaches().empty()) << n << "\n" << host.describeBreaches();
         if (!failed || ::testing::Test::HasFailure()) break;
     }
-    EXPECT_GT(failuresThrown, 0);
+    EXPECT_GT(failuresMet, 0);
 }
 
 }  // namespace

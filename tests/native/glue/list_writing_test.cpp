@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "bridge/module_handle.h"
 #include "bridge/script_functions.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
+#include "glue/list_writing.h"
+#include "glue/value_handle.h"
 #include "tests/native/sysinfo/process_list_fixture.h"
 
 namespace ludra::testing {
@@ -27,6 +31,28 @@ protected:
         };
     }
 };
+
+// A column name is carried in a text of 31 characters: every name the
+// listings use today is shorter, so only a longer one shows where it is cut.
+TEST_F(ListWritingTest, AColumnNameIsCutAt31Characters) {
+    const std::u16string name31(31, u'n');
+    const std::u16string name40 = std::u16string(31, u'm') + u"123456789";
+    const ColumnSpec specs[] = {
+        {name31.c_str(), kTypeInteger, 0},
+        {name40.c_str(), kTypeCharacter, 255},
+    };
+    const HostValue value = host.makeList();
+    duringMessage(host, [&] {
+        const ValueHandle listValue(value);
+        std::optional<ListHandle> list = listHeldBy(listValue);
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(defineColumns(*list, 1, specs), 3);
+    });
+    const refhost::ListSnapshot list = host.readListOf(value);
+    ASSERT_EQ(list.columns.size(), 2u);
+    EXPECT_EQ(list.columns[0].name, std::u32string(31, U'n'));
+    EXPECT_EQ(list.columns[1].name, std::u32string(31, U'm'));
+}
 
 TEST_F(ListWritingTest, EveryListingMakesOneValueForAllItsCells) {
     struct Case {

@@ -162,19 +162,30 @@ TEST_F(ParamChainTest, LookupsPassOverLibraryRecords) {
     for (const ParamRecord* record : library) EXPECT_EQ(record->state, kRecordMadeByLibrary);
 }
 
-TEST_F(ParamChainTest, UndoingAMessageFreesOnlyTheRecordsItAppended) {
+// A record made ahead of the work it carries the result of: nothing is in
+// the chain until it is linked, and one never linked goes without a trace.
+TEST_F(ParamChainTest, AnUnlinkedRecordJoinsTheChainOnlyWhenLinked) {
     host.addParam(1, host.makeInteger(1));
-    duringMessage(host, [&] { appendResult(); });
-    ParamRecord* earlier = nextOf(info().chainHead);
     duringMessage(host, [&] {
-        const ChainMark mark = markChainEnd(info());
-        appendResult();
-        appendResult();
-        releaseLibraryRecordsAfter(info(), mark);
+        UnlinkedRecord dropped;
+        ASSERT_TRUE(dropped.made());
+    });
+    ASSERT_EQ(host.chain().size(), 1u);
+    HostValue carried = nullptr;
+    duringMessage(host, [&] {
+        UnlinkedRecord record;
+        ASSERT_TRUE(record.made());
+        ValueHandle value;
+        carried = value.value();
+        EXPECT_EQ(host.chain().size(), 1u);
+        ParamRecord* const linked = record.link(info(), value);
+        EXPECT_EQ(nextOf(info().chainHead), linked);
+        EXPECT_EQ(linked->state, kRecordMadeByLibrary);
+        EXPECT_FALSE(value.owned());
     });
     ASSERT_EQ(host.chain().size(), 2u);
-    EXPECT_EQ(nextOf(info().chainHead), earlier);
-    EXPECT_EQ(nextOf(earlier), nullptr);
+    EXPECT_EQ(host.resultRecord()->value, carried);
+    EXPECT_EQ(host.liveLibraryValues(), 1);
 }
 
 }  // namespace

@@ -34,6 +34,27 @@ TEST(Utf16ToUtf32, APairNeedsRoomForOneCodePoint) {
     EXPECT_EQ(out[1], 0x1F600u);
 }
 
+// The ends of the range of pairs, both ways: U+10000 and U+10FFFF, the last
+// code point there is.
+TEST(Utf16ToUtf32, PairsAtTheEndsOfTheRangeConvertBothWays) {
+    const struct {
+        char32_t codePoint;
+        char16_t high;
+        char16_t low;
+    } cases[] = {{0x10000, 0xD800, 0xDC00}, {0x10FFFF, 0xDBFF, 0xDFFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+        const char16_t units[] = {c.high, c.low};
+        char32_t out[2] = {};
+        EXPECT_EQ(utf16ToUtf32(units, 2, out, 2), 1);
+        EXPECT_EQ(out[0], c.codePoint);
+        HostTextBuffer<15> text;
+        fill(text, {c.codePoint});
+        const Utf16Buffer buffer(*text);
+        EXPECT_EQ(unitsOf(buffer, 1), (std::vector<char16_t>{c.high, c.low, 0}));
+    }
+}
+
 TEST(Utf16ToUtf32, ZeroUnitsAreCodePointsAndNonPositiveCountsConvertNothing) {
     const char16_t units[] = {0x41, 0x0000, 0x42};
     char32_t out[3] = {};

@@ -11,6 +11,7 @@
 
 #include "tests/native/walks/fault_walk_scenario.h"
 #include "tests/native/host_fixture.h"
+#include "sysinfo/decimal_format.h"
 #include "sysinfo/hex_conversion.h"
 
 namespace ludra {

@@ -546,10 +546,10 @@ TEST_F(ProcessListTest, EachWindowsFailureIsReportedAndHasItsEffect) {
 }
 
 // The thread table is read while the snapshot of processes and threads is
-// open: each allocation made while it is open is failed in turn. An exception
-// leaves the function (the entry procedure catches it), and on its way out
-// every snapshot, host value and list handle is released. A failing nothrow
-// allocation (the sort's scratch buffer) costs only speed.
+// open: each allocation made while it is open is failed in turn. The message
+// then fails (reply 0, no result), every snapshot, host value and list
+// handle is released, and the list, which already lost its row and got its
+// columns, is marked as changed and holds no rows.
 TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything) {
     for (std::int64_t n = 1;; ++n) {
         SCOPED_TRACE(::testing::Message() << "allocation " << n);
@@ -565,12 +565,14 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
             if (handle == threadSnapshot) disarmAllocationFailure();
         };
         host.resetChain();
-        const HostValue list = host.makeList();
+        const HostValue list = host.makeList(
+            {{ColumnInfo{kTypeCharacter, 10, U"old"}}, {{refhost::textCell("old row")}}});
         host.setUpCall(kGetProcessList, {list, host.makeBool(true), host.makeBool(true)});
         const std::int64_t reply = host.send(MSG_CALL_FUNCTION);
         disarmAllocationFailure();
         const bool failed = allocationFailureHappened();
-        const bool threw = allocationFailureThrew();
+        const bool marked = host.paramChanged(1);
+        const bool resultGiven = host.resultRecord() != nullptr;
         fakewin::machine().snapshotTaken = nullptr;
         fakewin::machine().handleClosed = nullptr;
         host.send(MSG_RELEASE_RECORDS);
@@ -579,17 +581,16 @@ TEST_F(ProcessListTest, RunningOutOfMemoryWhileReadingThreadsReleasesEverything)
         EXPECT_EQ(host.liveLibraryValues(), 0);
         EXPECT_EQ(host.openListHandles(), 0);
         ASSERT_TRUE(host.breaches().empty()) << host.describeBreaches();
-        if (!threw) {
+        EXPECT_TRUE(marked);
+        if (!failed) {
             EXPECT_EQ(reply, 1);
             EXPECT_EQ(host.readListOf(list).rows.size(), 11u + 100u);
-        }
-        if (!failed) {
             EXPECT_GT(n, 1) << "no allocation was made while reading the threads";
             break;
         }
-        if (threw) {
-            EXPECT_EQ(reply, 0);
-        }
+        EXPECT_EQ(reply, 0);
+        EXPECT_FALSE(resultGiven);
+        EXPECT_TRUE(host.readListOf(list).rows.empty());
         ASSERT_LT(n, 100);
     }
 }

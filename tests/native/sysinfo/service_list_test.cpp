@@ -1,6 +1,9 @@
 // $getservicelist through the reference host over the fake service manager.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "fakewin/fake_machine.h"
 #include "tests/native/failing_allocator.h"
 #include "fakewin/fake_services.h"
@@ -99,6 +102,9 @@ TEST_F(ServiceListTest, AWrongParameterCountGivesMinusOneAndTouchesNothing) {
 TEST_F(ServiceListTest, AParameterWithoutAListGivesZeroAndIsNotMarked) {
     EXPECT_EQ(listServices({host.makeInteger(7)}), 0);
     EXPECT_FALSE(changed_);
+    // The value is asked its type first: a value that is no list is never
+    // asked for one.
+    EXPECT_EQ(host.callCount("GetList"), 0);
     EXPECT_EQ(host.callCount("NewList"), 0);
 
     host.setFault(refhost::Fault::GetListGivesNull);
@@ -131,7 +137,9 @@ TEST_F(ServiceListTest, AListWithColumnsButNoRowsIsNotCleared) {
 TEST_F(ServiceListTest, AllOfManyServicesAreListedInOrder) {
     std::vector<FakeService> many;
     for (int i = 0; i < 600; ++i) {
-        const std::u16string n(u"svc" + std::u16string(std::size_t(i % 40), u'x'));
+        // Service names are unique on a machine.
+        const std::u16string n(u"svc" + std::u16string(std::size_t(i % 40), u'x') +
+                               char16_t(u'A' + i / 40));
         many.push_back({n + u" display", n, DWORD(1 + i % 7)});
     }
     manager().services = many;
@@ -244,15 +252,19 @@ TEST_F(ServiceListTest, AFailedEnumerationIsReportedAndListsNoRows) {
          [] { fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_NOT_ENOUGH_MEMORY, 1); }, 2,
          "8 EnumServicesStatusW/ Not enough memory resources are available to process this "
          "command.\r\n"},
-        {"a service is installed after every call: more data each time, a few tries",
+        {"a later page fails",
          [] {
-             // Each needs more room than the slack the calls have added up.
-             for (int i = 0; i < 20; ++i) {
-                 fakewin::serviceManager().appearOneAfterEachCall.push_back(
-                     {u"New Service " + std::u16string(200, char16_t(u'a' + i)), u"NewSvc"});
-             }
+             fakewin::serviceManager().afterEachCall = [](fakewin::ServiceManager& m, int call) {
+                 if (call == 2)
+                     fakewin::failCall(fakewin::Call::EnumServicesFetch, ERROR_ACCESS_DENIED, 1);
+                 if (call == 1) m.services.push_back({u"Late", u"late"});
+             };
          },
-         5, "234 EnumServicesStatusW/ More data is available.\r\n"},
+         3, "5 EnumServicesStatusW/ Access is denied.\r\n"},
+        {"pages that deliver nothing are asked again a few times only",
+         // Windows asks for less room than the next entry takes, every time.
+         [] { fakewin::serviceManager().reportedBytesNeeded = 10; }, 3,
+         "234 EnumServicesStatusW/ More data is available.\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,9 +282,9 @@ TEST_F(ServiceListTest, AFailedEnumerationIsReportedAndListsNoRows) {
 }
 
 // A service installed between the probe and the fetch makes the fetch answer
-// "more data": the next call starts again from the first service with room
-// for what was delivered and what is missing, and lists all of them.
-TEST_F(ServiceListTest, MoreDataOnTheFetchIsAskedForAgainWithTheNewSize) {
+// "more data" with the entries that fit: the next page goes on from the
+// resume handle with room for what is missing, and every service is listed.
+TEST_F(ServiceListTest, AServiceInstalledAfterTheProbeIsListedOnTheNextPage) {
     const FakeService late{u"New Service", u"NewSvc", fakewin::kServiceRunning};
     manager().appearAfterProbe = {late};
     std::vector<FakeService> all = kServices;
@@ -284,11 +296,91 @@ TEST_F(ServiceListTest, MoreDataOnTheFetchIsAskedForAgainWithTheNewSize) {
     const auto& calls = manager().enumCalls;
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].bufferSize, needed + kEntrySize);
-    // The fetch delivered the three that fit; the retry's room is the fetch's
-    // plus what the new one needs, and one entry of slack.
-    EXPECT_EQ(calls[2].bufferSize,
-              needed + kEntrySize + fakewin::serviceEntryBytes(late) + kEntrySize);
-    for (const auto& call : calls) EXPECT_EQ(call.resumeHandle, 0u);
+    EXPECT_EQ(calls[1].resumeHandle, 0u);
+    EXPECT_EQ(calls[2].bufferSize, fakewin::serviceEntryBytes(late) + kEntrySize);
+    EXPECT_EQ(calls[2].resumeHandle, 3u);  // the place of the fourth service
+}
+
+// Services of `nameLength` characters each (names and display names), all of
+// the same size.
+std::vector<FakeService> servicesOfSize(std::size_t count, std::size_t nameLength) {
+    std::vector<FakeService> services;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::u16string name = u"svc" + std::u16string(nameLength - 3 - 5, u'_');
+        for (std::size_t n = i, k = 0; k < 5; ++k, n /= 10) name += char16_t(u'0' + n % 10);
+        services.push_back({u"D" + name.substr(1), name, DWORD(1 + i % 7)});
+    }
+    return services;
+}
+
+// One answer holds at most 256 KB of entries, however large the buffer: a
+// machine with thousands of services is read page after page, each call
+// with at most one answer's room, and every service is listed once, in order.
+TEST_F(ServiceListTest, ThousandsOfServicesAreReadPageByPage) {
+    const struct {
+        const char* what;
+        std::size_t count;
+        std::size_t nameLength;
+    } cases[] = {
+        {"5,000 services", 5000, 40},
+        // 148 + 2 * 2 * 41 bytes = 212 each: 1,236 fit in an answer, and
+        // the last of three pages holds one.
+        {"the last page holds one", 2 * (fakewin::kMostAnswerBytes / 212) + 1, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakewin::resetMachine();
+        manager().services = servicesOfSize(c.count, c.nameLength);
+        const DWORD entryBytes = fakewin::serviceEntryBytes(manager().services.front());
+        const ListSnapshot list = listInto(host.makeList(kOldList));
+        EXPECT_EQ(list.rows, rowsOf(manager().services));
+        const std::size_t perAnswer = fakewin::kMostAnswerBytes / entryBytes;
+        const std::size_t pages = (c.count + perAnswer - 1) / perAnswer;
+        ASSERT_EQ(manager().enumCalls.size(), 1 + pages);  // the probe, then each page once
+        for (const auto& call : manager().enumCalls) {
+            EXPECT_LE(call.bufferSize, fakewin::kMostAnswerBytes);
+        }
+        if (std::string(c.what) == "the last page holds one") {
+            EXPECT_EQ(c.count % perAnswer, 1u);
+            EXPECT_EQ(manager().enumCalls.back().bufferSize, entryBytes + kEntrySize);
+        }
+    }
+}
+
+// Services installed and removed between pages: a service present
+// throughout is listed once, no row is listed twice, and every row is one
+// service's whole entry.
+TEST_F(ServiceListTest, ServicesInstalledAndRemovedBetweenPagesMoveNoOther) {
+    const std::vector<FakeService> start = servicesOfSize(3000, 40);
+    manager().services = start;
+    manager().afterEachCall = [](fakewin::ServiceManager& m, int call) {
+        if (call < 2) return;  // from the first page on
+        // One removed before the resume point, one behind it, one installed.
+        m.services.erase(m.services.begin() + 10 * call);
+        m.services.erase(m.services.end() - 10 * call);
+        m.services.push_back({u"Installed " + std::u16string(1, char16_t(u'A' + call)),
+                              u"inst" + std::u16string(1, char16_t(u'A' + call))});
+    };
+    const ListSnapshot list = listInto(host.makeList());
+    ASSERT_GE(manager().enumCalls.size(), 4u) << "not read in pages";
+
+    std::map<std::u32string, int> seen;
+    for (const auto& row : list.rows) {
+        const auto& name = std::get<std::u32string>(row[1]);
+        ++seen[name];
+        // The display name is the one of the same service.
+        const auto& display = std::get<std::u32string>(row[0]);
+        if (name.rfind(U"svc", 0) == 0) {
+            EXPECT_EQ(display, U"D" + name.substr(1));
+        }
+    }
+    for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << refhost::toUtf8(name);
+    for (const FakeService& service : manager().services) {
+        // Present from start to end (or installed before the last page): once.
+        if (service.name.rfind(u"svc", 0) == 0) {
+            EXPECT_EQ(seen.count(testing::toUtf32(service.name)), 1u);
+        }
+    }
 }
 
 // The block for the entries comes from the same allocator as everything else:
@@ -333,19 +425,17 @@ TEST_F(ServiceListTest, ACountBeyondTheBufferListsOnlyWhatTheBufferHolds) {
     for (std::size_t i = 0; i < kServices.size(); ++i) EXPECT_EQ(list.rows[i], rowOf(kServices[i]));
 }
 
-// No buffer Windows could fill needs more than 32 bits of bytes: the "more
-// data" answer is reported as it stands, with no second call.
-TEST_F(ServiceListTest, ASizeBeyond32BitsWithTheSlackIsReportedWithoutASecondCall) {
-    for (const DWORD needed : {0xFFFFFFFFu - kEntrySize + 1, 0xFFFFFFFFu}) {
+// However much Windows says it needs, a page is asked with one answer's room
+// at most: no buffer beyond what one answer fills is ever made.
+TEST_F(ServiceListTest, ASizeBeyondOneAnswerIsAskedWithOneAnswersRoom) {
+    for (const DWORD needed :
+         {fakewin::kMostAnswerBytes, 0xFFFFFFFFu - kEntrySize + 1, 0xFFFFFFFFu}) {
         SCOPED_TRACE(needed);
         manager().reportedBytesNeeded = needed;
         manager().enumCalls.clear();
-        const HostValue list = host.makeList();
-        EXPECT_EQ(listServices({list}), -2);
-        EXPECT_EQ(host.readListOf(list), (ListSnapshot{kServiceColumns, {}}));
-        EXPECT_EQ(manager().enumCalls.size(), 1u);
-        EXPECT_EQ(takeReports(),
-                  std::vector<std::string>{"234 EnumServicesStatusW/ More data is available.\r\n"});
+        EXPECT_EQ(listInto(host.makeList()).rows, rowsOf(kServices));
+        ASSERT_EQ(manager().enumCalls.size(), 2u);
+        EXPECT_EQ(manager().enumCalls[1].bufferSize, fakewin::kMostAnswerBytes);
     }
 }
 

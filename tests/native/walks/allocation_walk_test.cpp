@@ -1,8 +1,11 @@
 // Every allocation the library makes during a message (each of the shared
 // message cases, tests/shared/message_cases.h) is made to fail in turn (the 1st, the 2nd, ... until
-// the message completes without one). The entry procedure must answer with its failure reply, let
-// no exception out, leave no library value unfreed and no list handle open, append no half result,
-// and a later MSG_RELEASE_RECORDS must leave a clean chain.
+// the message completes without one). The entry procedure must answer with its failure reply (0),
+// throw nothing (no allocation of the library's may even be one that throws), leave no library
+// value unfreed and no list handle open, append no half result, and a later MSG_RELEASE_RECORDS
+// must leave a clean chain. A list parameter the message touched (cleared, a column defined, a
+// row added) is marked as changed whatever failed after; and a function that filled its list to
+// the end always hands its result back, so no failure comes after the list is complete.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,17 +51,19 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
         describeMachine();
         ReferenceHost host(&LudraProc);
         host.primeLibrary();
-        c.setUp(host);  // the host is fresh each time
 
+        const HostValue list = c.setUp(host);  // the host is fresh each time
+        host.clearCalls();
+        const std::int64_t throwingBefore = testing::throwingLibraryAllocations();
         std::int64_t reply = 0;
         bool failed = false;
-        bool threw = false;
         {
             testing::AllocationFailure failure(n);
             reply = host.send(c.message, 7, 9);
             failed = failure.happened();
-            threw = failure.threw();
         }
+        EXPECT_EQ(testing::throwingLibraryAllocations(), throwingBefore)
+            << "the library made an allocation that throws";
         EXPECT_TRUE(host.breaches().empty()) << "allocation " << n << "\n"
                                              << host.describeBreaches();
         EXPECT_EQ(host.liveLibraryValues(), host.resultRecord() != nullptr ? 1 : 0) << n;
@@ -66,15 +71,21 @@ TEST_P(AllocationWalk, EveryFailingAllocationIsSurvivedWithNothingLeft) {
         EXPECT_EQ(fakewin::openHandleCount(), 0) << "allocation " << n;
         EXPECT_EQ(fakewin::unfreedNetBuffers(), 0) << "allocation " << n;
         if (failed) ++failurePoints;
-        // A nothrow allocation that fails may be carried on without, or
-        // fail the message as running out of memory does.
-        const bool failedAsOutOfMemory =
-            failed && !threw && reply == 0 && host.resultRecord() == nullptr;
-        if (threw || failedAsOutOfMemory) {
+        if (failed) {
             EXPECT_EQ(reply, 0) << "allocation " << n;
             EXPECT_EQ(host.resultRecord(), nullptr) << "allocation " << n;
         } else {
             EXPECT_EQ(reply, c.reply) << "allocation " << n;
+        }
+        if (c.kind == testing::MessageKind::Call && list != nullptr) {
+            const bool touched = host.callCount("ClearList") + host.callCount("DefineColumn") +
+                                     host.callCount("AddRow") >
+                                 0;
+            EXPECT_EQ(host.paramChanged(1), touched) << "allocation " << n;
+            if (failed) {
+                EXPECT_EQ(host.callCount("AddRow"), 0)
+                    << "allocation " << n << " failed after rows were added";
+            }
         }
         host.send(MSG_RELEASE_RECORDS);
         for (const ParamRecord* record : host.chain()) {

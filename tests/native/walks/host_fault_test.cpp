@@ -23,6 +23,7 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_services.h"
+#include "fakewin/fault_points.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/message_outcome.h"
 
@@ -56,6 +57,16 @@ void describeMachine() {
 
 // --- Running a message with a fault ----------------------------------------
 
+// Calls of the listings' Windows functions so far (string loads left out).
+std::int64_t windowsCallCount() {
+    std::int64_t calls = 0;
+    for (int kind = 0; kind < fakewin::kCallKinds; ++kind) {
+        const auto call = static_cast<fakewin::Call>(kind);
+        if (call != fakewin::Call::LoadString) calls += fakewin::callCount(call);
+    }
+    return calls;
+}
+
 struct FaultSetting {
     Fault fault;
     std::int64_t answer = 0;
@@ -79,6 +90,8 @@ std::string describe(const FaultSetting& setting) {
 
 struct FaultyRun {
     Outcome outcome;
+    bool touched = false;  // the list parameter cleared, a column defined or a row added
+    std::int64_t windowsCalls = 0;
     std::int64_t hits = 0;                             // calls the fault struck
     std::map<std::string, std::int64_t> serviceCalls;  // calls of the services faults strike
 };
@@ -113,9 +126,19 @@ FaultyRun send(const MessageCase& c, const std::optional<FaultSetting>& fault) {
     if (fault) host.setFault(fault->fault, fault->answer, fault->when);
 
     FaultyRun run;
+    const std::int64_t windowsBefore = windowsCallCount();
     run.outcome = observe(host, host.send(c.message, 7, -9), list);
+    run.windowsCalls = windowsCallCount() - windowsBefore;
     if (fault) run.hits = host.faultHits(fault->fault);
     for (const char* service : kStruckServices) run.serviceCalls[service] = host.callCount(service);
+    run.touched =
+        c.kind == MessageKind::Call && list != nullptr &&
+        host.callCount("ClearList") + host.callCount("DefineColumn") + host.callCount("AddRow") > 0;
+    // Whatever the host's failure, a list that was touched is marked, and
+    // one that was not is not.
+    if (c.kind == MessageKind::Call && list != nullptr) {
+        EXPECT_EQ(run.outcome.marked, run.touched);
+    }
 
     releaseAndExpectNothingLeft(host);
     EXPECT_EQ(host.hostFailures(), 0);
@@ -177,6 +200,17 @@ void expectLostAtMostOneCellPerHit(const MessageCase& c, const FaultyRun& faulty
     EXPECT_NE(resultLost, kGained) << "the result holds what it would not hold without the fault";
     EXPECT_NE(listLost, kGained) << "the list holds what it would not hold without the fault";
     EXPECT_LE(resultLost + listLost, faulty.hits);
+}
+
+// NewList giving no handle on a listing's list: -2 without asking Windows,
+// the list as it was and not marked.
+void expectNoHandleOnTheList(const MessageCase& c, const FaultyRun& faulty, const Outcome& clean) {
+    EXPECT_EQ(faulty.outcome.reply, clean.reply);
+    EXPECT_EQ(faulty.outcome.result, Cell{std::int32_t{-2}});
+    EXPECT_EQ(faulty.outcome.list, c.original());
+    EXPECT_FALSE(faulty.outcome.marked);
+    EXPECT_TRUE(faulty.outcome.reports.empty());
+    EXPECT_EQ(faulty.windowsCalls, 0);
 }
 
 // GetList giving nothing: a listing finds no list in its parameter and does
@@ -367,6 +401,10 @@ TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {
                 EXPECT_TRUE(faulty.outcome == clean)
                     << describe(faulty.outcome) << "without the fault:\n"
                     << describe(clean);
+            } else if (fault == Fault::NewListGivesNull && c.kind == MessageKind::Call &&
+                       c.givesList() && setting.when.firstCall == 1) {
+                // The first NewList of a listing is the one on its list.
+                expectNoHandleOnTheList(c, faulty, clean);
             } else if (fault == Fault::GetListGivesNull) {
                 expectNoListTaken(c, faulty, clean);
             } else if (fault == Fault::AdjustTextAnswer) {

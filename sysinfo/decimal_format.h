@@ -1,0 +1,19 @@
+// Decimal text of a 32-bit number, for the version function: the library's
+// own, so that it reads the same on every platform whatever the C runtime's
+// routines do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ludra {
+
+// Room formatDecimal32 writes into: "-2147483648" and the terminating zero.
+constexpr std::size_t kDecimal32Room = 12;
+
+// Writes `value` in decimal into `digits` (at least kDecimal32Room units):
+// a leading '-' for negatives, no leading zeros. Zero-terminates; returns the
+// units written.
+std::size_t formatDecimal32(std::int32_t value, char16_t* digits);
+
+}  // namespace ludra
