@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/shared/process_details_columns.h"
+#include "tests/shared/text_conversion.h"
 #include "tests/windows/crowd/sleepers.h"
 #include "tests/windows/crowd/wmic_processes.h"
-#include "tests/windows/ludra_dll.h"
+#include "tests/windows/dll_fixture.h"
 
-namespace ludra {
+namespace ludra::testing {
 namespace {
 
 using refhost::Cell;
@@ -29,43 +31,12 @@ using refhost::ListSnapshot;
 using Row = std::vector<Cell>;
 
 constexpr std::int32_t kGetProcessDetails = 1005;
-enum Column {
-    kPid,
-    kParent,
-    kName,
-    kPath,
-    kCommandLine,
-    kUser,
-    kSession,
-    kThreads,
-    kHandles,
-    kWorkingSet,
-    kPeak,
-    kPrivate,
-    kKernel,
-    kUserTime,
-    kCreated,
-    kColumnCount
-};
-
-std::u32string toUtf32(std::wstring_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto unit = static_cast<char32_t>(text[i]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
-            out += 0x10000 + ((unit & 0x3FF) << 10) + (static_cast<char32_t>(text[++i]) & 0x3FF);
-        } else {
-            out += unit;
-        }
-    }
-    return out;
-}
 
 Cell text(std::wstring_view units) {
-    return Cell{toUtf32(units)};
+    return Cell{testing::toUtf32(units)};
 }
 
-std::int32_t integerIn(const Row& row, Column column) {
+std::int32_t integerIn(const Row& row, testing::ProcessDetailsColumn column) {
     const auto* value = std::get_if<std::int32_t>(&row[column]);
     return value != nullptr ? *value : -1;
 }
@@ -150,12 +121,10 @@ private:
     bool started_ = false;
 };
 
-class WindowsProcessDetailsTest : public ::testing::Test {
+class WindowsProcessDetailsTest : public testing::LudraDllTest {
 protected:
-    WindowsProcessDetailsTest() : host(testing::ludraProc()) {}
-    void SetUp() override { ASSERT_NE(testing::ludraProc(), nullptr); }
     void TearDown() override {
-        EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+        LudraDllTest::TearDown();
         // Wine's processes are all readable: nothing to report.
         for (const auto& report : host.errorReports()) {
             ADD_FAILURE() << report.code << " " << refhost::toUtf8(report.text);
@@ -177,8 +146,6 @@ protected:
         }
         return nullptr;
     }
-
-    refhost::ReferenceHost host;
 };
 
 TEST_F(WindowsProcessDetailsTest, AChildShowsItsCommandLinePathCreationTimeAndUser) {
@@ -262,4 +229,4 @@ TEST_F(WindowsProcessDetailsTest, NamesIdsAndParentsAgreeWithWmic) {
 }
 
 }  // namespace
-}  // namespace ludra
+}  // namespace ludra::testing

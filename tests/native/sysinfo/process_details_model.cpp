@@ -8,6 +8,7 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_process_details.h"
 #include "tests/native/walks/message_outcome.h"
+#include "tests/shared/process_details_columns.h"
 #include "tests/shared/text_conversion.h"
 
 namespace ludra::testing {
@@ -42,16 +43,7 @@ public:
         expected_.outcome.reply = 1;
         expected_.outcome.marked = true;
         expected_.outcome.result = Cell{std::int32_t{0}};
-        expected_.outcome.list.columns = {
-            {kTypeInteger, 0, U"ProcessID"},         {kTypeInteger, 0, U"ParentProcessID"},
-            {kTypeCharacter, 260, U"Name"},          {kTypeCharacter, 32767, U"ImagePath"},
-            {kTypeCharacter, 32767, U"CommandLine"}, {kTypeCharacter, 513, U"UserName"},
-            {kTypeInteger, 0, U"SessionID"},         {kTypeInteger, 0, U"Threads"},
-            {kTypeInteger, 0, U"Handles"},           {kTypeInteger, 0, U"WorkingSetKB"},
-            {kTypeInteger, 0, U"PeakWorkingSetKB"},  {kTypeInteger, 0, U"PrivateKB"},
-            {kTypeInteger, 0, U"KernelTimeMs"},      {kTypeInteger, 0, U"UserTimeMs"},
-            {kTypeCharacter, 24, U"CreationTime"},
-        };
+        expected_.outcome.list.columns = kProcessDetailsColumns;
         if (failing(Call::NtQuerySystemInformation)) {
             report(u"NtQuerySystemInformation", false);
             expected_.outcome.result = Cell{std::int32_t{-2}};

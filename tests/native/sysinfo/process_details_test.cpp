@@ -10,6 +10,7 @@
 #include "tests/native/host_fixture.h"
 #include "tests/native/sysinfo/process_details_model.h"
 #include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/shared/process_details_columns.h"
 #include "tests/shared/text_conversion.h"
 
 namespace ludra::testing {
@@ -30,34 +31,7 @@ constexpr DWORD kSystemPid = 4;
 const std::vector<unsigned char> kUserSid = {1, 5, 0, 0, 0, 0, 0, 5, 21, 0, 0,    0, 1, 0,
                                              0, 0, 2, 0, 0, 0, 3, 0, 0,  0, 0xE9, 3, 0, 0};
 
-const std::vector<ColumnInfo> kColumns = {
-    {kTypeInteger, 0, U"ProcessID"},         {kTypeInteger, 0, U"ParentProcessID"},
-    {kTypeCharacter, 260, U"Name"},          {kTypeCharacter, 32767, U"ImagePath"},
-    {kTypeCharacter, 32767, U"CommandLine"}, {kTypeCharacter, 513, U"UserName"},
-    {kTypeInteger, 0, U"SessionID"},         {kTypeInteger, 0, U"Threads"},
-    {kTypeInteger, 0, U"Handles"},           {kTypeInteger, 0, U"WorkingSetKB"},
-    {kTypeInteger, 0, U"PeakWorkingSetKB"},  {kTypeInteger, 0, U"PrivateKB"},
-    {kTypeInteger, 0, U"KernelTimeMs"},      {kTypeInteger, 0, U"UserTimeMs"},
-    {kTypeCharacter, 24, U"CreationTime"},
-};
-
-enum Column {
-    kPid,
-    kParent,
-    kName,
-    kPath,
-    kCommandLine,
-    kUser,
-    kSession,
-    kThreads,
-    kHandles,
-    kWorkingSet,
-    kPeak,
-    kPrivate,
-    kKernel,
-    kUserTime,
-    kCreated
-};
+const std::vector<ColumnInfo>& kColumns = kProcessDetailsColumns;
 
 Cell text(std::u32string_view characters) {
     return Cell{std::u32string(characters)};
@@ -374,7 +348,7 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
     struct Case {
         Call call;
         std::string name;
-        std::vector<Column> empty;  // of the worker's row
+        std::vector<ProcessDetailsColumn> empty;  // of the worker's row
     };
     const Case cases[] = {
         {Call::OpenProcess, "OpenProcess", {kPath, kCommandLine, kUser}},
@@ -403,7 +377,8 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
             // Refused the access to read its memory, the process is opened
             // again with query access alone.
             const bool reopened = c.call == Call::OpenProcess && error == ERROR_ACCESS_DENIED;
-            for (const Column column : reopened ? std::vector<Column>{kCommandLine} : c.empty) {
+            for (const ProcessDetailsColumn column :
+                 reopened ? std::vector<ProcessDetailsColumn>{kCommandLine} : c.empty) {
                 expected[column] = kEmpty;
             }
             ASSERT_EQ(rows.size(), 4u);
