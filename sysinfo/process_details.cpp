@@ -40,9 +40,11 @@
 // of each process, through one handle with the least access they need
 // (where the command line must be read from the process's memory and a
 // process refuses that, query access alone: its path and user without it).
+#include <cstddef>
 #include <memory>
 #include <new>
 
+#include "glue/heap_block.h"
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
 #include "glue/utf_buffers.h"
@@ -122,6 +124,23 @@ struct DetailScratch {
     AccountNames accounts;
     CommandLineReader commandLines;
 };
+
+// The scratch of one listing, from the library's heap (glue/heap_block.h);
+// null when it cannot be had.
+struct ScratchRelease {
+    void operator()(DetailScratch* scratch) const noexcept {
+        scratch->~DetailScratch();
+        freeBlock(scratch);
+    }
+};
+using ScratchOwner = std::unique_ptr<DetailScratch, ScratchRelease>;
+
+static_assert(alignof(DetailScratch) <= alignof(std::max_align_t), "malloc's alignment holds it");
+
+ScratchOwner newScratch() noexcept {
+    void* block = allocateArray<unsigned char>(sizeof(DetailScratch));
+    return ScratchOwner(block != nullptr ? new (block) DetailScratch : nullptr);
+}
 
 // Writes `count` UTF-16 units as the cell's text, whatever its length.
 void setLongText(RowWriter& row, std::int32_t column, const char16_t* units, std::int32_t count,
@@ -203,7 +222,7 @@ FillOutcome fillProcessDetails(ListHandle& list, DWORD onlyProcessId) {
     SystemProcessSnapshot snapshot;
     const FillOutcome taken = snapshot.take();
     if (taken != FillOutcome::Filled) return taken;
-    const std::unique_ptr<DetailScratch> scratch(new (std::nothrow) DetailScratch);
+    const ScratchOwner scratch = newScratch();
     if (!scratch) return FillOutcome::OutOfMemory;
 
     // One value for the whole listing, moved from cell to cell.

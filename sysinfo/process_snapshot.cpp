@@ -1,8 +1,8 @@
 #include "sysinfo/process_snapshot.h"
 
 #include <cstring>
-#include <new>
 
+#include "glue/heap_block.h"
 #include "sysinfo/system_error.h"
 
 namespace ludra {
@@ -57,14 +57,14 @@ ULONG nextBlockSize(ULONG size, ULONG needed) {
 }  // namespace
 
 SystemProcessSnapshot::~SystemProcessSnapshot() {
-    delete[] block_;
+    freeBlock(block_);
 }
 
 FillOutcome SystemProcessSnapshot::take() {
     ULONG size = kFirstGuess;
     for (int call = 1;; ++call) {
-        delete[] block_;
-        block_ = new (std::nothrow) unsigned char[size];
+        freeBlock(block_);
+        block_ = allocateArray<unsigned char>(size);
         if (block_ == nullptr) return FillOutcome::OutOfMemory;
         ULONG needed = 0;
         const NTSTATUS status =

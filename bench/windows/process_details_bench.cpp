@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/windows/host_service_slots.h"
 #include "bench/windows/timer.h"
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
@@ -91,20 +92,6 @@ private:
 class HostShare {
 public:
     HostShare() {
-        const void* values = refhost::ReferenceHost::valueServices();
-        const void* lists = refhost::ReferenceHost::listServices();
-        newValue_ = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
-        freeValue_ = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
-        setChars_ = slotOf<ValueSlots::SetChars>(values, ValueSlots::kSetChars);
-        setLong_ = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
-        getList_ = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
-        getType_ = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
-        newList_ = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
-        freeList_ = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
-        getCell_ = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
-        addRow_ = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
-        rowCount_ = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
-        defineColumn_ = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
         name_->capacity = 31;
         name_->kind = kHostTextKind;
         name_->length = 6;
@@ -122,39 +109,39 @@ public:
     void begin() {
         host_->beginMessage(MSG_CALL_FUNCTION);
         std::int32_t type = 0;
-        getType_(list_, &type, 0);
-        handle_ = newList_(getList_(list_, 0, 0, 0));
-        rowCount_(handle_);
+        slots_.getType(list_, &type, 0);
+        handle_ = slots_.newList(slots_.getList(list_, 0, 0, 0));
+        slots_.rowCount(handle_);
         for (std::int32_t column = 1; column <= 15; ++column) {
             const bool text = column >= 3 && column <= 6;
-            defineColumn_(handle_, column, text ? kTypeCharacter : kTypeInteger, 0,
-                          text ? 32767 : 0, 0, &*name_);
+            slots_.defineColumn(handle_, column, text ? kTypeCharacter : kTypeInteger, 0,
+                                text ? 32767 : 0, 0, &*name_);
         }
     }
     // One row: the four texts and the creation time as code points, the rest numbers.
     void row(const std::u32string (&texts)[4]) {
         static const std::u32string created = U"2026-12-18T21:16:54.123Z";
-        const HostValue made = newValue_();
-        const std::int32_t number = addRow_(handle_, 0, 0, 0);
+        const HostValue made = slots_.newValue();
+        const std::int32_t number = slots_.addRow(handle_, 0, 0, 0);
         HostValue cell = nullptr;
         for (std::int32_t column = 1; column <= 15; ++column) {
-            getCell_(handle_, number, column, &cell, 1);
-            if (column == 1) freeValue_(made);
+            slots_.getCell(handle_, number, column, &cell, 1);
+            if (column == 1) slots_.freeValue(made);
             if (column >= 3 && column <= 6) {
                 const std::u32string& text = texts[column - 3];
-                setChars_(cell, text.data(), std::int32_t(text.size()));
+                slots_.setChars(cell, text.data(), std::int32_t(text.size()));
             } else if (column == 15) {
-                setChars_(cell, created.data(), std::int32_t(created.size()));
+                slots_.setChars(cell, created.data(), std::int32_t(created.size()));
             } else {
-                setLong_(cell, column);
+                slots_.setLong(cell, column);
             }
         }
     }
     void end() {
-        freeList_(handle_);
-        const HostValue result = newValue_();
-        setLong_(result, 0);
-        freeValue_(result);
+        slots_.freeList(handle_);
+        const HostValue result = slots_.newValue();
+        slots_.setLong(result, 0);
+        slots_.freeValue(result);
         host_->endMessage();
         host_->beginMessage(MSG_RELEASE_RECORDS);
         host_->endMessage();
@@ -166,18 +153,7 @@ public:
     std::size_t breaches = 0;
 
 private:
-    ValueSlots::NewValue newValue_;
-    ValueSlots::FreeValue freeValue_;
-    ValueSlots::SetChars setChars_;
-    ValueSlots::SetLong setLong_;
-    ValueSlots::GetList getList_;
-    ValueSlots::GetType getType_;
-    ListSlots::NewList newList_;
-    ListSlots::FreeList freeList_;
-    ListSlots::GetCell getCell_;
-    ListSlots::AddRow addRow_;
-    ListSlots::RowCount rowCount_;
-    ListSlots::DefineColumn defineColumn_;
+    ludra::bench::HostServiceSlots slots_;
     HostTextBuffer<31> name_;
     std::unique_ptr<refhost::ReferenceHost> host_;
     HostValue list_ = nullptr;
