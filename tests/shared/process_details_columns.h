@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bridge/host_records.h"
 #include "refhost/reference_host.h"
 
 namespace ludra::testing {
