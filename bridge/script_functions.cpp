@@ -27,6 +27,10 @@ constexpr ParamDescriptor kGetServiceListParams[] = {
 constexpr ParamDescriptor kGetOsVersionParams[] = {
     {7006, kTypeNone, 0, 0},
 };
+constexpr ParamDescriptor kGetProcessDetailsParams[] = {
+    {7007, kTypeList, kParamFilledByFunction, 0},
+    {7008, kTypeInteger, 0, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -34,6 +38,8 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetProcessList, 8002, kTypeInteger, kGetProcessListParams, getProcessList},
     {FunctionId::GetServiceList, 8003, kTypeInteger, kGetServiceListParams, getServiceList},
     {FunctionId::GetOsVersion, 8004, kTypeCharacter, kGetOsVersionParams, getOsVersion},
+    {FunctionId::GetProcessDetails, 8005, kTypeInteger, kGetProcessDetailsParams,
+     getProcessDetails},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

@@ -19,6 +19,7 @@ enum class FunctionId : std::int32_t {
     GetProcessList = 1002,
     GetServiceList = 1003,
     GetOsVersion = 1004,
+    GetProcessDetails = 1005,
 };
 
 // One parameter as the catalogue describes it, in the field order the host reads.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fakewin/fake_process_details.h"
 #include "fakewin/fault_points.h"
 #include "fakewin/handle_registry.h"
 #include "platform/native_windows.h"
@@ -111,6 +112,7 @@ struct Machine {
     std::deque<FakeProcess> processes;         // in the order snapshots list them
     std::vector<FakeThread> threads;           // the system's threads, in snapshot order
     std::map<DWORD, std::u16string> messages;  // FormatMessageW's system messages
+    ProcessDetailsState details;               // what $getprocessdetails asks beyond Tool Help
 
     // What the library asked for, in order.
     std::vector<OpenProcessCall> openProcessCalls;

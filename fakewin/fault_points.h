@@ -31,7 +31,14 @@ namespace fakewin {
     KIND(EnumServicesFetch, "EnumServicesStatusW(fetch)")                                   \
     KIND(NetWkstaGetInfo, "NetWkstaGetInfo")                                                \
     KIND(FormatMessage, "FormatMessageW")                                                   \
-    KIND(LoadString, "LoadStringW")
+    KIND(LoadString, "LoadStringW")                                                         \
+    KIND(NtQuerySystemInformation, "NtQuerySystemInformation")                              \
+    KIND(NtQueryInformationProcess, "NtQueryInformationProcess")                            \
+    KIND(ReadProcessMemory, "ReadProcessMemory")                                            \
+    KIND(QueryFullProcessImageName, "QueryFullProcessImageNameW")                           \
+    KIND(OpenProcessToken, "OpenProcessToken")                                              \
+    KIND(GetTokenInformation, "GetTokenInformation")                                        \
+    KIND(LookupAccountSid, "LookupAccountSidW")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

@@ -10,8 +10,9 @@ namespace {
 
 // Columns beyond this are taken for a broken column number, not a list.
 constexpr std::int32_t kMostColumns = 4096;
-// The character arrays the library loads strings into hold 256 characters.
-constexpr std::int32_t kMostSetChars = 256;
+// No text the library writes is longer than a Windows command line or path
+// (32,767 units); a count beyond that is taken for a broken one.
+constexpr std::int32_t kMostSetChars = 32'767;
 
 HostValue asValue(ValueObject* value) {
     return reinterpret_cast<HostValue>(value);
@@ -284,7 +285,7 @@ void ReferenceHost::State::SetChars(HostValue value, const char32_t* characters,
     const std::string name = nameOf(value);
     ValueObject* found = useValue(value, "SetChars");
     if (count < 0 || count > kMostSetChars) {
-        breach("SetChars given count " + std::to_string(count) + " (0 to 256 expected)");
+        breach("SetChars given count " + std::to_string(count) + " (0 to 32767 expected)");
     }
     std::int32_t taken = std::clamp(count, 0, kMostSetChars);
     if (characters == nullptr && taken > 0) {

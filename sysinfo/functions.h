@@ -12,5 +12,6 @@ void hexToDec(const ScriptCall& call, ScriptResult& result);
 void getProcessList(const ScriptCall& call, ScriptResult& result);
 void getServiceList(const ScriptCall& call, ScriptResult& result);
 void getOsVersion(const ScriptCall& call, ScriptResult& result);
+void getProcessDetails(const ScriptCall& call, ScriptResult& result);
 
 }  // namespace ludra

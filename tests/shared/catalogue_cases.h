@@ -59,6 +59,11 @@ inline const Rows kFunctionRows = {
      "$getosversion:$getosversion() Returns a string containing the OS Version and Build Number "
      "if available",
      "21", "0", "0", "<list 1 x 4>"},
+    {"1005",
+     "$getprocessdetails:$getprocessdetails(list, [integer processId]) Returns a list of running "
+     "processes with image path, command line, user, session, threads, handles, memory (KB), CPU "
+     "times (ms) and creation time. processId<>0: only that process",
+     "26", "0", "0", "<list 2 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -71,6 +76,8 @@ inline const std::vector<Rows> kParamRows = {
      {"Boolean: Optional, Indicates if thread infos are returned", "22", "0", "0"}},
     {{"List: The list returned containing service info", "29", "2097152", "0"}},
     {{"None", "20", "0", "0"}},
+    {{"List: The list returned containing process details", "29", "2097152", "0"},
+     {"Integer: Optional, the id of the one process to list; 0 lists all", "26", "0", "0"}},
 };
 
 // Every string of the table, by ascending number.
@@ -83,12 +90,15 @@ inline const std::vector<std::string> kOfferedTexts = {
     kParamRows[2][1][0],
     kParamRows[2][2][0],
     kParamRows[3][0][0],
-    kParamRows[4][0][0],  // 7000..7006
+    kParamRows[4][0][0],
+    kParamRows[5][0][0],
+    kParamRows[5][1][0],  // 7000..7008
     kFunctionRows[0][1],
     kFunctionRows[1][1],
     kFunctionRows[2][1],
     kFunctionRows[3][1],
-    kFunctionRows[4][1],  // 8000..8004
+    kFunctionRows[4][1],
+    kFunctionRows[5][1],  // 8000..8005
     "kLud",               // 19999
     kConstantRows[0][1],
     kConstantRows[1][1],

@@ -122,13 +122,18 @@ Digest digestOf(ReferenceHost& host, const MessageCase& c, std::int64_t reply, H
 
 // What holds whatever the machine: a function called as described gives a
 // result of the type its descriptor names, and one given a list fills it
-// (every machine has processes and services) and marks it changed.
+// (every machine has processes and services) and marks it changed. An
+// integer among the parameters may narrow the listing (a process id that no
+// process has), so then the list need only be marked changed.
 bool sensible(const MessageCase& c, const Digest& digest) {
     if (!c.function || c.shape != ludra::testing::CallShape::AsDescribed) return true;
     const bool typed = c.function->resultType == ludra::kTypeInteger
                            ? std::holds_alternative<std::int32_t>(digest.result)
                            : std::holds_alternative<std::u32string>(digest.result);
-    return typed && (!c.givesList() || (digest.paramChanged && digest.listRows != 0));
+    const auto& types = c.function->paramTypes;
+    const bool narrowed = std::find(types.begin() + (types.empty() ? 0 : 1), types.end(),
+                                    ludra::kTypeInteger) != types.end();
+    return typed && (!c.givesList() || (digest.paramChanged && (narrowed || digest.listRows != 0)));
 }
 
 // One pass over the message set, on a host of its own so that the host's

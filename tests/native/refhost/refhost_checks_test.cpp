@@ -149,12 +149,12 @@ const BrokenCase kBrokenCases[] = {
          OfferString(1, &*text, 2);
      },
      "OfferString given a text of length -1", nothing},
-    {"SetCharsBeyondTheLoadArrays", nothing,
+    {"SetCharsBeyondTheLongestWindowsText", nothing,
      [](ReferenceHost& host) {
-         char32_t characters[300] = {};
-         SetChars(host.makeEmpty(), characters, 257);
+         static char32_t characters[32'800] = {};
+         SetChars(host.makeEmpty(), characters, 32'768);
      },
-     "SetChars given count 257", nothing},
+     "SetChars given count 32768", nothing},
     {"SetCharsWithANegativeCount", nothing,
      [](ReferenceHost& host) {
          char32_t characters[1] = {U'a'};
