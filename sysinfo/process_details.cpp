@@ -53,6 +53,7 @@
 #include "sysinfo/command_line_reader.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
+#include "sysinfo/process_access.h"
 #include "sysinfo/process_reading.h"
 #include "sysinfo/process_snapshot.h"
 #include "sysinfo/utc_time_text.h"
@@ -167,33 +168,18 @@ void addFigures(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratc
     if (formatUtcTime(facts.creationTime, created) > 0) row.setText(kCreationTime, created);
 }
 
-// A handle on the process with the access its command line needs; when
-// that is more than query access (the command line read from its memory)
-// and refused, as for a protected process, one with query access alone, so
-// that its path and user are still read. Null when neither is granted.
-ProcessHandle openForDetails(DWORD processId, const CommandLineReader& commandLines,
-                             bool& commandLineReadable) {
-    const DWORD access = commandLines.accessNeeded();
-    commandLineReadable = true;
-    ProcessHandle process(OpenProcess(access, FALSE, processId));
-    if (!process && GetLastError() == ERROR_ACCESS_DENIED &&
-        access != PROCESS_QUERY_LIMITED_INFORMATION) {
-        commandLineReadable = false;
-        process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    }
-    return process;
-}
-
 // The image path, command line and user, through one handle.
 void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scratch) {
     scratch.commandLines.decideWay();
-    bool commandLineReadable = false;
-    const ProcessHandle process =
-        openForDetails(processId, scratch.commandLines, commandLineReadable);
-    if (!process) {
-        reportUnlessUnreadable(u"OpenProcess");
-        return;
-    }
+    // The command line may need more than query access (read from the
+    // process's memory); a process that refuses that, as a protected one
+    // does, still tells its path and user through query access alone.
+    const DWORD commandLineAccess = scratch.commandLines.accessNeeded();
+    DWORD granted = 0;
+    const ProcessHandle process = openProcessForQuery(processId, commandLineAccess, kQueryAccess,
+                                                      OpenFailure::ReportUnlessUnreadable, granted);
+    if (!process) return;
+    const bool commandLineReadable = granted == commandLineAccess;
     auto* path = reinterpret_cast<char16_t*>(scratch.block);
     DWORD pathUnits = kLongTextUnits + 1;
     if (QueryFullProcessImageNameW(process.get(), 0, win::wide(path), &pathUnits)) {
