@@ -27,6 +27,10 @@ constexpr ParamDescriptor kGetServiceListParams[] = {
 constexpr ParamDescriptor kGetOsVersionParams[] = {
     {7006, kTypeNone, 0, 0},
 };
+constexpr ParamDescriptor kGetProcessDetailsParams[] = {
+    {7007, kTypeList, kParamFilledByFunction, 0},
+    {7008, kTypeInteger, 0, 0},
+};
 constexpr ParamDescriptor kGetServiceDetailsParams[] = {
     {7009, kTypeList, kParamFilledByFunction, 0},
     {7010, kTypeCharacter, 0, 0},
@@ -41,6 +45,8 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetProcessList, 8002, kTypeInteger, kGetProcessListParams, getProcessList},
     {FunctionId::GetServiceList, 8003, kTypeInteger, kGetServiceListParams, getServiceList},
     {FunctionId::GetOsVersion, 8004, kTypeCharacter, kGetOsVersionParams, getOsVersion},
+    {FunctionId::GetProcessDetails, 8005, kTypeInteger, kGetProcessDetailsParams,
+     getProcessDetails},
     {FunctionId::GetServiceDetails, 8006, kTypeInteger, kGetServiceDetailsParams,
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},

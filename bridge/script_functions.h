@@ -19,6 +19,7 @@ enum class FunctionId : std::int32_t {
     GetProcessList = 1002,
     GetServiceList = 1003,
     GetOsVersion = 1004,
+    GetProcessDetails = 1005,
     GetServiceDetails = 1006,
     GetSystemInfo = 1007,
 };

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fakewin/fake_process_details.h"
 #include "fakewin/fake_service_config.h"
 #include "fakewin/fake_system.h"
 #include "fakewin/fault_points.h"
@@ -115,6 +116,7 @@ struct Machine {
     std::deque<FakeProcess> processes;         // in the order snapshots list them
     std::vector<FakeThread> threads;           // the system's threads, in snapshot order
     std::map<DWORD, std::u16string> messages;  // FormatMessageW's system messages
+    ProcessDetailsState details;               // what $getprocessdetails asks beyond Tool Help
 
     // What the library asked for, in order.
     std::vector<OpenProcessCall> openProcessCalls;

@@ -174,10 +174,6 @@ void GetSystemTimeAsFileTime(FILETIME* time) {
     time->dwHighDateTime = static_cast<DWORD>(facts().systemTime >> 32);
 }
 
-HANDLE GetCurrentProcess() {
-    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
-}
-
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     if (moduleName != nullptr && namesKernel32(moduleName)) return kKernelModule;

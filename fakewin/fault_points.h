@@ -32,6 +32,13 @@ namespace fakewin {
     KIND(NetWkstaGetInfo, "NetWkstaGetInfo")                                                \
     KIND(FormatMessage, "FormatMessageW")                                                   \
     KIND(LoadString, "LoadStringW")                                                         \
+    KIND(NtQuerySystemInformation, "NtQuerySystemInformation")                              \
+    KIND(NtQueryInformationProcess, "NtQueryInformationProcess")                            \
+    KIND(ReadProcessMemory, "ReadProcessMemory")                                            \
+    KIND(QueryFullProcessImageName, "QueryFullProcessImageNameW")                           \
+    KIND(OpenProcessToken, "OpenProcessToken")                                              \
+    KIND(GetTokenInformation, "GetTokenInformation")                                        \
+    KIND(LookupAccountSid, "LookupAccountSidW")                                             \
     KIND(EnumServicesStatusEx, "EnumServicesStatusExW")                                     \
     KIND(OpenService, "OpenServiceW")                                                       \
     KIND(QueryServiceConfig, "QueryServiceConfigW")                                         \

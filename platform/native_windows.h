@@ -10,13 +10,16 @@
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
-using USHORT = std::uint16_t;
 using DWORD = std::uint32_t;
 using DWORDLONG = std::uint64_t;
 using ULONGLONG = std::uint64_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
+using ULONG = std::uint32_t;
+using USHORT = std::uint16_t;
 using ULONG_PTR = std::uint64_t;
+using SIZE_T = std::uint64_t;
+using NTSTATUS = LONG;
 using WCHAR = char16_t;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
@@ -24,7 +27,12 @@ using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 using LPVOID = void*;
 using LPCVOID = const void*;
+using PVOID = void*;
+using PULONG = ULONG*;
+using PDWORD = DWORD*;
 using HANDLE = void*;
+using PHANDLE = HANDLE*;
+using PSID = void*;
 using NET_API_STATUS = DWORD;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
@@ -34,7 +42,6 @@ using SC_HANDLE = SC_HANDLE__*;
 struct HKEY__;
 using HKEY = HKEY__*;
 using LSTATUS = LONG;
-using NTSTATUS = LONG;
 using LPCSTR = const char*;
 using FARPROC = long long (*)();
 
@@ -49,8 +56,11 @@ constexpr DWORD TH32CS_SNAPTHREAD = 0x00000004;
 constexpr DWORD TH32CS_SNAPMODULE = 0x00000008;
 constexpr DWORD TH32CS_SNAPMODULE32 = 0x00000010;
 
+constexpr DWORD PROCESS_VM_READ = 0x0010;
 constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+
+constexpr DWORD TOKEN_QUERY = 0x0008;
 
 constexpr DWORD SC_MANAGER_ENUMERATE_SERVICE = 0x0004;
 constexpr DWORD SERVICE_WIN32 = 0x00000030;
@@ -88,6 +98,7 @@ constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_PARTIAL_COPY = 299;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_NOACCESS = 998;
+constexpr DWORD ERROR_NONE_MAPPED = 1332;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
@@ -99,6 +110,13 @@ constexpr NET_API_STATUS NERR_Success = 0;
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+
+// The information classes the library asks for; Windows knows many more.
+enum SYSTEM_INFORMATION_CLASS : int { SystemProcessInformation = 5 };
+enum PROCESSINFOCLASS : int { ProcessBasicInformation = 0 };
+enum TOKEN_INFORMATION_CLASS { TokenUser = 1 };
+enum SID_NAME_USE { SidTypeUser = 1 };
+using PSID_NAME_USE = SID_NAME_USE*;
 
 struct PROCESSENTRY32W {
     DWORD dwSize;
@@ -253,8 +271,25 @@ BOOL Thread32First(HANDLE snapshot, THREADENTRY32* entry);
 BOOL Thread32Next(HANDLE snapshot, THREADENTRY32* entry);
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+HANDLE GetCurrentProcess();
 DWORD GetPriorityClass(HANDLE process);
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR exeName, PDWORD size);
+BOOL ReadProcessMemory(HANDLE process, LPCVOID baseAddress, LPVOID buffer, SIZE_T size,
+                       SIZE_T* bytesRead);
 BOOL CloseHandle(HANDLE object);
+
+NTSTATUS NtQuerySystemInformation(SYSTEM_INFORMATION_CLASS informationClass, PVOID information,
+                                  ULONG informationLength, PULONG returnLength);
+NTSTATUS NtQueryInformationProcess(HANDLE process, PROCESSINFOCLASS informationClass,
+                                   PVOID information, ULONG informationLength, PULONG returnLength);
+ULONG RtlNtStatusToDosError(NTSTATUS status);
+
+BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
+                         DWORD informationLength, PDWORD returnLength);
+BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameUnits,
+                       LPWSTR domainName, LPDWORD domainUnits, PSID_NAME_USE use);
 
 SC_HANDLE OpenSCManagerW(LPCWSTR machineName, LPCWSTR databaseName, DWORD desiredAccess);
 BOOL EnumServicesStatusW(SC_HANDLE manager, DWORD serviceType, DWORD serviceState,
@@ -280,7 +315,6 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 void GetNativeSystemInfo(SYSTEM_INFO* info);
 ULONGLONG GetTickCount64();
 void GetSystemTimeAsFileTime(FILETIME* time);
-HANDLE GetCurrentProcess();
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 

@@ -42,6 +42,34 @@ static_assert(sizeof(SERVICE_DESCRIPTIONW) == 8);
 #endif
 static_assert(sizeof(WKSTA_INFO_100) == 32);
 
+// The native API: the system-wide process answer, a process's information
+// classes and the NTSTATUS values they answer with. The library reads the
+// answers' records by its own offsets (sysinfo/process_snapshot.cpp,
+// sysinfo/command_line_reader.cpp), so no layout of this header is relied on.
+#ifdef _WIN32
+#include <winternl.h>
+#endif
+
+namespace ludra::win {
+
+// The NTSTATUS values the library tells apart. A status's top two bits are
+// its severity: 11 an error, 10 a warning (some data may still be there).
+constexpr NTSTATUS kStatusSuccess = 0;
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+constexpr NTSTATUS kStatusInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS kStatusPartialCopy = static_cast<NTSTATUS>(0x8000000D);
+constexpr NTSTATUS kStatusNoMemory = static_cast<NTSTATUS>(0xC0000017);
+inline bool ntSucceeded(NTSTATUS status) {
+    return status >= 0;
+}
+
+// The information class that gives a process's command line (Windows 8.1
+// and later); older Windows and Wine 8 answer STATUS_INVALID_INFO_CLASS.
+constexpr int kProcessCommandLineInformation = 60;
+
+}  // namespace ludra::win
 // ntdll: its own answer to "which Windows runs", whatever the caller's
 // manifest declares; the system headers declare it only for drivers.
 #ifdef _WIN32

@@ -12,6 +12,7 @@ void hexToDec(const ScriptCall& call, ScriptResult& result);
 void getProcessList(const ScriptCall& call, ScriptResult& result);
 void getServiceList(const ScriptCall& call, ScriptResult& result);
 void getOsVersion(const ScriptCall& call, ScriptResult& result);
+void getProcessDetails(const ScriptCall& call, ScriptResult& result);
 void getServiceDetails(const ScriptCall& call, ScriptResult& result);
 void getSystemInfo(const ScriptCall& call, ScriptResult& result);
 

@@ -15,6 +15,9 @@ constexpr DWORD kQueryAccess = PROCESS_QUERY_LIMITED_INFORMATION;
 enum class OpenFailure {
     Report,  // reported to the host as "OpenProcess" with the system message
     Quiet,   // not reported: the caller treats the process as gone
+    // Reported unless the process may not be looked into or is gone, which
+    // is normal on every machine (sysinfo/process_reading.h).
+    ReportUnlessUnreadable,
 };
 
 // A handle on `processId` with `access`; an empty one when it cannot be
@@ -24,5 +27,12 @@ enum class OpenFailure {
 // or a report.
 ProcessHandle openProcessForQuery(DWORD processId, DWORD access = kQueryAccess,
                                   OpenFailure onFailure = OpenFailure::Report);
+
+// For questions of which some need more than many processes grant: asks for
+// `access`, and when that is refused, once more for `lesserAccess`, so that
+// what the lesser access answers is still read. `granted` is the access the
+// handle has, 0 when neither was granted (then `onFailure` applies).
+ProcessHandle openProcessForQuery(DWORD processId, DWORD access, DWORD lesserAccess,
+                                  OpenFailure onFailure, DWORD& granted);
 
 }  // namespace ludra

@@ -16,6 +16,7 @@
 
 #include "bridge/host_records.h"
 #include "bench/windows/host_listing.h"
+#include "bench/windows/host_service_slots.h"
 #include "bench/windows/timer.h"
 #include "tests/windows/ludra_dll.h"
 
@@ -92,20 +93,6 @@ class HostShare {
 public:
     HostShare() {
         using namespace ludra;
-        const void* values = refhost::ReferenceHost::valueServices();
-        const void* lists = refhost::ReferenceHost::listServices();
-        newValue_ = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
-        freeValue_ = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
-        setText_ = slotOf<ValueSlots::SetText>(values, ValueSlots::kSetText);
-        setLong_ = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
-        getList_ = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
-        getType_ = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
-        newList_ = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
-        freeList_ = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
-        getCell_ = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
-        addRow_ = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
-        rowCount_ = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
-        defineColumn_ = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
         const char* names[] = {"Display Name", "Name", "Status"};
         for (int i = 0; i < 3; ++i) {
             columnNames_[i]->capacity = 31;
@@ -129,29 +116,29 @@ public:
         using namespace ludra;
         host_->beginMessage(MSG_CALL_FUNCTION);
         std::int32_t type = 0;
-        getType_(list_, &type, 0);
-        const HostListHandle handle = newList_(getList_(list_, 0, 0, 0));
-        rowCount_(handle);
-        defineColumn_(handle, 1, kTypeCharacter, 0, 255, 0, &*columnNames_[0]);
-        defineColumn_(handle, 2, kTypeCharacter, 0, 255, 0, &*columnNames_[1]);
-        defineColumn_(handle, 3, kTypeInteger, 0, 0, 0, &*columnNames_[2]);
+        slots_.getType(list_, &type, 0);
+        const HostListHandle handle = slots_.newList(slots_.getList(list_, 0, 0, 0));
+        slots_.rowCount(handle);
+        slots_.defineColumn(handle, 1, kTypeCharacter, 0, 255, 0, &*columnNames_[0]);
+        slots_.defineColumn(handle, 2, kTypeCharacter, 0, 255, 0, &*columnNames_[1]);
+        slots_.defineColumn(handle, 3, kTypeInteger, 0, 0, 0, &*columnNames_[2]);
         for (const ServiceRow& row : rows) {
-            const HostValue made = newValue_();
-            const std::int32_t number = addRow_(handle, 0, 0, 0);
+            const HostValue made = slots_.newValue();
+            const std::int32_t number = slots_.addRow(handle, 0, 0, 0);
             HostValue cell = nullptr;
-            getCell_(handle, number, 1, &cell, 1);
-            freeValue_(made);
-            setText_(cell, &*row.displayName, 255);
-            getCell_(handle, number, 2, &cell, 1);
-            setText_(cell, &*row.name, 255);
-            getCell_(handle, number, 3, &cell, 1);
-            setLong_(cell, row.state);
+            slots_.getCell(handle, number, 1, &cell, 1);
+            slots_.freeValue(made);
+            slots_.setText(cell, &*row.displayName, 255);
+            slots_.getCell(handle, number, 2, &cell, 1);
+            slots_.setText(cell, &*row.name, 255);
+            slots_.getCell(handle, number, 3, &cell, 1);
+            slots_.setLong(cell, row.state);
         }
-        freeList_(handle);
+        slots_.freeList(handle);
         // Freed at once: without the library no result record carries it.
-        const HostValue result = newValue_();
-        setLong_(result, 0);
-        freeValue_(result);
+        const HostValue result = slots_.newValue();
+        slots_.setLong(result, 0);
+        slots_.freeValue(result);
         host_->endMessage();
         host_->beginMessage(MSG_RELEASE_RECORDS);
         host_->endMessage();
@@ -167,18 +154,7 @@ public:
     std::size_t breaches() const { return breaches_; }
 
 private:
-    ludra::ValueSlots::NewValue newValue_;
-    ludra::ValueSlots::FreeValue freeValue_;
-    ludra::ValueSlots::SetText setText_;
-    ludra::ValueSlots::SetLong setLong_;
-    ludra::ValueSlots::GetList getList_;
-    ludra::ValueSlots::GetType getType_;
-    ludra::ListSlots::NewList newList_;
-    ludra::ListSlots::FreeList freeList_;
-    ludra::ListSlots::GetCell getCell_;
-    ludra::ListSlots::AddRow addRow_;
-    ludra::ListSlots::RowCount rowCount_;
-    ludra::ListSlots::DefineColumn defineColumn_;
+    ludra::bench::HostServiceSlots slots_;
     ludra::HostTextBuffer<31> columnNames_[3];
     std::unique_ptr<ludra::refhost::ReferenceHost> host_;
     ludra::HostValue list_ = nullptr;

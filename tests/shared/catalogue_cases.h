@@ -59,6 +59,11 @@ inline const Rows kFunctionRows = {
      "$getosversion:$getosversion() Returns a string containing the OS Version and Build Number "
      "if available",
      "21", "0", "0", "<list 1 x 4>"},
+    {"1005",
+     "$getprocessdetails:$getprocessdetails(list, [integer processId]) Returns a list of running "
+     "processes with image path, command line, user, session, threads, handles, memory (KB), CPU "
+     "times (ms) and creation time. processId<>0: only that process",
+     "26", "0", "0", "<list 2 x 4>"},
     {"1006",
      "$getservicedetails:$getservicedetails(list, [string serviceName]) Returns a list of the "
      "services with their process, type, start type, binary path, account and description; "
@@ -80,6 +85,8 @@ inline const std::vector<Rows> kParamRows = {
      {"Boolean: Optional, Indicates if thread infos are returned", "22", "0", "0"}},
     {{"List: The list returned containing service info", "29", "2097152", "0"}},
     {{"None", "20", "0", "0"}},
+    {{"List: The list returned containing process details", "29", "2097152", "0"},
+     {"Integer: Optional, the id of the one process to list; 0 lists all", "26", "0", "0"}},
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
@@ -95,17 +102,20 @@ inline const std::vector<std::string> kOfferedTexts = {
     kParamRows[2][1][0],
     kParamRows[2][2][0],
     kParamRows[3][0][0],
-    kParamRows[4][0][0],  // 7000..7006
+    kParamRows[4][0][0],
     kParamRows[5][0][0],
-    kParamRows[5][1][0],
-    kParamRows[6][0][0],  // 7009..7011
+    kParamRows[5][1][0],  // 7000..7008
+    kParamRows[6][0][0],
+    kParamRows[6][1][0],
+    kParamRows[7][0][0],  // 7009..7011
     kFunctionRows[0][1],
     kFunctionRows[1][1],
     kFunctionRows[2][1],
     kFunctionRows[3][1],
-    kFunctionRows[4][1],  // 8000..8004
-    kFunctionRows[5][1],
-    kFunctionRows[6][1],  // 8006, 8007
+    kFunctionRows[4][1],
+    kFunctionRows[5][1],  // 8000..8005
+    kFunctionRows[6][1],
+    kFunctionRows[7][1],  // 8006, 8007
     "kLud",               // 19999
     kConstantRows[0][1],
     kConstantRows[1][1],

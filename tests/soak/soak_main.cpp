@@ -121,18 +121,24 @@ Digest digestOf(ReferenceHost& host, const MessageCase& c, std::int64_t reply, H
 }
 
 // What holds whatever the machine: a function called as described gives a
-// result of the type its descriptor names, and one given a list marks it
-// changed and fills it (every machine has processes and services), unless
-// it was also given a text, which may name what no machine has (the shared
-// cases pass hexadecimal digits, no service's name).
+// result of the type its descriptor names, and one given a list fills it
+// (every machine has processes and services) and marks it changed. An
+// integer or a text among the parameters may narrow the listing (a process
+// id no process has, a name no service has), so then the list need only be
+// marked changed.
 bool sensible(const MessageCase& c, const Digest& digest) {
     if (!c.function || c.shape != ludra::testing::CallShape::AsDescribed) return true;
     const bool typed = c.function->resultType == ludra::kTypeInteger
                            ? std::holds_alternative<std::int32_t>(digest.result)
                            : std::holds_alternative<std::u32string>(digest.result);
-    const bool narrowed = std::any_of(c.arguments.begin(), c.arguments.end(), [](const auto& a) {
-        return std::holds_alternative<std::u32string>(a);
-    });
+    // Any parameter after the list may narrow the listing: a process id no
+    // process has, a name no service has (the shared cases pass hexadecimal
+    // digits).
+    const auto& types = c.function->paramTypes;
+    const bool narrowed =
+        std::any_of(types.begin() + (types.empty() ? 0 : 1), types.end(), [](std::int32_t type) {
+            return type == ludra::kTypeInteger || type == ludra::kTypeCharacter;
+        });
     return typed && (!c.givesList() || (digest.paramChanged && (narrowed || digest.listRows != 0)));
 }
 

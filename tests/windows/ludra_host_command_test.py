@@ -32,6 +32,9 @@ PROCESS_COLUMNS = ["szExeFile", "ProcessID", "CntThreads", "ParentProcessID",
                    "PriClassbase", "PriorityClass"]
 MODULE_COLUMNS = ["ModuleName", "ImagePath", "ModuleProcID"]
 THREAD_COLUMNS = ["ThreadID", "BasePriority"]
+DETAILS_COLUMNS = ["ProcessID", "ParentProcessID", "Name", "ImagePath", "CommandLine", "UserName",
+                   "SessionID", "Threads", "Handles", "WorkingSetKB", "PeakWorkingSetKB",
+                   "PrivateKB", "KernelTimeMs", "UserTimeMs", "CreationTime"]
 SERVICE_DETAIL_COLUMNS = ["Name", "DisplayName", "Status", "ProcessID", "ServiceType",
                           "StartType", "DelayedStart", "BinaryPath", "Account", "Description"]
 SYSTEM_COLUMNS = ["ComputerName", "OsName", "OsVersion", "OsBuild", "Architecture",
@@ -209,6 +212,7 @@ class CsvOutput(unittest.TestCase):
             (["call", "$getservicedetails", "PlugPlay"], SERVICE_DETAIL_COLUMNS),
             (["call", "$getsysteminfo"], SYSTEM_COLUMNS),
             (["call", "$dectohex", "255"], ["result"]),
+            (["call", "$getprocessdetails"], DETAILS_COLUMNS),
         ]
         for args, columns in cases:
             with self.subTest(args=args):
@@ -219,6 +223,21 @@ class CsvOutput(unittest.TestCase):
                 self.assertTrue(only_reports(run.err), run)
         run = ludra_host("-v", "--format", "csv", "call", "$dectohex", "255")
         self.assertTrue(run.err.endswith("ludra-host: $dectohex gave ff\n"), run)
+
+    def test_process_details_fill_every_column_for_wines_processes(self):
+        run, rows = self.read("call", "$getprocessdetails")
+        self.assertEqual(rows[0], DETAILS_COLUMNS)
+        # ludra-host's own row has every cell. Other tests' processes may be
+        # starting or ending meanwhile, which leaves some of their cells
+        # empty; still, every column is filled in most rows.
+        own = [row for row in rows[1:]
+               if row[2] == "ludra-host.exe" and "$getprocessdetails" in row[4]]
+        self.assertEqual(len(own), 1, rows)
+        self.assertEqual([name for name, cell in zip(DETAILS_COLUMNS, own[0]) if cell == ""], [],
+                         own[0])
+        for index, name in enumerate(DETAILS_COLUMNS):
+            filled = sum(1 for row in rows[1:] if row[index] != "")
+            self.assertGreater(filled * 2, len(rows) - 1, name)
 
     def test_catalogue_tables(self):
         # The rows each table must have, counted in the catalogue's JSON document.

@@ -149,10 +149,10 @@ const BrokenCase kBrokenCases[] = {
          OfferString(1, &*text, 2);
      },
      "OfferString given a text of length -1", nothing},
-    {"SetCharsBeyondTheLongestText", nothing,
+    {"SetCharsBeyondTheLongestWindowsText", nothing,
      [](ReferenceHost& host) {
-         static char32_t characters[32768] = {};
-         SetChars(host.makeEmpty(), characters, 32768);
+         static char32_t characters[32'800] = {};
+         SetChars(host.makeEmpty(), characters, 32'768);
      },
      "SetChars given count 32768", nothing},
     {"SetCharsWithANegativeCount", nothing,

@@ -1,0 +1,45 @@
+// The reference host's value and list services as a library reaches them,
+// for the benchmarks that ask the host directly, without the library, what a
+// listing asks of it.
+#pragma once
+
+#include "bridge/host_records.h"
+#include "refhost/reference_host.h"
+
+namespace ludra::bench {
+
+struct HostServiceSlots {
+    HostServiceSlots() {
+        const void* values = refhost::ReferenceHost::valueServices();
+        const void* lists = refhost::ReferenceHost::listServices();
+        newValue = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
+        freeValue = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
+        setText = slotOf<ValueSlots::SetText>(values, ValueSlots::kSetText);
+        setChars = slotOf<ValueSlots::SetChars>(values, ValueSlots::kSetChars);
+        setLong = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
+        getList = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
+        getType = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
+        newList = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
+        freeList = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
+        getCell = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
+        addRow = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
+        rowCount = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
+        defineColumn = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
+    }
+
+    ValueSlots::NewValue newValue;
+    ValueSlots::FreeValue freeValue;
+    ValueSlots::SetText setText;
+    ValueSlots::SetChars setChars;
+    ValueSlots::SetLong setLong;
+    ValueSlots::GetList getList;
+    ValueSlots::GetType getType;
+    ListSlots::NewList newList;
+    ListSlots::FreeList freeList;
+    ListSlots::GetCell getCell;
+    ListSlots::AddRow addRow;
+    ListSlots::RowCount rowCount;
+    ListSlots::DefineColumn defineColumn;
+};
+
+}  // namespace ludra::bench
