@@ -128,23 +128,12 @@ BOOL EnumServicesStatusExW(SC_HANDLE manager, SC_ENUM_TYPE infoLevel, DWORD serv
     } afterCall;
 
     if (failsWithLastError(Call::EnumServicesStatusEx)) return FALSE;
-    if (!isOpenHandle(manager, HandleKind::ServiceManager)) return failWith(ERROR_INVALID_HANDLE);
-    if ((managerAccess(manager) & SC_MANAGER_ENUMERATE_SERVICE) == 0) {
-        return failWith(ERROR_ACCESS_DENIED);
-    }
     if (infoLevel != SC_ENUM_PROCESS_INFO) return failWith(ERROR_INVALID_LEVEL);
-    if (bytesNeeded == nullptr || servicesReturned == nullptr) {
-        return failWith(ERROR_INVALID_PARAMETER);
-    }
-    if (serviceType == 0 || (serviceType & ~DWORD{0x3F}) != 0 || serviceState == 0 ||
-        serviceState > SERVICE_STATE_ALL) {
-        return failWith(ERROR_INVALID_PARAMETER);
-    }
-    if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
-
     const ServiceAnswer answer =
-        answerEnumeration(serviceType, serviceState, resumeHandle != nullptr ? *resumeHandle : 0,
-                          bufferSize, exEntryBytes);
+        answerEnumeration({manager, serviceType, serviceState, services, bufferSize, bytesNeeded,
+                           servicesReturned, resumeHandle},
+                          exEntryBytes);
+    if (answer.error != 0) return failWith(answer.error);
     unsigned char* names = services + answer.entries.size() * kEntrySize;
     for (std::size_t i = 0; i < answer.entries.size(); ++i) {
         const FakeService& service = *answer.entries[i];

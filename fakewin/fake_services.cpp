@@ -89,8 +89,23 @@ ServiceManager& serviceManager() {
     return manager;
 }
 
-ServiceAnswer answerEnumeration(DWORD serviceType, DWORD serviceState, DWORD resumeHandle,
-                                DWORD bufferSize, DWORD (*entryBytes)(const FakeService&)) {
+ServiceAnswer answerEnumeration(const EnumerationCall& call,
+                                DWORD (*entryBytes)(const FakeService&)) {
+    ServiceAnswer answer;
+    const DWORD serviceType = call.serviceType;
+    const DWORD serviceState = call.serviceState;
+    if (!isOpenHandle(call.manager, HandleKind::ServiceManager)) {
+        answer.error = kErrorInvalidHandle;
+    } else if ((managerAccess(call.manager) & SC_MANAGER_ENUMERATE_SERVICE) == 0) {
+        answer.error = ERROR_ACCESS_DENIED;
+    } else if (call.bytesNeeded == nullptr || call.servicesReturned == nullptr ||
+               serviceType == 0 || (serviceType & ~DWORD{0x3F}) != 0 || serviceState == 0 ||
+               serviceState > SERVICE_STATE_ALL ||
+               (call.buffer == nullptr && call.bufferSize != 0)) {
+        answer.error = ERROR_INVALID_PARAMETER;
+    }
+    if (answer.error != 0) return answer;
+    const DWORD resumeHandle = call.resumeHandle != nullptr ? *call.resumeHandle : 0;
     ServiceManager& manager = serviceManager();
     // Every service has its place from the first time a call sees it.
     for (const FakeService& service : manager.services) {
@@ -109,8 +124,7 @@ ServiceAnswer answerEnumeration(DWORD serviceType, DWORD serviceState, DWORD res
     std::size_t first = 0;
     while (first < listed.size() && manager.places.at(listed[first]->name) < resumeHandle) ++first;
 
-    ServiceAnswer answer;
-    const DWORD room = std::min(bufferSize, kMostAnswerBytes);
+    const DWORD room = std::min(call.bufferSize, kMostAnswerBytes);
     std::size_t next = first;
     DWORD used = 0;
     while (next < listed.size() && std::uint64_t{used} + entryBytes(*listed[next]) <= room) {
@@ -190,20 +204,11 @@ BOOL EnumServicesStatusW(SC_HANDLE handle, DWORD serviceType, DWORD serviceState
     if (shouldFail(probe ? Call::EnumServicesProbe : Call::EnumServicesFetch, error)) {
         return failWith(error);
     }
-    if (state == nullptr) return failWith(kErrorInvalidHandle);
-    if ((state->access & SC_MANAGER_ENUMERATE_SERVICE) == 0) return failWith(ERROR_ACCESS_DENIED);
-    if (bytesNeeded == nullptr || servicesReturned == nullptr) {
-        return failWith(ERROR_INVALID_PARAMETER);
-    }
-    if (serviceType == 0 || (serviceType & ~DWORD{0x3F}) != 0 || serviceState == 0 ||
-        serviceState > SERVICE_STATE_ALL) {
-        return failWith(ERROR_INVALID_PARAMETER);
-    }
-    if (services == nullptr && bufferSize != 0) return failWith(ERROR_INVALID_PARAMETER);
-
     const ServiceAnswer answer =
-        answerEnumeration(serviceType, serviceState, resumeHandle != nullptr ? *resumeHandle : 0,
-                          bufferSize, serviceEntryBytes);
+        answerEnumeration({handle, serviceType, serviceState, services, bufferSize, bytesNeeded,
+                           servicesReturned, resumeHandle},
+                          serviceEntryBytes);
+    if (answer.error != 0) return failWith(answer.error);
     writeEntries(answer.entries, reinterpret_cast<unsigned char*>(services));
     *servicesReturned =
         static_cast<DWORD>(answer.entries.size()) + manager.servicesReturnedOverstatement;

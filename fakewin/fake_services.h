@@ -119,17 +119,29 @@ ServiceManager& serviceManager();
 
 // One answer of an enumeration of the manager's services, as
 // EnumServicesStatusW and EnumServicesStatusExW both give it (see the top of
-// this file): the services of `serviceType` and `serviceState` from the place
-// `resumeHandle` names, as many as fit in `bufferSize` (at most one answer's
-// worth), each taking `entryBytes` with its names.
+// this file): the manager handle and the arguments checked, then the services
+// of the type and state asked for from the place the resume handle names, as
+// many as fit in the buffer (at most one answer's worth), each taking
+// `entryBytes` with its names.
+struct EnumerationCall {
+    SC_HANDLE manager;
+    DWORD serviceType;
+    DWORD serviceState;
+    const void* buffer;
+    DWORD bufferSize;
+    const DWORD* bytesNeeded;
+    const DWORD* servicesReturned;
+    const DWORD* resumeHandle;
+};
 struct ServiceAnswer {
+    DWORD error = 0;                          // not 0: the call fails with it, answering nothing
     std::vector<const FakeService*> entries;  // those the answer holds, in order
     DWORD bytesNeeded = 0;                    // what the services after them need
     bool complete = false;                    // no service after them
     DWORD resumeHandle = 0;                   // where the next call goes on; 0 when complete
 };
-ServiceAnswer answerEnumeration(DWORD serviceType, DWORD serviceState, DWORD resumeHandle,
-                                DWORD bufferSize, DWORD (*entryBytes)(const FakeService&));
+ServiceAnswer answerEnumeration(const EnumerationCall& call,
+                                DWORD (*entryBytes)(const FakeService&));
 
 // Runs the manager's afterEachCall hook for enumeration call number `call`.
 void afterEnumerationCall(int call);

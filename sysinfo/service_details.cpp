@@ -53,8 +53,7 @@
 #include "sysinfo/list_parameter.h"
 #include "sysinfo/service_config.h"
 #include "sysinfo/service_name.h"
-#include "sysinfo/system_error.h"
-#include "sysinfo/win_handles.h"
+#include "sysinfo/service_pages.h"
 
 namespace ludra {
 namespace {
@@ -170,24 +169,17 @@ FillOutcome fillServiceDetails(ListHandle& list, const ServiceFilter& filter) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kDetailColumns);
 
-    const ServiceManagerHandle manager(OpenSCManagerW(nullptr, nullptr, kManagerAccess));
-    if (!manager) {
-        reportSystemError(u"OpenSCManagerW");
-        return FillOutcome::CouldNotList;
-    }
+    ServiceManagerHandle manager;
     EnumerationPages pages(kEntrySize);
-    const PagingOutcome outcome =
-        pages.read([&](unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
-                       DWORD* servicesReturned, DWORD* resumeHandle) {
-            return EnumServicesStatusExW(manager.get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32,
+    const FillOutcome read = readServicePages(
+        manager, kManagerAccess, pages, u"EnumServicesStatusExW",
+        [](SC_HANDLE opened, unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
+           DWORD* servicesReturned, DWORD* resumeHandle) {
+            return EnumServicesStatusExW(opened, SC_ENUM_PROCESS_INFO, SERVICE_WIN32,
                                          SERVICE_STATE_ALL, buffer, size, bytesNeeded,
                                          servicesReturned, resumeHandle, nullptr);
         });
-    if (outcome == PagingOutcome::OutOfMemory) return FillOutcome::OutOfMemory;
-    if (outcome == PagingOutcome::Failed) {
-        reportSystemError(u"EnumServicesStatusExW");
-        return FillOutcome::CouldNotList;
-    }
+    if (read != FillOutcome::Filled) return read;
     return addDetailRows(list, manager.get(), pages, filter);
 }
 

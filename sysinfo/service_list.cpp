@@ -29,8 +29,7 @@
 #include "sysinfo/enumeration_pages.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
-#include "sysinfo/system_error.h"
-#include "sysinfo/win_handles.h"
+#include "sysinfo/service_pages.h"
 
 namespace ludra {
 namespace {
@@ -66,25 +65,17 @@ FillOutcome fillServiceList(ListHandle& list) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kServiceColumns);
 
-    const ServiceManagerHandle manager(
-        OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
-    if (!manager) {
-        reportSystemError(u"OpenSCManagerW");
-        return FillOutcome::CouldNotList;
-    }
+    ServiceManagerHandle manager;
     EnumerationPages pages(kEntrySize);
-    const PagingOutcome outcome =
-        pages.read([&](unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
-                       DWORD* servicesReturned, DWORD* resumeHandle) {
-            return EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL,
+    const FillOutcome read = readServicePages(
+        manager, SC_MANAGER_ENUMERATE_SERVICE, pages, u"EnumServicesStatusW",
+        [](SC_HANDLE opened, unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
+           DWORD* servicesReturned, DWORD* resumeHandle) {
+            return EnumServicesStatusW(opened, SERVICE_WIN32, SERVICE_STATE_ALL,
                                        reinterpret_cast<LPENUM_SERVICE_STATUSW>(buffer), size,
                                        bytesNeeded, servicesReturned, resumeHandle);
         });
-    if (outcome == PagingOutcome::OutOfMemory) return FillOutcome::OutOfMemory;
-    if (outcome == PagingOutcome::Failed) {
-        reportSystemError(u"EnumServicesStatusW");
-        return FillOutcome::CouldNotList;
-    }
+    if (read != FillOutcome::Filled) return read;
     addServiceRows(list, pages);
     return FillOutcome::Filled;
 }

@@ -39,11 +39,11 @@
 #include "platform/win_api.h"
 #include "sysinfo/decimal_format.h"
 #include "sysinfo/functions.h"
-#include "sysinfo/iso_time.h"
 #include "sysinfo/list_parameter.h"
 #include "sysinfo/machine_architecture.h"
 #include "sysinfo/product_name.h"
 #include "sysinfo/system_error.h"
+#include "sysinfo/utc_time_text.h"
 
 namespace ludra {
 namespace {
@@ -146,9 +146,15 @@ void writeBootTime(RowWriter& row) {
     const std::uint64_t nowIntervals =
         (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
     const std::uint64_t sinceBootIntervals = sinceBoot * kIntervalsPerMillisecond;
-    char16_t text[kIsoTimeRoom];
-    formatIsoTime(nowIntervals > sinceBootIntervals ? nowIntervals - sinceBootIntervals : 0, text);
-    row.setText(9, text);
+    const std::uint64_t boot =
+        nowIntervals > sinceBootIntervals ? nowIntervals - sinceBootIntervals : 0;
+    // To the second: the UTC text's milliseconds (".123" before the "Z") dropped.
+    char16_t text[kUtcTimeUnits + 1];
+    if (formatUtcTime(static_cast<std::int64_t>(boot), text) == kUtcTimeUnits) {
+        text[kUtcTimeUnits - 5] = u'Z';
+        text[kUtcTimeUnits - 4] = 0;
+        row.setText(9, text);
+    }
     row.setLong(10, clampedToInt32(sinceBoot / 1000));
 }
 

@@ -18,6 +18,7 @@
 #include "bench/windows/host_listing.h"
 #include "bridge/host_records.h"
 #include "bench/windows/timer.h"
+#include "bench/windows/host_service_slots.h"
 #include "tests/windows/ludra_dll.h"
 
 extern "C" __declspec(dllimport) LONG WINAPI RtlGetVersion(RTL_OSVERSIONINFOW* version);
@@ -75,20 +76,6 @@ class HostShare {
 public:
     HostShare() {
         using namespace ludra;
-        const void* values = refhost::ReferenceHost::valueServices();
-        const void* lists = refhost::ReferenceHost::listServices();
-        newValue_ = slotOf<ValueSlots::NewValue>(values, ValueSlots::kNewValue);
-        freeValue_ = slotOf<ValueSlots::FreeValue>(values, ValueSlots::kFreeValue);
-        setText_ = slotOf<ValueSlots::SetText>(values, ValueSlots::kSetText);
-        setLong_ = slotOf<ValueSlots::SetLong>(values, ValueSlots::kSetLong);
-        getList_ = slotOf<ValueSlots::GetList>(values, ValueSlots::kGetList);
-        getType_ = slotOf<ValueSlots::GetType>(values, ValueSlots::kGetType);
-        newList_ = slotOf<ListSlots::NewList>(lists, ListSlots::kNewList);
-        freeList_ = slotOf<ListSlots::FreeList>(lists, ListSlots::kFreeList);
-        getCell_ = slotOf<ListSlots::GetCell>(lists, ListSlots::kGetCell);
-        addRow_ = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
-        rowCount_ = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
-        defineColumn_ = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
         const char* names[kColumns] = {
             "ComputerName",   "OsName",        "OsVersion",         "OsBuild",  "Architecture",
             "ProcessorCount", "MemoryTotalMB", "MemoryAvailableMB", "BootTime", "UptimeSeconds"};
@@ -126,30 +113,30 @@ public:
         using namespace ludra;
         host_->beginMessage(MSG_CALL_FUNCTION);
         std::int32_t type = 0;
-        getType_(list_, &type, 0);
-        const HostListHandle handle = newList_(getList_(list_, 0, 0, 0));
-        rowCount_(handle);
+        slots_.getType(list_, &type, 0);
+        const HostListHandle handle = slots_.newList(slots_.getList(list_, 0, 0, 0));
+        slots_.rowCount(handle);
         for (int i = 0; i < kColumns; ++i) {
             const bool text = kIsText[i];
-            defineColumn_(handle, i + 1, text ? kTypeCharacter : kTypeInteger, 0, text ? 255 : 0, 0,
-                          &*columnNames_[i]);
+            slots_.defineColumn(handle, i + 1, text ? kTypeCharacter : kTypeInteger, 0,
+                                text ? 255 : 0, 0, &*columnNames_[i]);
         }
-        const HostValue made = newValue_();
-        const std::int32_t number = addRow_(handle, 0, 0, 0);
+        const HostValue made = slots_.newValue();
+        const std::int32_t number = slots_.addRow(handle, 0, 0, 0);
         HostValue cell = nullptr;
         for (int i = 0; i < kColumns; ++i) {
-            getCell_(handle, number, i + 1, &cell, 1);
-            if (i == 0) freeValue_(made);
+            slots_.getCell(handle, number, i + 1, &cell, 1);
+            if (i == 0) slots_.freeValue(made);
             if (kIsText[i]) {
-                setText_(cell, &*texts_[i], 255);
+                slots_.setText(cell, &*texts_[i], 255);
             } else {
-                setLong_(cell, 12345);
+                slots_.setLong(cell, 12345);
             }
         }
-        freeList_(handle);
-        const HostValue result = newValue_();
-        setLong_(result, 0);
-        freeValue_(result);
+        slots_.freeList(handle);
+        const HostValue result = slots_.newValue();
+        slots_.setLong(result, 0);
+        slots_.freeValue(result);
         host_->endMessage();
         host_->beginMessage(MSG_RELEASE_RECORDS);
         host_->endMessage();
@@ -165,18 +152,7 @@ private:
     static constexpr int kColumns = 10;
     static constexpr bool kIsText[kColumns] = {true,  true,  true,  false, true,
                                                false, false, false, true,  false};
-    ludra::ValueSlots::NewValue newValue_;
-    ludra::ValueSlots::FreeValue freeValue_;
-    ludra::ValueSlots::SetText setText_;
-    ludra::ValueSlots::SetLong setLong_;
-    ludra::ValueSlots::GetList getList_;
-    ludra::ValueSlots::GetType getType_;
-    ludra::ListSlots::NewList newList_;
-    ludra::ListSlots::FreeList freeList_;
-    ludra::ListSlots::GetCell getCell_;
-    ludra::ListSlots::AddRow addRow_;
-    ludra::ListSlots::RowCount rowCount_;
-    ludra::ListSlots::DefineColumn defineColumn_;
+    ludra::bench::HostServiceSlots slots_;
     ludra::HostTextBuffer<31> columnNames_[kColumns];
     ludra::HostTextBuffer<255> texts_[kColumns];
     std::unique_ptr<ludra::refhost::ReferenceHost> host_;

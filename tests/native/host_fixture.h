@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "bridge/entry_procedure.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
@@ -21,6 +26,28 @@ protected:
         // release them as a host would.
         host.send(MSG_RELEASE_RECORDS);
         EXPECT_TRUE(host.breaches().empty()) << host.describeBreaches();
+    }
+
+    // Calls the integer function `id` (the message answered 1) and gives its
+    // status, 99 when it gave none; `changed` tells whether parameter 1 was
+    // marked changed.
+    std::int32_t callForStatus(std::int32_t id, const std::vector<HostValue>& params,
+                               bool& changed) {
+        const refhost::CallResult called = host.call(id, params);
+        EXPECT_EQ(called.reply, 1);
+        changed = called.paramChanged;
+        const auto* status = std::get_if<std::int32_t>(&called.result);
+        EXPECT_NE(status, nullptr) << describe(called);
+        return status != nullptr ? *status : 99;
+    }
+    // The reports made so far, as "<code> <text>", forgotten once taken.
+    std::vector<std::string> takeReports() {
+        std::vector<std::string> texts;
+        for (const auto& report : host.errorReports()) {
+            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
+        }
+        host.clearReports();
+        return texts;
     }
 
     refhost::ReferenceHost host;

@@ -12,6 +12,7 @@
 #include "fakewin/fake_services.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/shared/message_cases.h"
 #include "tests/shared/text_conversion.h"
 
 namespace ludra {
@@ -34,9 +35,6 @@ const std::vector<ColumnInfo> kDetailColumns = {
     {kTypeInteger, 0, U"DelayedStart"}, {kTypeCharacter, 32767, U"BinaryPath"},
     {kTypeCharacter, 255, U"Account"},  {kTypeCharacter, 32767, U"Description"},
 };
-
-const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
-                               {{Cell{std::u32string(U"a")}}, {Cell{std::u32string(U"b")}}}};
 
 Cell text(const std::u16string& units) {
     return Cell{testing::toUtf32(units)};
@@ -104,31 +102,17 @@ protected:
     static fakewin::ServiceConfigs& configs() { return fakewin::machine().serviceConfigs; }
 
     std::int32_t call(const std::vector<HostValue>& params) {
-        const refhost::CallResult called = host.call(kGetServiceDetails, params);
-        EXPECT_EQ(called.reply, 1);
-        changed_ = called.paramChanged;
-        const auto* status = std::get_if<std::int32_t>(&called.result);
-        EXPECT_NE(status, nullptr) << describe(called);
-        return status != nullptr ? *status : 99;
+        return callForStatus(kGetServiceDetails, params, changed_);
     }
     // Lists into a new list (with `name`, when given) and returns its rows.
     std::vector<Row> rows(std::int32_t status = 0, const char* name = nullptr) {
-        const HostValue list = host.makeList(kOldList);
+        const HostValue list = host.makeList(testing::kOldList);
         std::vector<HostValue> params{list};
         if (name != nullptr) params.push_back(host.makeText(name));
         EXPECT_EQ(call(params), status);
         const ListSnapshot listed = host.readListOf(list);
         EXPECT_EQ(listed.columns, kDetailColumns);
         return listed.rows;
-    }
-    // The reports made so far, as "<code> <text>", forgotten once taken.
-    std::vector<std::string> takeReports() {
-        std::vector<std::string> texts;
-        for (const auto& report : host.errorReports()) {
-            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
-        }
-        host.clearReports();
-        return texts;
     }
 
     // An own-process service that runs, late after boot; a shared one on
@@ -155,7 +139,9 @@ protected:
 
 TEST_F(ServiceDetailsTest, AWrongParameterCountGivesMinusOneAndAsksWindowsNothing) {
     EXPECT_EQ(call({}), -1);
-    EXPECT_EQ(call({host.makeList(kOldList), host.makeText("EventLog"), host.makeInteger(1)}), -1);
+    EXPECT_EQ(
+        call({host.makeList(testing::kOldList), host.makeText("EventLog"), host.makeInteger(1)}),
+        -1);
     EXPECT_EQ(host.callCount("ClearList"), 0);
     EXPECT_EQ(fakewin::serviceManager().openCalls, 0);
 }

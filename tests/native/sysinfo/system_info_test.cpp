@@ -9,6 +9,7 @@
 #include "fakewin/fake_system.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/fault_walk_scenario.h"
+#include "tests/shared/message_cases.h"
 
 namespace ludra {
 namespace {
@@ -32,9 +33,6 @@ const std::vector<ColumnInfo> kSystemColumns = {
     {kTypeCharacter, 255, U"BootTime"},     {kTypeInteger, 0, U"UptimeSeconds"},
 };
 
-const ListSnapshot kOldList = {{{kTypeCharacter, 10, U"Old"}},
-                               {{Cell{std::u32string(U"a")}}, {Cell{std::u32string(U"b")}}}};
-
 Cell text(const char32_t* characters) {
     return Cell{std::u32string(characters)};
 }
@@ -54,29 +52,16 @@ protected:
     static fakewin::SystemFacts& facts() { return fakewin::machine().system; }
 
     std::int32_t call(const std::vector<HostValue>& params) {
-        const refhost::CallResult called = host.call(kGetSystemInfo, params);
-        EXPECT_EQ(called.reply, 1);
-        changed_ = called.paramChanged;
-        const auto* status = std::get_if<std::int32_t>(&called.result);
-        EXPECT_NE(status, nullptr) << describe(called);
-        return status != nullptr ? *status : 99;
+        return callForStatus(kGetSystemInfo, params, changed_);
     }
     // The one row a list is filled with.
     Row row() {
-        const HostValue list = host.makeList(kOldList);
+        const HostValue list = host.makeList(testing::kOldList);
         EXPECT_EQ(call({list}), 0);
         const ListSnapshot listed = host.readListOf(list);
         EXPECT_EQ(listed.columns, kSystemColumns);
         EXPECT_EQ(listed.rows.size(), 1u);
         return listed.rows.empty() ? Row(10) : listed.rows.front();
-    }
-    std::vector<std::string> takeReports() {
-        std::vector<std::string> texts;
-        for (const auto& report : host.errorReports()) {
-            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
-        }
-        host.clearReports();
-        return texts;
     }
 
     bool changed_ = false;
@@ -84,7 +69,7 @@ protected:
 
 TEST_F(SystemInfoTest, AWrongCallGivesMinusOneAndNoListZero) {
     EXPECT_EQ(call({}), -1);
-    EXPECT_EQ(call({host.makeList(kOldList), host.makeInteger(1)}), -1);
+    EXPECT_EQ(call({host.makeList(testing::kOldList), host.makeInteger(1)}), -1);
     EXPECT_EQ(call({host.makeInteger(3)}), 0);
     EXPECT_FALSE(changed_);
     EXPECT_EQ(fakewin::callCount(Call::RtlGetVersion), 0);
