@@ -59,21 +59,7 @@ protected:
     static fakewin::ServiceManager& manager() { return fakewin::serviceManager(); }
 
     std::int32_t listServices(const std::vector<HostValue>& params) {
-        const refhost::CallResult called = host.call(kGetServiceList, params);
-        EXPECT_EQ(called.reply, 1);
-        changed_ = called.paramChanged;
-        const auto* status = std::get_if<std::int32_t>(&called.result);
-        EXPECT_NE(status, nullptr) << describe(called);
-        return status != nullptr ? *status : 99;
-    }
-    // The reports made so far, as "<code> <text>", forgotten once taken.
-    std::vector<std::string> takeReports() {
-        std::vector<std::string> texts;
-        for (const auto& report : host.errorReports()) {
-            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
-        }
-        host.clearReports();
-        return texts;
+        return callForStatus(kGetServiceList, params, changed_);
     }
     // Lists into `list` and returns what the list then holds.
     ListSnapshot listInto(HostValue list) {
