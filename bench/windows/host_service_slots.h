@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bridge/host_records.h"
+#include "bridge/messages.h"
 #include "refhost/reference_host.h"
 
 namespace ludra::bench {
@@ -25,6 +26,20 @@ struct HostServiceSlots {
         addRow = slotOf<ListSlots::AddRow>(lists, ListSlots::kAddRow);
         rowCount = slotOf<ListSlots::RowCount>(lists, ListSlots::kRowCount);
         defineColumn = slotOf<ListSlots::DefineColumn>(lists, ListSlots::kDefineColumn);
+    }
+
+    // The end of a listing's call as the library ends it: the list handle
+    // freed, the result value made, set to 0 and freed (at once: without the
+    // library no result record carries it), the message ended; then the
+    // release message.
+    void endListingCall(refhost::ReferenceHost& host, HostListHandle handle) const {
+        freeList(handle);
+        const HostValue result = newValue();
+        setLong(result, 0);
+        freeValue(result);
+        host.endMessage();
+        host.beginMessage(MSG_RELEASE_RECORDS);
+        host.endMessage();
     }
 
     ValueSlots::NewValue newValue;

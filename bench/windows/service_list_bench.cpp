@@ -134,14 +134,7 @@ public:
             slots_.getCell(handle, number, 3, &cell, 1);
             slots_.setLong(cell, row.state);
         }
-        slots_.freeList(handle);
-        // Freed at once: without the library no result record carries it.
-        const HostValue result = slots_.newValue();
-        slots_.setLong(result, 0);
-        slots_.freeValue(result);
-        host_->endMessage();
-        host_->beginMessage(MSG_RELEASE_RECORDS);
-        host_->endMessage();
+        slots_.endListingCall(*host_, handle);
     }
 
     void check() {

@@ -133,13 +133,7 @@ public:
                 slots_.setLong(cell, 12345);
             }
         }
-        slots_.freeList(handle);
-        const HostValue result = slots_.newValue();
-        slots_.setLong(result, 0);
-        slots_.freeValue(result);
-        host_->endMessage();
-        host_->beginMessage(MSG_RELEASE_RECORDS);
-        host_->endMessage();
+        slots_.endListingCall(*host_, handle);
     }
 
     void check() {
