@@ -1,6 +1,6 @@
 // $getservicedetails of the real LUDRA.dll against the real service manager:
-// the process, start mode and type of every service as wmic gives them, and
-// a service the test installs reading back exactly as it was set up.
+// the process, start mode and type of every service as wmic gives them (a
+// service the test installs is read back in installed_service/).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "bridge/host_records.h"
 #include "tests/shared/text_conversion.h"
-#include "tests/windows/dll_fixture.h"
+#include "tests/windows/service_details_fixture.h"
 #include "tests/windows/wmic_table.h"
 
 namespace ludra {
@@ -19,8 +19,6 @@ namespace {
 
 using refhost::Cell;
 using refhost::ListSnapshot;
-
-constexpr std::int32_t kGetServiceDetails = 1006;
 
 std::string utf8(const Cell& cell) {
     return refhost::printCell(cell);
@@ -45,19 +43,6 @@ std::u16string serviceTypeWord(std::int32_t serviceType) {
         default: return u"?";
     }
 }
-
-class WindowsServiceDetailsTest : public testing::LudraDllTest {
-protected:
-    ListSnapshot details(const char* name = nullptr) {
-        const HostValue list = host.makeList();
-        std::vector<HostValue> params{list};
-        if (name != nullptr) params.push_back(host.makeText(name));
-        const refhost::CallResult listed = host.call(kGetServiceDetails, params);
-        EXPECT_EQ(listed, (refhost::CallResult{1, Cell{std::int32_t{0}}, true}))
-            << describe(listed);
-        return host.readListOf(list);
-    }
-};
 
 // "name: pid type startmode" for each service, from the library's rows and
 // from wmic's, for a readable difference.
@@ -110,76 +95,6 @@ TEST_F(WindowsServiceDetailsTest, ProcessStartModeAndTypeAgreeWithWmicForEverySe
     }
     ASSERT_FALSE(theirs.empty()) << "wmic listed no service";
     EXPECT_EQ(printFacts(ours), printFacts(theirs));
-    EXPECT_TRUE(host.errorReports().empty());
-}
-
-// A service of the test's own, removed again however the test ends.
-class InstalledService {
-public:
-    static constexpr wchar_t kName[] = L"LudraDetailsProbe";
-
-    InstalledService() {
-        manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        if (manager_ == nullptr) return;
-        remove();  // one a broken earlier run left behind
-        service_ = CreateServiceW(manager_, kName, L"Ludra details probe", SERVICE_ALL_ACCESS,
-                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DISABLED, SERVICE_ERROR_IGNORE,
-                                  kBinaryPath, nullptr, nullptr, nullptr, kAccount, nullptr);
-        if (service_ == nullptr) return;
-        SERVICE_DESCRIPTIONW description{const_cast<wchar_t*>(kDescription.c_str())};
-        described_ = ChangeServiceConfig2W(service_, SERVICE_CONFIG_DESCRIPTION, &description);
-    }
-    ~InstalledService() {
-        if (service_ != nullptr) {
-            DeleteService(service_);
-            CloseServiceHandle(service_);
-        }
-        if (manager_ != nullptr) CloseServiceHandle(manager_);
-    }
-    InstalledService(const InstalledService&) = delete;
-    InstalledService& operator=(const InstalledService&) = delete;
-
-    bool ready() const { return service_ != nullptr && described_; }
-
-    static constexpr wchar_t kBinaryPath[] =
-        L"\"C:\\Program Files\\Ludra Probe\\probe service.exe\" --mode=quiet --name \"a b\"";
-    static constexpr wchar_t kAccount[] = L"NT AUTHORITY\\LocalService";
-    // Longer than 255 characters, so that a cut would show.
-    inline static const std::wstring kDescription =
-        L"Installed by the Ludra tests to read its configuration back. " + std::wstring(300, L'x') +
-        L" The end.";
-
-private:
-    void remove() {
-        const SC_HANDLE old = OpenServiceW(manager_, kName, DELETE);
-        if (old == nullptr) return;
-        DeleteService(old);
-        CloseServiceHandle(old);
-    }
-
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
-    bool described_ = false;
-};
-
-TEST_F(WindowsServiceDetailsTest, AServiceTheTestInstalledReadsBackExactly) {
-    const InstalledService installed;
-    ASSERT_TRUE(installed.ready()) << "could not install the probe service: " << GetLastError();
-    const ListSnapshot list = details("ludradetailsprobe");  // names match without regard to case
-    ASSERT_EQ(list.rows.size(), 1u);
-    const std::vector<Cell> expected = {
-        Cell{std::u32string(U"LudraDetailsProbe")},
-        Cell{std::u32string(U"Ludra details probe")},
-        Cell{std::int32_t{SERVICE_STOPPED}},
-        Cell{std::int32_t{0}},
-        Cell{std::int32_t{SERVICE_WIN32_OWN_PROCESS}},
-        Cell{std::int32_t{SERVICE_DISABLED}},
-        Cell{std::int32_t{0}},
-        Cell{testing::toUtf32(InstalledService::kBinaryPath)},
-        Cell{testing::toUtf32(InstalledService::kAccount)},
-        Cell{testing::toUtf32(InstalledService::kDescription)},
-    };
-    EXPECT_EQ(list.rows[0], expected);
     EXPECT_TRUE(host.errorReports().empty());
 }
 
