@@ -1,6 +1,7 @@
 // Under Wine or Windows: $getservicedetails of the real LUDRA.dll through the
 // reference host, beside a plain loop of the Windows calls it makes (open the
-// manager; one EnumServicesStatusExW page of 256 KB; per service OpenServiceW,
+// manager; EnumServicesStatusExW probed with one entry's room, then each page
+// with the room Windows asked for, as the listing asks; per service OpenServiceW,
 // QueryServiceConfigW and the description of QueryServiceConfig2W, the
 // delayed start of an automatic one while Windows knows that level; close),
 // and beside what a script would otherwise start for the same data: wmic
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::int32_t kGetServiceDetails = 1006;
 constexpr DWORD kPageBytes = 256 * 1024;
+constexpr DWORD kEntryBytes = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
+constexpr int kMostPageCalls = 64;
 constexpr DWORD kWmicMilliseconds = 120000;
 
 // One query sized by its own answer, into a block kept from call to call.
@@ -50,13 +53,16 @@ public:
         std::size_t services = 0;
         bool delayedLevelKnown = true;
         DWORD resume = 0;
-        for (;;) {
+        DWORD room = kEntryBytes;  // the probe
+        for (int call = 0; call < kMostPageCalls; ++call) {
             DWORD needed = 0;
             DWORD returned = 0;
             const BOOL last = EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32,
-                                                    SERVICE_STATE_ALL, page_.data(), kPageBytes,
-                                                    &needed, &returned, &resume, nullptr);
+                                                    SERVICE_STATE_ALL, page_.data(), room, &needed,
+                                                    &returned, &resume, nullptr);
             if (!last && GetLastError() != ERROR_MORE_DATA) break;
+            const DWORD asked = needed + kEntryBytes;
+            room = asked < kPageBytes ? asked : kPageBytes;
             const auto* entries =
                 reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(page_.data());
             for (DWORD i = 0; i < returned; ++i) {
@@ -82,7 +88,7 @@ public:
                 }
                 CloseServiceHandle(service);
             }
-            if (last || returned == 0) break;
+            if (last) break;
         }
         CloseServiceHandle(manager);
         return services;
