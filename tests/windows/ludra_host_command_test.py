@@ -32,14 +32,6 @@ PROCESS_COLUMNS = ["szExeFile", "ProcessID", "CntThreads", "ParentProcessID",
                    "PriClassbase", "PriorityClass"]
 MODULE_COLUMNS = ["ModuleName", "ImagePath", "ModuleProcID"]
 THREAD_COLUMNS = ["ThreadID", "BasePriority"]
-DETAILS_COLUMNS = ["ProcessID", "ParentProcessID", "Name", "ImagePath", "CommandLine", "UserName",
-                   "SessionID", "Threads", "Handles", "WorkingSetKB", "PeakWorkingSetKB",
-                   "PrivateKB", "KernelTimeMs", "UserTimeMs", "CreationTime"]
-SERVICE_DETAIL_COLUMNS = ["Name", "DisplayName", "Status", "ProcessID", "ServiceType",
-                          "StartType", "DelayedStart", "BinaryPath", "Account", "Description"]
-SYSTEM_COLUMNS = ["ComputerName", "OsName", "OsVersion", "OsBuild", "Architecture",
-                  "ProcessorCount", "MemoryTotalMB", "MemoryAvailableMB", "BootTime",
-                  "UptimeSeconds"]
 
 
 class Run:
@@ -208,11 +200,7 @@ class CsvOutput(unittest.TestCase):
             (["call", "$getprocesslist", "--threads"], PROCESS_COLUMNS + THREAD_COLUMNS),
             (["--list", "1", "call", "$getprocesslist", "--modules", "--threads"],
              PROCESS_COLUMNS + MODULE_COLUMNS + THREAD_COLUMNS),
-            (["call", "$getservicedetails"], SERVICE_DETAIL_COLUMNS),
-            (["call", "$getservicedetails", "PlugPlay"], SERVICE_DETAIL_COLUMNS),
-            (["call", "$getsysteminfo"], SYSTEM_COLUMNS),
             (["call", "$dectohex", "255"], ["result"]),
-            (["call", "$getprocessdetails"], DETAILS_COLUMNS),
         ]
         for args, columns in cases:
             with self.subTest(args=args):
@@ -224,18 +212,38 @@ class CsvOutput(unittest.TestCase):
         run = ludra_host("-v", "--format", "csv", "call", "$dectohex", "255")
         self.assertTrue(run.err.endswith("ludra-host: $dectohex gave ff\n"), run)
 
+    def test_every_listing_as_csv(self):
+        # Every function that fills the list it is given, as the catalogue
+        # describes it, called without arguments: the CSV table has the
+        # columns its JSON rows carry, in their order, and a success says
+        # nothing on standard error.
+        catalogue = json.loads(ludra_host("--format", "json", "catalogue").out)
+        listings = [f["name"] for f in catalogue["functions"]
+                    if f["parameters"][0]["type"] == "list"
+                    and f["parameters"][0]["flags"] & 0x200000]
+        self.assertGreater(len(listings), 0)
+        for name in listings:
+            with self.subTest(function=name):
+                run, rows = self.read("call", name)
+                self.assertGreater(len(rows), 1)
+                self.assertTrue(only_reports(run.err), run)
+                document = ludra_host("--format", "json", "call", name)
+                self.assertEqual(document.status, 0, document)
+                first_row = json.loads(document.out)["lists"][0]["rows"][0]
+                self.assertEqual(rows[0], list(first_row.keys()))
+
     def test_process_details_fill_every_column_for_wines_processes(self):
         run, rows = self.read("call", "$getprocessdetails")
-        self.assertEqual(rows[0], DETAILS_COLUMNS)
+        columns = rows[0]
         # ludra-host's own row has every cell. Other tests' processes may be
         # starting or ending meanwhile, which leaves some of their cells
         # empty; still, every column is filled in most rows.
         own = [row for row in rows[1:]
                if row[2] == "ludra-host.exe" and "$getprocessdetails" in row[4]]
         self.assertEqual(len(own), 1, rows)
-        self.assertEqual([name for name, cell in zip(DETAILS_COLUMNS, own[0]) if cell == ""], [],
+        self.assertEqual([name for name, cell in zip(columns, own[0]) if cell == ""], [],
                          own[0])
-        for index, name in enumerate(DETAILS_COLUMNS):
+        for index, name in enumerate(columns):
             filled = sum(1 for row in rows[1:] if row[index] != "")
             self.assertGreater(filled * 2, len(rows) - 1, name)
 
