@@ -7,13 +7,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
+#include "tests/windows/ludra_dll.h"
 
 namespace ludra::bench {
+
+// LudraProc of the LUDRA.dll beside the benchmark; null, after saying so on
+// standard error, when it cannot be loaded.
+inline refhost::EntryProcedure ludraEntryOrSay() {
+    const refhost::EntryProcedure entry = testing::ludraProc();
+    if (entry == nullptr) std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
+    return entry;
+}
 
 class HostListing {
 public:

@@ -3,11 +3,30 @@
 // listing asks of it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
 
 namespace ludra::bench {
+
+// `ascii` (cut at the buffer's capacity) as a host text record of the
+// buffer's capacity, as the library hands the host a column name or a text.
+template <std::uint8_t Capacity>
+void setAsciiText(HostTextBuffer<Capacity>& text, std::string_view ascii) {
+    const std::size_t length = ascii.size() < Capacity ? ascii.size() : Capacity;
+    text->capacity = Capacity;
+    text->kind = kHostTextKind;
+    text->length = static_cast<decltype(text->length)>(length);
+    for (std::size_t k = 0; k < length; ++k) {
+        const char32_t c = static_cast<unsigned char>(ascii[k]);
+        std::memcpy(text.characters + 4 * k, &c, 4);
+    }
+}
 
 struct HostServiceSlots {
     HostServiceSlots() {

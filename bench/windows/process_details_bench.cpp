@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/windows/host_listing.h"
 #include "bench/windows/host_service_slots.h"
 #include "bench/windows/timer.h"
 #include "bridge/host_records.h"
@@ -91,15 +92,7 @@ private:
 // result value made; then the release message.
 class HostShare {
 public:
-    HostShare() {
-        name_->capacity = 31;
-        name_->kind = kHostTextKind;
-        name_->length = 6;
-        for (int k = 0; k < 6; ++k) {
-            const char32_t c = U"Column"[k];
-            std::memcpy(name_.characters + 4 * k, &c, 4);
-        }
-    }
+    HostShare() { bench::setAsciiText(name_, "Column"); }
     void prepare(refhost::EntryProcedure entry) {
         host_.reset();
         host_ = std::make_unique<refhost::ReferenceHost>(entry);
@@ -310,11 +303,8 @@ std::size_t perProcessCalls() {
 
 int main(int argc, char** argv) {
     const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {5, 5});
-    const refhost::EntryProcedure entry = testing::ludraProc();
-    if (entry == nullptr) {
-        std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
-        return 1;
-    }
+    const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
+    if (entry == nullptr) return 1;
     testing::Sleepers sleepers;
     std::size_t problems = 0;
     std::vector<bench::Series> all;

@@ -142,11 +142,8 @@ std::size_t runScForEach(const std::vector<std::wstring>& names) {
 int main(int argc, char** argv) {
     using namespace ludra;
     const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {7, 9});
-    const refhost::EntryProcedure entry = testing::ludraProc();
-    if (entry == nullptr) {
-        std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
-        return 1;
-    }
+    const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
+    if (entry == nullptr) return 1;
 
     PlainCalls plain;
     std::size_t services = 0;

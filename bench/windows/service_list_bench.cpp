@@ -94,15 +94,7 @@ public:
     HostShare() {
         using namespace ludra;
         const char* names[] = {"Display Name", "Name", "Status"};
-        for (int i = 0; i < 3; ++i) {
-            columnNames_[i]->capacity = 31;
-            columnNames_[i]->kind = kHostTextKind;
-            columnNames_[i]->length = std::uint16_t(std::strlen(names[i]));
-            for (std::size_t k = 0; names[i][k] != 0; ++k) {
-                const char32_t c = static_cast<unsigned char>(names[i][k]);
-                std::memcpy(columnNames_[i].characters + 4 * k, &c, 4);
-            }
-        }
+        for (int i = 0; i < 3; ++i) bench::setAsciiText(columnNames_[i], names[i]);
     }
 
     void prepare(ludra::refhost::EntryProcedure entry) {
@@ -159,11 +151,8 @@ private:
 int main(int argc, char** argv) {
     using namespace ludra;
     const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {7, 9});
-    const refhost::EntryProcedure entry = testing::ludraProc();
-    if (entry == nullptr) {
-        std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
-        return 1;
-    }
+    const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
+    if (entry == nullptr) return 1;
 
     DWORD services = 0;
     bench::HostListing listing(entry, bench::kGetServiceList, {});

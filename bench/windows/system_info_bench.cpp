@@ -56,16 +56,6 @@ ULONGLONG plainCalls() {
     return sum + now.dwLowDateTime + GetTickCount64();
 }
 
-void setText(ludra::HostTextBuffer<255>& text, const std::string& ascii) {
-    text->capacity = 255;
-    text->kind = ludra::kHostTextKind;
-    text->length = std::int32_t(ascii.size());
-    for (std::size_t k = 0; k < ascii.size(); ++k) {
-        const char32_t c = static_cast<unsigned char>(ascii[k]);
-        std::memcpy(text.characters + 4 * k, &c, 4);
-    }
-}
-
 // What one $getsysteminfo call asks of the host, asked directly: in the
 // call's message, the parameter's type and list, a handle on the list, its
 // row count, the ten columns, a new value, the row, the ten cells bound (the
@@ -79,15 +69,7 @@ public:
         const char* names[kColumns] = {
             "ComputerName",   "OsName",        "OsVersion",         "OsBuild",  "Architecture",
             "ProcessorCount", "MemoryTotalMB", "MemoryAvailableMB", "BootTime", "UptimeSeconds"};
-        for (int i = 0; i < kColumns; ++i) {
-            columnNames_[i]->capacity = 31;
-            columnNames_[i]->kind = kHostTextKind;
-            columnNames_[i]->length = std::uint16_t(std::strlen(names[i]));
-            for (std::size_t k = 0; names[i][k] != 0; ++k) {
-                const char32_t c = static_cast<unsigned char>(names[i][k]);
-                std::memcpy(columnNames_[i].characters + 4 * k, &c, 4);
-            }
-        }
+        for (int i = 0; i < kColumns; ++i) bench::setAsciiText(columnNames_[i], names[i]);
         wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
         DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
         GetComputerNameW(computer, &size);
@@ -95,11 +77,11 @@ public:
         DWORD bytes = sizeof product;
         RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                      L"ProductName", RRF_RT_REG_SZ, nullptr, product, &bytes);
-        setText(texts_[0], std::string(computer, computer + size));
-        setText(texts_[1], std::string(product, product + std::wcslen(product)));
-        setText(texts_[2], "10.0.19045");
-        setText(texts_[4], "x64");
-        setText(texts_[8], "2026-12-18T22:34:37Z");
+        bench::setAsciiText(texts_[0], std::string(computer, computer + size));
+        bench::setAsciiText(texts_[1], std::string(product, product + std::wcslen(product)));
+        bench::setAsciiText(texts_[2], "10.0.19045");
+        bench::setAsciiText(texts_[4], "x64");
+        bench::setAsciiText(texts_[8], "2026-12-18T22:34:37Z");
     }
 
     void prepare(ludra::refhost::EntryProcedure entry) {
@@ -159,11 +141,8 @@ private:
 int main(int argc, char** argv) {
     using namespace ludra;
     const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {7, 50});
-    const refhost::EntryProcedure entry = testing::ludraProc();
-    if (entry == nullptr) {
-        std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
-        return 1;
-    }
+    const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
+    if (entry == nullptr) return 1;
     volatile ULONGLONG sink = 0;
     bench::HostListing listing(entry, kGetSystemInfo, {});
     HostShare hostShare;

@@ -33,11 +33,8 @@ std::size_t wmicRows(const wchar_t* arguments) {
 int main(int argc, char** argv) {
     using namespace ludra;
     const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {5, 2});
-    const refhost::EntryProcedure entry = testing::ludraProc();
-    if (entry == nullptr) {
-        std::fprintf(stderr, "LUDRA.dll not found beside the executable\n");
-        return 1;
-    }
+    const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
+    if (entry == nullptr) return 1;
 
     std::size_t wmicProcesses = 0;
     std::size_t wmicServices = 0;
