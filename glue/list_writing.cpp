@@ -1,6 +1,7 @@
 #include "glue/list_writing.h"
 
 #include "glue/host_text.h"
+#include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 
 namespace ludra {
@@ -50,6 +51,13 @@ void RowWriter::setText(std::int32_t column, const char16_t* units) {
 
 void RowWriter::setChars(std::int32_t column, const char32_t* characters, std::int32_t count) {
     if (bind(column)) cell_.SetChars(characters, count);
+}
+
+void RowWriter::setWholeText(std::int32_t column, const char16_t* units, std::int32_t count,
+                             WholeTextScratch& scratch) {
+    const std::int32_t written =
+        utf16ToUtf32(units, count, scratch.codePoints, kWholeTextCharacters);
+    setChars(column, scratch.codePoints, written);
 }
 
 void RowWriter::setList(std::int32_t column, const ListHandle& value) {

@@ -34,6 +34,18 @@ struct ColumnSpec {
 // returns the number of the column after the last one defined.
 std::int32_t defineColumns(ListHandle& list, std::int32_t first, std::span<const ColumnSpec> specs);
 
+// The longest text a cell is given whole (a path, a command line, a
+// description): as many characters as a Windows string of that kind holds.
+// RowWriter::setText cuts at 255.
+constexpr std::int32_t kWholeTextCharacters = 32'767;
+
+// Room to convert one whole text in. Too large for a host's stack: a listing
+// takes one from the library's heap (glue/heap_block.h) and writes every
+// such cell through it, so that no cell needs memory of its own.
+struct WholeTextScratch {
+    char32_t codePoints[kWholeTextCharacters];
+};
+
 // Adds one row and writes its cells through `cell`, which is bound in turn
 // to each cell with the writable flag. One cell handle serves a whole
 // listing: binding frees the value it was made with once and then only moves
@@ -49,6 +61,10 @@ public:
     // Zero-terminated UTF-16 text, cut to its first 255 characters.
     void setText(std::int32_t column, const char16_t* units);
     void setChars(std::int32_t column, const char32_t* characters, std::int32_t count);
+    // `count` UTF-16 units as the cell's text, cut at kWholeTextCharacters
+    // characters, converted in `scratch`.
+    void setWholeText(std::int32_t column, const char16_t* units, std::int32_t count,
+                      WholeTextScratch& scratch);
     // Puts `value` (a list) into the cell; the cell takes the list over.
     void setList(std::int32_t column, const ListHandle& value);
 

@@ -62,15 +62,12 @@
 namespace ludra {
 namespace {
 
-// The longest texts Windows gives for a path or a command line.
-constexpr std::int32_t kLongTextUnits = 32'767;
-
 constexpr ColumnSpec kDetailColumns[] = {
     {u"ProcessID", kTypeInteger, 0},
     {u"ParentProcessID", kTypeInteger, 0},
     {u"Name", kTypeCharacter, 260},
-    {u"ImagePath", kTypeCharacter, kLongTextUnits},
-    {u"CommandLine", kTypeCharacter, kLongTextUnits},
+    {u"ImagePath", kTypeCharacter, kWholeTextCharacters},
+    {u"CommandLine", kTypeCharacter, kWholeTextCharacters},
     {u"UserName", kTypeCharacter, kAccountNameUnits},
     {u"SessionID", kTypeInteger, 0},
     {u"Threads", kTypeInteger, 0},
@@ -121,7 +118,7 @@ std::int32_t kilobytes(std::uint64_t bytes) {
 // from the heap once per listing and serves every row.
 struct DetailScratch {
     alignas(8) unsigned char block[kCommandLineBlockBytes];
-    char32_t codePoints[kLongTextUnits + 1];
+    WholeTextScratch text;
     AccountNames accounts;
     CommandLineReader commandLines;
 };
@@ -143,19 +140,10 @@ ScratchOwner newScratch() noexcept {
     return ScratchOwner(block != nullptr ? new (block) DetailScratch : nullptr);
 }
 
-// Writes `count` UTF-16 units as the cell's text, whatever its length.
-void setLongText(RowWriter& row, std::int32_t column, const char16_t* units, std::int32_t count,
-                 DetailScratch& scratch) {
-    const std::int32_t room = kLongTextUnits + 1;
-    const std::int32_t written =
-        utf16ToUtf32(units, count < room ? count : room, scratch.codePoints, room);
-    row.setChars(column, scratch.codePoints, written);
-}
-
 void addFigures(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratch) {
     row.setLong(kProcessId, capped(facts.processId));
     row.setLong(kParentId, capped(facts.parentId));
-    if (facts.nameUnits > 0) setLongText(row, kName, facts.name, facts.nameUnits, scratch);
+    if (facts.nameUnits > 0) row.setWholeText(kName, facts.name, facts.nameUnits, scratch.text);
     row.setLong(kSessionId, capped(facts.sessionId));
     row.setLong(kThreads, capped(facts.threadCount));
     row.setLong(kHandles, capped(facts.handleCount));
@@ -181,21 +169,21 @@ void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scra
     if (!process) return;
     const bool commandLineReadable = granted == commandLineAccess;
     auto* path = reinterpret_cast<char16_t*>(scratch.block);
-    DWORD pathUnits = kLongTextUnits + 1;
+    DWORD pathUnits = kWholeTextCharacters + 1;
     if (QueryFullProcessImageNameW(process.get(), 0, win::wide(path), &pathUnits)) {
-        setLongText(row, kImagePath, path, static_cast<std::int32_t>(pathUnits), scratch);
+        row.setWholeText(kImagePath, path, static_cast<std::int32_t>(pathUnits), scratch.text);
     } else {
         reportUnlessUnreadable(u"QueryFullProcessImageNameW", process.get());
     }
     ReadText commandLine;
     if (commandLineReadable &&
         scratch.commandLines.read(process.get(), scratch.block, commandLine)) {
-        setLongText(row, kCommandLine, commandLine.units, commandLine.count, scratch);
+        row.setWholeText(kCommandLine, commandLine.units, commandLine.count, scratch.text);
     }
     const char16_t* user = nullptr;
     std::int32_t userUnits = 0;
     if (scratch.accounts.userOf(process.get(), user, userUnits)) {
-        setLongText(row, kUserName, user, userUnits, scratch);
+        row.setWholeText(kUserName, user, userUnits, scratch.text);
     }
 }
 

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "glue/heap_block.h"
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
 #include "glue/utf_buffers.h"
@@ -59,9 +60,6 @@ namespace ludra {
 namespace {
 
 constexpr std::int32_t kNameLength = 255;
-// The command and the description are given whole, up to the 32,767
-// characters a Windows string of that kind holds.
-constexpr std::int32_t kLongTextLength = 32767;
 constexpr std::size_t kEntrySize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
 
 constexpr ColumnSpec kDetailColumns[] = {
@@ -72,9 +70,9 @@ constexpr ColumnSpec kDetailColumns[] = {
     {u"ServiceType", kTypeInteger, 0},
     {u"StartType", kTypeInteger, 0},
     {u"DelayedStart", kTypeInteger, 0},
-    {u"BinaryPath", kTypeCharacter, kLongTextLength},
+    {u"BinaryPath", kTypeCharacter, kWholeTextCharacters},
     {u"Account", kTypeCharacter, kNameLength},
-    {u"Description", kTypeCharacter, kLongTextLength},
+    {u"Description", kTypeCharacter, kWholeTextCharacters},
 };
 
 // Listing services and opening each one's configuration: nothing more.
@@ -104,21 +102,18 @@ ServiceFilter readFilter(const ScriptCall& call) {
     return filter;
 }
 
-// Writes a text cell whole, up to kLongTextLength characters, where
-// RowWriter::setText cuts at 255; false when its conversion found no memory.
-bool writeWholeText(RowWriter& row, std::int32_t column, const char16_t* units) {
+// Writes a zero-terminated text whole (up to kWholeTextCharacters), where
+// RowWriter::setText cuts at 255.
+void writeWholeText(RowWriter& row, std::int32_t column, const char16_t* units,
+                    WholeTextScratch& scratch) {
     std::int32_t count = 0;
-    while (units[count] != 0 && count < 2 * kLongTextLength) ++count;
-    const Utf32Buffer text(units, count);
-    if (text.failed()) return false;
-    row.setChars(column, text.codePoints(),
-                 text.count() < kLongTextLength ? text.count() : kLongTextLength);
-    return true;
+    while (units[count] != 0 && count < 2 * kWholeTextCharacters) ++count;
+    row.setWholeText(column, units, count, scratch);
 }
 
 // Reads the service's configuration and adds its row; false when memory ran out.
 bool addDetailRow(ListHandle& list, ValueHandle& cell, ServiceConfigReader& configs,
-                  SC_HANDLE manager, const EnumerationPage& page,
+                  WholeTextScratch& scratch, SC_HANDLE manager, const EnumerationPage& page,
                   const ENUM_SERVICE_STATUS_PROCESSW& entry) {
     const char16_t* name = page.name(entry.lpServiceName);
     ServiceConfiguration config;
@@ -135,14 +130,17 @@ bool addDetailRow(ListHandle& list, ValueHandle& cell, ServiceConfigReader& conf
     if (!config.known) return true;
     row.setLong(6, static_cast<std::int32_t>(config.startType));
     if (config.delayedStartKnown) row.setLong(7, config.delayedStart ? 1 : 0);
-    if (!writeWholeText(row, 8, config.binaryPath)) return false;
+    writeWholeText(row, 8, config.binaryPath, scratch);
     row.setText(9, config.account);
-    return !config.descriptionKnown || writeWholeText(row, 10, config.description);
+    if (config.descriptionKnown) writeWholeText(row, 10, config.description, scratch);
+    return true;
 }
 
 // Adds a row per service the filter takes, in the order of the pages.
 FillOutcome addDetailRows(ListHandle& list, SC_HANDLE manager, const EnumerationPages& pages,
                           const ServiceFilter& filter) {
+    const HeapArray<WholeTextScratch> scratch(1);
+    if (!scratch) return FillOutcome::OutOfMemory;
     ValueHandle cell;  // one for every row; the first binding frees its own value
     ServiceConfigReader configs;
     for (const EnumerationPage* page = pages.first(); page != nullptr; page = page->next) {
@@ -152,7 +150,7 @@ FillOutcome addDetailRows(ListHandle& list, SC_HANDLE manager, const Enumeration
             if (!filter.all() && !sameServiceName(page->name(entry.lpServiceName), filter.name)) {
                 continue;
             }
-            if (!addDetailRow(list, cell, configs, manager, *page, entry)) {
+            if (!addDetailRow(list, cell, configs, scratch[0], manager, *page, entry)) {
                 return FillOutcome::OutOfMemory;
             }
             // Service names are unique: the one asked for is found.
