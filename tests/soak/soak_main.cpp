@@ -18,8 +18,8 @@
 // the run passed, 1 when it failed, 2 for a wrong command line or a library
 // that cannot be loaded.
 //
-// The handles are counted in the system handle table and the memory is read
-// as PagefileUsage (tests/windows/process_figures.h says why).
+// The handles are counted by asking after each handle value and the memory
+// is read as PagefileUsage (tests/windows/process_figures.h says why).
 #include <windows.h>
 
 #include <algorithm>

@@ -2,45 +2,37 @@
 // real LUDRA.dll for leaks under Wine.
 //
 // Under Wine, GetProcessHandleCount answers 0 and PrivateUsage is 0, so the
-// handles are counted in NtQuerySystemInformation's system handle table and
-// the memory is read as PagefileUsage. Wine counts in it the private memory
-// the process has written to (pages committed but never touched do not
-// show), which is what a leak would fill.
+// handles are counted by asking after each handle value in turn, and the
+// memory is read as PagefileUsage. Wine counts in it the private memory the
+// process has written to (pages committed but never touched do not show),
+// which is what a leak would fill.
+//
+// The system handle table (NtQuerySystemInformation class 16) would count
+// the handles in one call, but Wine 8's server crashes on that query when a
+// process starts or ends while it runs (measured: four processes asking it
+// in a loop while cmd.exe was started fifteen times brought the server down
+// with SIGSEGV, and every Wine process of the prefix with it). The tests run
+// beside others that start processes, so they never ask it.
 #pragma once
 
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace ludra::testing {
 
 namespace figures_detail {
 
-// One entry of the SYSTEM_HANDLE_INFORMATION table (information class 16).
-struct SystemHandleEntry {
-    USHORT processId;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR attributes;
-    USHORT handle;
-    PVOID object;
-    ULONG grantedAccess;
-};
-
-struct SystemHandleTable {
-    ULONG count;
-    SystemHandleEntry entries[1];
-};
-
-using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 using GetProcessMemoryInfoFunction = BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
 
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+// Handle values are multiples of 4, and Windows and Wine both give a new
+// handle the lowest free slot. So past the highest handle in use come only
+// free slots; a process that never held this many handles at once has no
+// handle beyond such a run of free ones.
+constexpr ULONG_PTR kHandleStep = 4;
+constexpr ULONG_PTR kFreeSlotsAfterTheLast = 2048;
 
 template <typename Function>
 Function systemFunction(const wchar_t* module, const char* name) {
@@ -51,31 +43,25 @@ Function systemFunction(const wchar_t* module, const char* name) {
 
 }  // namespace figures_detail
 
-// Handles this process holds, or -1 when they cannot be counted. The table's
-// buffer is kept from call to call, so counting adds no handle and, once
-// grown, no memory.
+// Handles this process holds: every handle value up to the last one in use
+// and kFreeSlotsAfterTheLast free slots beyond it is asked after (about 70 ms
+// under Wine for a process of a few hundred handles). Counting adds no
+// handle and no memory.
 inline long handleCount() {
     using namespace figures_detail;
-    static const auto query =
-        systemFunction<NtQuerySystemInformationFunction>(L"ntdll.dll", "NtQuerySystemInformation");
-    if (query == nullptr) return -1;
-    static std::vector<unsigned char> buffer(1 << 20);
-    for (int tries = 0; tries < 8; ++tries) {
-        ULONG needed = 0;
-        const LONG status =
-            query(kSystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status == kStatusInfoLengthMismatch) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-            continue;
+    long count = 0;
+    ULONG_PTR freeInARow = 0;
+    for (ULONG_PTR value = kHandleStep; freeInARow < kFreeSlotsAfterTheLast;
+         value += kHandleStep) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            freeInARow = 0;
+        } else {
+            ++freeInARow;
         }
-        if (status < 0) return -1;
-        const auto* table = reinterpret_cast<const SystemHandleTable*>(buffer.data());
-        const auto self = static_cast<USHORT>(GetCurrentProcessId());
-        long count = 0;
-        for (ULONG i = 0; i < table->count; ++i) count += table->entries[i].processId == self;
-        return count;
     }
-    return -1;
+    return count;
 }
 
 // The process's PagefileUsage in bytes, or 0 when it cannot be read.
