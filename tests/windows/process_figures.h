@@ -51,8 +51,7 @@ inline long handleCount() {
     using namespace figures_detail;
     long count = 0;
     ULONG_PTR freeInARow = 0;
-    for (ULONG_PTR value = kHandleStep; freeInARow < kFreeSlotsAfterTheLast;
-         value += kHandleStep) {
+    for (ULONG_PTR value = kHandleStep; freeInARow < kFreeSlotsAfterTheLast; value += kHandleStep) {
         DWORD flags = 0;
         if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++count;

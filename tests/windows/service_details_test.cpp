@@ -84,13 +84,15 @@ std::string printFacts(const Facts& facts) {
 
 TEST_F(WindowsServiceDetailsTest, ProcessStartModeAndTypeAgreeWithWmicForEveryService) {
     // A service may start or stop between the two listings: until they agree.
+    // A wmic that gave nothing (it failed or ran out of time) is not asked
+    // again, so that the test fails in one minute, not in ten.
     Facts ours;
     Facts theirs;
     for (int attempt = 0; attempt < 10; ++attempt) {
         ours = libraryFacts(details());
         theirs = wmicFacts(testing::runWmic(
             L"path win32_service get Name,ProcessId,StartMode,ServiceType", 60000));
-        if (ours == theirs) break;
+        if (theirs.empty() || ours == theirs) break;
         Sleep(300);
     }
     ASSERT_FALSE(theirs.empty()) << "wmic listed no service";
