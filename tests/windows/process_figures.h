@@ -44,9 +44,9 @@ Function systemFunction(const wchar_t* module, const char* name) {
 }  // namespace figures_detail
 
 // Handles this process holds: every handle value up to the last one in use
-// and kFreeSlotsAfterTheLast free slots beyond it is asked after (about 70 ms
-// under Wine for a process of a few hundred handles). Counting adds no
-// handle and no memory.
+// and kFreeSlotsAfterTheLast free slots beyond it is asked after (some 34 us
+// a value under Wine here, so under 0.1 s for a process of a few hundred
+// handles). Counting adds no handle and no memory.
 inline long handleCount() {
     using namespace figures_detail;
     long count = 0;
