@@ -83,6 +83,32 @@ wine_server_up() {
     rm -f "$log"
 }
 
+# The process id of the Wine server that runs for $WINEPREFIX, or nothing
+# when none does. The server works in a folder named after the prefix's
+# device and inode numbers (server-DEV-INODE, in hexadecimal).
+wine_server_pid() {
+    local folder pid
+    folder=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX" 2>/dev/null)" \
+        "$(stat -c %i "$WINEPREFIX" 2>/dev/null)") || return 0
+    for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+        if [[ $(readlink "/proc/$pid/cwd" 2>/dev/null) == */"$folder" ]]; then
+            printf '%s\n' "$pid"
+            return 0
+        fi
+    done
+}
+
+# wine_server_lived PID: true when the server that ran for $WINEPREFIX as PID
+# still does. Otherwise says so and returns 1: when a Wine server ends, every
+# Windows program of its prefix ends with it, under Wine 8 with status 0 and
+# no output, so the tests that failed at that moment are its victims.
+wine_server_lived() {
+    [[ -z ${1:-} || $(wine_server_pid) == "$1" ]] && return 0
+    printf 'error: the Wine server of %s (pid %s) ended while the tests ran: it crashed or was stopped, and every Windows program running then ended with it\n' \
+        "$WINEPREFIX" "$1" >&2
+    return 1
+}
+
 # Ends the server and every Wine process of $WINEPREFIX, and waits until the
 # server is gone (it saves the prefix's registry on the way out). Safe to call
 # when none is running.
