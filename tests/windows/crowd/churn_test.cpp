@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,12 +119,14 @@ TEST(ChurnTest, ListingsSurviveProcessesStartingAndEndingWhileTheyWalk) {
     std::atomic<bool> listingsDone{false};
     int childrenStarted = 0;
     int childrenFailed = 0;
+    std::set<DWORD> startErrors;
     std::thread churn([&] {
         testing::Sleepers children;
         while (!listingsDone && childrenStarted < kMostChildren) {
             const DWORD id = children.start();
             if (id == 0) {
                 ++childrenFailed;
+                startErrors.insert(GetLastError());
             } else {
                 seen.add(id);
                 ++childrenStarted;
@@ -170,21 +174,37 @@ TEST(ChurnTest, ListingsSurviveProcessesStartingAndEndingWhileTheyWalk) {
     const long handlesAfter = testing::handleCount();
     const std::vector<std::uint32_t> survivors = bystanders.stillRunning();
 
+    // A start that failed may still have made a process that lived for a
+    // moment, seen by a listing but by none of the churn's snapshots and
+    // with no id to record: so as many ids as starts failed may be unknown,
+    // and not one more.
+    std::map<std::uint32_t, int> unknown;  // id: the first listing with it
     for (std::size_t n = 0; n < listed.size(); ++n) {
         for (const auto& [id, process] : listed[n]) {
-            if (!seen.contains(id))
-                problem(int(n + 1), "process " + std::to_string(id) + " never ran");
+            if (!seen.contains(id)) unknown.emplace(id, int(n + 1));
         }
+    }
+    if (unknown.size() > std::size_t(childrenFailed)) {
+        for (const auto& [id, listing] : unknown)
+            problem(listing, "process " + std::to_string(id) + " never ran");
+    }
+    for (std::size_t n = 0; n < listed.size(); ++n) {
         for (const std::uint32_t id : survivors) {
             if (listed[n].count(id) == 0)
                 problem(int(n + 1), "process " + std::to_string(id) + " is missing");
         }
     }
+    std::string errors;
+    for (const DWORD error : startErrors) {
+        errors += ' ';
+        errors += std::to_string(error);
+    }
     std::printf(
-        "churn: %zu listings while %d children started (%d failed to start); %zu "
-        "processes lived through the run; handles %ld before, %ld after; reports:",
-        listed.size(), childrenStarted, childrenFailed, survivors.size(), handlesBefore,
-        handlesAfter);
+        "churn: %zu listings while %d children started (%d failed to start, errors:%s); %zu "
+        "ids listed that no snapshot of the test saw; %zu processes lived through the run; "
+        "handles %ld before, %ld after; reports:",
+        listed.size(), childrenStarted, childrenFailed, errors.empty() ? " none" : errors.c_str(),
+        unknown.size(), survivors.size(), handlesBefore, handlesAfter);
     for (const auto& [kind, count] : reportKinds) std::printf(" %s x%d;", kind.c_str(), count);
     std::printf("\n");
 
