@@ -5,9 +5,6 @@
 #include "glue/value_handle.h"
 
 namespace ludra {
-namespace {
-constexpr std::int32_t kMostCharacters = 255;
-}  // namespace
 
 bool holdsList(const ValueHandle& value) {
     return value.GetType() == kTypeList;
@@ -45,8 +42,8 @@ void RowWriter::setLong(std::int32_t column, std::int32_t number) {
 
 void RowWriter::setText(std::int32_t column, const char16_t* units) {
     if (!bind(column)) return;
-    HostTextBuffer<255> text;
-    cell_.SetText(assignUtf16(text, units), kMostCharacters);
+    HostTextBuffer<kCutTextCharacters> text;
+    cell_.SetText(assignUtf16(text, units), kCutTextCharacters);
 }
 
 void RowWriter::setChars(std::int32_t column, const char32_t* characters, std::int32_t count) {

@@ -34,9 +34,12 @@ struct ColumnSpec {
 // returns the number of the column after the last one defined.
 std::int32_t defineColumns(ListHandle& list, std::int32_t first, std::span<const ColumnSpec> specs);
 
+// The characters RowWriter::setText gives a cell at most, and so the length
+// a column of such texts declares.
+constexpr std::int32_t kCutTextCharacters = 255;
+
 // The longest text a cell is given whole (a path, a command line, a
 // description): as many characters as a Windows string of that kind holds.
-// RowWriter::setText cuts at 255.
 constexpr std::int32_t kWholeTextCharacters = 32'767;
 
 // Room to convert one whole text in. Too large for a host's stack: a listing
@@ -58,7 +61,7 @@ public:
     RowWriter(ListHandle& list, ValueHandle& cell);
 
     void setLong(std::int32_t column, std::int32_t number);
-    // Zero-terminated UTF-16 text, cut to its first 255 characters.
+    // Zero-terminated UTF-16 text, cut to its first kCutTextCharacters.
     void setText(std::int32_t column, const char16_t* units);
     void setChars(std::int32_t column, const char32_t* characters, std::int32_t count);
     // `count` UTF-16 units as the cell's text, cut at kWholeTextCharacters

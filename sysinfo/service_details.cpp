@@ -59,19 +59,18 @@
 namespace ludra {
 namespace {
 
-constexpr std::int32_t kNameLength = 255;
 constexpr std::size_t kEntrySize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
 
 constexpr ColumnSpec kDetailColumns[] = {
-    {u"Name", kTypeCharacter, kNameLength},
-    {u"DisplayName", kTypeCharacter, kNameLength},
+    {u"Name", kTypeCharacter, kCutTextCharacters},
+    {u"DisplayName", kTypeCharacter, kCutTextCharacters},
     {u"Status", kTypeInteger, 0},
     {u"ProcessID", kTypeInteger, 0},
     {u"ServiceType", kTypeInteger, 0},
     {u"StartType", kTypeInteger, 0},
     {u"DelayedStart", kTypeInteger, 0},
     {u"BinaryPath", kTypeCharacter, kWholeTextCharacters},
-    {u"Account", kTypeCharacter, kNameLength},
+    {u"Account", kTypeCharacter, kCutTextCharacters},
     {u"Description", kTypeCharacter, kWholeTextCharacters},
 };
 

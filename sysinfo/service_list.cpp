@@ -34,12 +34,11 @@
 namespace ludra {
 namespace {
 
-constexpr std::int32_t kNameLength = 255;
 constexpr std::size_t kEntrySize = sizeof(ENUM_SERVICE_STATUSW);
 
 constexpr ColumnSpec kServiceColumns[] = {
-    {u"Display Name", kTypeCharacter, kNameLength},
-    {u"Name", kTypeCharacter, kNameLength},
+    {u"Display Name", kTypeCharacter, kCutTextCharacters},
+    {u"Name", kTypeCharacter, kCutTextCharacters},
     {u"Status", kTypeInteger, 0},
 };
 

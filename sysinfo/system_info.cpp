@@ -48,18 +48,16 @@
 namespace ludra {
 namespace {
 
-constexpr std::int32_t kTextLength = 255;
-
 constexpr ColumnSpec kSystemColumns[] = {
-    {u"ComputerName", kTypeCharacter, kTextLength},
-    {u"OsName", kTypeCharacter, kTextLength},
-    {u"OsVersion", kTypeCharacter, kTextLength},
+    {u"ComputerName", kTypeCharacter, kCutTextCharacters},
+    {u"OsName", kTypeCharacter, kCutTextCharacters},
+    {u"OsVersion", kTypeCharacter, kCutTextCharacters},
     {u"OsBuild", kTypeInteger, 0},
-    {u"Architecture", kTypeCharacter, kTextLength},
+    {u"Architecture", kTypeCharacter, kCutTextCharacters},
     {u"ProcessorCount", kTypeInteger, 0},
     {u"MemoryTotalMB", kTypeInteger, 0},
     {u"MemoryAvailableMB", kTypeInteger, 0},
-    {u"BootTime", kTypeCharacter, kTextLength},
+    {u"BootTime", kTypeCharacter, kCutTextCharacters},
     {u"UptimeSeconds", kTypeInteger, 0},
 };
 

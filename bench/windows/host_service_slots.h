@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "bridge/host_records.h"
@@ -74,6 +76,48 @@ struct HostServiceSlots {
     ListSlots::AddRow addRow;
     ListSlots::RowCount rowCount;
     ListSlots::DefineColumn defineColumn;
+};
+
+// What the host does for one listing call, made without the library: the
+// base of each benchmark's "host's share", which adds the columns and rows
+// of its own listing between beginListing and endListing. Each run has a
+// fresh reference host (prepare), whose contract breaches check() counts.
+class HostShareOfAListing {
+public:
+    void prepare(refhost::EntryProcedure entry) {
+        host_.reset();
+        host_ = std::make_unique<refhost::ReferenceHost>(entry);
+        host_->primeLibrary();
+        list_ = host_->makeList();
+    }
+
+    void check() {
+        if (breaches_ == 0 && !host_->breaches().empty())
+            std::fprintf(stderr, "%s", host_->describeBreaches().c_str());
+        breaches_ += host_->breaches().size();
+        host_.reset();
+    }
+    std::size_t breaches() const { return breaches_; }
+
+protected:
+    // The calls a listing makes before its columns: the message begun, the
+    // parameter's type asked, its list taken, its rows counted.
+    HostListHandle beginListing() {
+        host_->beginMessage(MSG_CALL_FUNCTION);
+        std::int32_t type = 0;
+        slots.getType(list_, &type, 0);
+        const HostListHandle handle = slots.newList(slots.getList(list_, 0, 0, 0));
+        slots.rowCount(handle);
+        return handle;
+    }
+    void endListing(HostListHandle handle) { slots.endListingCall(*host_, handle); }
+
+    HostServiceSlots slots;
+
+private:
+    std::unique_ptr<refhost::ReferenceHost> host_;
+    HostValue list_ = nullptr;
+    std::size_t breaches_ = 0;
 };
 
 }  // namespace ludra::bench

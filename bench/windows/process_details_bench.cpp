@@ -90,66 +90,40 @@ private:
 // parameter's type and list, a handle, its row count, the 15 columns, then a
 // new value, a row and its 15 cells a process, the handle freed and the
 // result value made; then the release message.
-class HostShare {
+class HostShare : public ludra::bench::HostShareOfAListing {
 public:
     HostShare() { bench::setAsciiText(name_, "Column"); }
-    void prepare(refhost::EntryProcedure entry) {
-        host_.reset();
-        host_ = std::make_unique<refhost::ReferenceHost>(entry);
-        host_->primeLibrary();
-        list_ = host_->makeList();
-    }
     void begin() {
-        host_->beginMessage(MSG_CALL_FUNCTION);
-        std::int32_t type = 0;
-        slots_.getType(list_, &type, 0);
-        handle_ = slots_.newList(slots_.getList(list_, 0, 0, 0));
-        slots_.rowCount(handle_);
+        handle_ = beginListing();
         for (std::int32_t column = 1; column <= 15; ++column) {
             const bool text = column >= 3 && column <= 6;
-            slots_.defineColumn(handle_, column, text ? kTypeCharacter : kTypeInteger, 0,
-                                text ? 32767 : 0, 0, &*name_);
+            slots.defineColumn(handle_, column, text ? kTypeCharacter : kTypeInteger, 0,
+                               text ? 32767 : 0, 0, &*name_);
         }
     }
     // One row: the four texts and the creation time as code points, the rest numbers.
     void row(const std::u32string (&texts)[4]) {
         static const std::u32string created = U"2026-12-18T21:16:54.123Z";
-        const HostValue made = slots_.newValue();
-        const std::int32_t number = slots_.addRow(handle_, 0, 0, 0);
+        const HostValue made = slots.newValue();
+        const std::int32_t number = slots.addRow(handle_, 0, 0, 0);
         HostValue cell = nullptr;
         for (std::int32_t column = 1; column <= 15; ++column) {
-            slots_.getCell(handle_, number, column, &cell, 1);
-            if (column == 1) slots_.freeValue(made);
+            slots.getCell(handle_, number, column, &cell, 1);
+            if (column == 1) slots.freeValue(made);
             if (column >= 3 && column <= 6) {
                 const std::u32string& text = texts[column - 3];
-                slots_.setChars(cell, text.data(), std::int32_t(text.size()));
+                slots.setChars(cell, text.data(), std::int32_t(text.size()));
             } else if (column == 15) {
-                slots_.setChars(cell, created.data(), std::int32_t(created.size()));
+                slots.setChars(cell, created.data(), std::int32_t(created.size()));
             } else {
-                slots_.setLong(cell, column);
+                slots.setLong(cell, column);
             }
         }
     }
-    void end() {
-        slots_.freeList(handle_);
-        const HostValue result = slots_.newValue();
-        slots_.setLong(result, 0);
-        slots_.freeValue(result);
-        host_->endMessage();
-        host_->beginMessage(MSG_RELEASE_RECORDS);
-        host_->endMessage();
-    }
-    void check() {
-        breaches += host_->breaches().size();
-        host_.reset();
-    }
-    std::size_t breaches = 0;
+    void end() { endListing(handle_); }
 
 private:
-    ludra::bench::HostServiceSlots slots_;
     HostTextBuffer<31> name_;
-    std::unique_ptr<refhost::ReferenceHost> host_;
-    HostValue list_ = nullptr;
     HostListHandle handle_ = nullptr;
 };
 
@@ -351,7 +325,7 @@ int main(int argc, char** argv) {
         bench::printRatio(
             ("the system answer alone / the whole listing, " + size + " extra").c_str(), all,
             p + "system_answer", p + "library");
-        problems += listing.problems + one.problems + share.breaches;
+        problems += listing.problems + one.problems + share.breaches();
     }
     sleepers.endAll();
     std::printf("%d rounds of %d runs\n", repetitions.rounds, repetitions.runs);

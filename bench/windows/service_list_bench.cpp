@@ -89,7 +89,7 @@ std::vector<ServiceRow> serviceRows() {
 // and the three cells bound (the first binding frees the value) and written,
 // the handle freed, and the result value made, set and freed; then the
 // release message.
-class HostShare {
+class HostShare : public ludra::bench::HostShareOfAListing {
 public:
     HostShare() {
         using namespace ludra;
@@ -97,53 +97,29 @@ public:
         for (int i = 0; i < 3; ++i) bench::setAsciiText(columnNames_[i], names[i]);
     }
 
-    void prepare(ludra::refhost::EntryProcedure entry) {
-        host_.reset();
-        host_ = std::make_unique<ludra::refhost::ReferenceHost>(entry);
-        host_->primeLibrary();
-        list_ = host_->makeList();
-    }
-
     void run(const std::vector<ServiceRow>& rows) {
         using namespace ludra;
-        host_->beginMessage(MSG_CALL_FUNCTION);
-        std::int32_t type = 0;
-        slots_.getType(list_, &type, 0);
-        const HostListHandle handle = slots_.newList(slots_.getList(list_, 0, 0, 0));
-        slots_.rowCount(handle);
-        slots_.defineColumn(handle, 1, kTypeCharacter, 0, 255, 0, &*columnNames_[0]);
-        slots_.defineColumn(handle, 2, kTypeCharacter, 0, 255, 0, &*columnNames_[1]);
-        slots_.defineColumn(handle, 3, kTypeInteger, 0, 0, 0, &*columnNames_[2]);
+        const HostListHandle handle = beginListing();
+        slots.defineColumn(handle, 1, kTypeCharacter, 0, 255, 0, &*columnNames_[0]);
+        slots.defineColumn(handle, 2, kTypeCharacter, 0, 255, 0, &*columnNames_[1]);
+        slots.defineColumn(handle, 3, kTypeInteger, 0, 0, 0, &*columnNames_[2]);
         for (const ServiceRow& row : rows) {
-            const HostValue made = slots_.newValue();
-            const std::int32_t number = slots_.addRow(handle, 0, 0, 0);
+            const HostValue made = slots.newValue();
+            const std::int32_t number = slots.addRow(handle, 0, 0, 0);
             HostValue cell = nullptr;
-            slots_.getCell(handle, number, 1, &cell, 1);
-            slots_.freeValue(made);
-            slots_.setText(cell, &*row.displayName, 255);
-            slots_.getCell(handle, number, 2, &cell, 1);
-            slots_.setText(cell, &*row.name, 255);
-            slots_.getCell(handle, number, 3, &cell, 1);
-            slots_.setLong(cell, row.state);
+            slots.getCell(handle, number, 1, &cell, 1);
+            slots.freeValue(made);
+            slots.setText(cell, &*row.displayName, 255);
+            slots.getCell(handle, number, 2, &cell, 1);
+            slots.setText(cell, &*row.name, 255);
+            slots.getCell(handle, number, 3, &cell, 1);
+            slots.setLong(cell, row.state);
         }
-        slots_.endListingCall(*host_, handle);
+        endListing(handle);
     }
-
-    void check() {
-        if (breaches_ == 0 && !host_->breaches().empty()) {
-            std::fprintf(stderr, "%s", host_->describeBreaches().c_str());
-        }
-        breaches_ += host_->breaches().size();
-        host_.reset();
-    }
-    std::size_t breaches() const { return breaches_; }
 
 private:
-    ludra::bench::HostServiceSlots slots_;
     ludra::HostTextBuffer<31> columnNames_[3];
-    std::unique_ptr<ludra::refhost::ReferenceHost> host_;
-    ludra::HostValue list_ = nullptr;
-    std::size_t breaches_ = 0;
 };
 
 }  // namespace

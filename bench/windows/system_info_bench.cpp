@@ -62,7 +62,7 @@ ULONGLONG plainCalls() {
 // first binding frees the value) and written, the handle freed, and the
 // result value made, set and freed; then the release message. The texts are
 // made once, as long as the machine's.
-class HostShare {
+class HostShare : public ludra::bench::HostShareOfAListing {
 public:
     HostShare() {
         using namespace ludra;
@@ -84,56 +84,35 @@ public:
         bench::setAsciiText(texts_[8], "2026-12-18T22:34:37Z");
     }
 
-    void prepare(ludra::refhost::EntryProcedure entry) {
-        host_.reset();
-        host_ = std::make_unique<ludra::refhost::ReferenceHost>(entry);
-        host_->primeLibrary();
-        list_ = host_->makeList();
-    }
-
     void run() {
         using namespace ludra;
-        host_->beginMessage(MSG_CALL_FUNCTION);
-        std::int32_t type = 0;
-        slots_.getType(list_, &type, 0);
-        const HostListHandle handle = slots_.newList(slots_.getList(list_, 0, 0, 0));
-        slots_.rowCount(handle);
+        const HostListHandle handle = beginListing();
         for (int i = 0; i < kColumns; ++i) {
             const bool text = kIsText[i];
-            slots_.defineColumn(handle, i + 1, text ? kTypeCharacter : kTypeInteger, 0,
-                                text ? 255 : 0, 0, &*columnNames_[i]);
+            slots.defineColumn(handle, i + 1, text ? kTypeCharacter : kTypeInteger, 0,
+                               text ? 255 : 0, 0, &*columnNames_[i]);
         }
-        const HostValue made = slots_.newValue();
-        const std::int32_t number = slots_.addRow(handle, 0, 0, 0);
+        const HostValue made = slots.newValue();
+        const std::int32_t number = slots.addRow(handle, 0, 0, 0);
         HostValue cell = nullptr;
         for (int i = 0; i < kColumns; ++i) {
-            slots_.getCell(handle, number, i + 1, &cell, 1);
-            if (i == 0) slots_.freeValue(made);
+            slots.getCell(handle, number, i + 1, &cell, 1);
+            if (i == 0) slots.freeValue(made);
             if (kIsText[i]) {
-                slots_.setText(cell, &*texts_[i], 255);
+                slots.setText(cell, &*texts_[i], 255);
             } else {
-                slots_.setLong(cell, 12345);
+                slots.setLong(cell, 12345);
             }
         }
-        slots_.endListingCall(*host_, handle);
+        endListing(handle);
     }
-
-    void check() {
-        breaches_ += host_->breaches().size();
-        host_.reset();
-    }
-    std::size_t breaches() const { return breaches_; }
 
 private:
     static constexpr int kColumns = 10;
     static constexpr bool kIsText[kColumns] = {true,  true,  true,  false, true,
                                                false, false, false, true,  false};
-    ludra::bench::HostServiceSlots slots_;
     ludra::HostTextBuffer<31> columnNames_[kColumns];
     ludra::HostTextBuffer<255> texts_[kColumns];
-    std::unique_ptr<ludra::refhost::ReferenceHost> host_;
-    ludra::HostValue list_ = nullptr;
-    std::size_t breaches_ = 0;
 };
 
 }  // namespace

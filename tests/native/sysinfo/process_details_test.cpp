@@ -136,12 +136,7 @@ protected:
     // Runs the function with `params`, returns its status; the list lands in list_.
     std::int32_t run(const std::vector<HostValue>& params) {
         host.clearReports();
-        const refhost::CallResult called = host.call(kGetProcessDetails, params);
-        EXPECT_EQ(called.reply, 1);
-        changed_ = called.paramChanged;
-        const auto* status = std::get_if<std::int32_t>(&called.result);
-        EXPECT_NE(status, nullptr) << describe(called);
-        return status != nullptr ? *status : 99;
+        return callForStatus(kGetProcessDetails, params, changed_);
     }
     ListSnapshot listAll() {
         const HostValue list = host.makeList();
