@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     std::vector<bench::Series> all;
     for (const int extra : {75, 150}) {
         if (!sleepers.startUp(extra - int(sleepers.running()), kStartUpMilliseconds)) {
-            std::fprintf(stderr, "not all of %d sleepers came up\n", extra);
+            std::fprintf(stderr, "not all of %d sleepers came up: %s\n", extra,
+                         sleepers.whyNotUp().c_str());
             return 1;
         }
         const std::string size = std::to_string(extra);

@@ -106,7 +106,7 @@ TEST(ChurnTest, ListingsSurviveProcessesStartingAndEndingWhileTheyWalk) {
     // Warms up what Windows and the runtime set up on first use, so that the
     // handle count below holds only what stays.
     testing::Sleepers warmUp;
-    ASSERT_TRUE(warmUp.startUp(1, 30000));
+    ASSERT_TRUE(warmUp.startUp(1, 30000)) << warmUp.whyNotUp();
     testing::listProcesses(entry);
     warmUp.endAll();
 

@@ -34,8 +34,7 @@ TEST(CrowdedMachineTest, EveryOneOfAHundredAndFiftyExtraProcessesIsListedAsWmicS
     const refhost::EntryProcedure entry = testing::ludraProc();
     ASSERT_NE(entry, nullptr);
     testing::Sleepers sleepers;
-    ASSERT_TRUE(sleepers.startUp(kSleepers, kStartUpMilliseconds))
-        << "not all " << kSleepers << " sleepers came up";
+    ASSERT_TRUE(sleepers.startUp(kSleepers, kStartUpMilliseconds)) << sleepers.whyNotUp();
 
     // wmic between two listings: a process whose rows are the same in both
     // lived through wmic's look at it unchanged, and wmic must say the same.

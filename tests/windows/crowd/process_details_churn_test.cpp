@@ -45,7 +45,7 @@ TEST(ProcessDetailsChurnTest, ListingsSurviveProcessesStartingAndEndingWhileThey
     // handle count below holds only what stays.
     {
         testing::Sleepers warmUp;
-        ASSERT_TRUE(warmUp.startUp(1, 30000));
+        ASSERT_TRUE(warmUp.startUp(1, 30000)) << warmUp.whyNotUp();
         std::string ignored;
         listOnce(ignored);
         warmUp.endAll();

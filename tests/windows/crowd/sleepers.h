@@ -70,21 +70,34 @@ public:
     }
 
     // Starts `count` sleepers and waits until every one of them is up, at
-    // most `milliseconds` in all; false when not all came up in time.
+    // most `milliseconds` in all; false when not all came up in time, and
+    // whyNotUp() then says whether one could not be started or how many came
+    // up, since the two point at different culprits (the machine's limits,
+    // or a Wine server that died and took the sleepers with it).
     bool startUp(int count, DWORD milliseconds) {
+        whyNotUp_.clear();
         for (int i = 0; i < count; ++i) {
-            if (start() == 0) return false;
+            if (start() == 0) {
+                const DWORD error = GetLastError();
+                whyNotUp_ = "sleeper " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                            " could not be started: error " + std::to_string(error);
+                return false;
+            }
         }
         const ULONGLONG deadline = GetTickCount64() + milliseconds;
         for (int i = 0; i < count; ++i) {
             const ULONGLONG now = GetTickCount64();
             if (now >= deadline ||
                 WaitForSingleObject(ready_, DWORD(deadline - now)) != WAIT_OBJECT_0) {
+                whyNotUp_ = std::to_string(i) + " of " + std::to_string(count) +
+                            " sleepers came up within " + std::to_string(milliseconds) + " ms";
                 return false;
             }
         }
         return true;
     }
+
+    const std::string& whyNotUp() const { return whyNotUp_; }
 
     // Ends the sleeper started longest ago, whatever state it is in.
     void endOldest() {
@@ -118,6 +131,7 @@ private:
     }
 
     std::string semaphoreName_;
+    std::string whyNotUp_;
     HANDLE ready_ = nullptr;
     HANDLE job_ = nullptr;
     std::deque<Child> children_;
