@@ -10,6 +10,7 @@
 #include "bridge/host_calls.h"
 #include "bridge/module_handle.h"
 #include "bridge/script_functions.h"
+#include "bridge/script_statuses.h"
 #include "glue/host_text.h"
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::uint32_t kLibraryNameString = 1000;
 constexpr std::uint32_t kConstantPrefixString = 19999;
-constexpr std::uint32_t kFirstConstantString = 20000;
-constexpr std::uint32_t kLastConstantString = 20004;
 constexpr std::uint32_t kLastOfferedString = 32767;
 
 constexpr std::int32_t kStringCapacity = 255;
@@ -75,11 +74,11 @@ std::int64_t fillReplyList(CallInfo& callInfo, Fill&& fill) {
 
 void addConstantRows(ListHandle& list) {
     ValueHandle cell;
-    for (std::uint32_t number = kFirstConstantString; number <= kLastConstantString; ++number) {
-        const LoadedString text(number);
+    for (const StatusDescriptor& status : scriptStatuses()) {
+        const LoadedString text(status.string);
         if (text.count == 0) continue;
         RowWriter row(list, cell);
-        row.setLong(1, static_cast<std::int32_t>(number));
+        row.setLong(1, static_cast<std::int32_t>(status.string));
         setChars(row, 2, text);
     }
 }

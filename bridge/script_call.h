@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "bridge/host_records.h"
+#include "bridge/script_statuses.h"
 #include "glue/host_text.h"
 
 namespace ludra {
@@ -46,12 +47,20 @@ struct ScriptResult {
 
 using ScriptFunction = void (*)(const ScriptCall& call, ScriptResult& result);
 
-// Status codes the integer functions return, as the catalogue's constants
-// name them (ParamError and ErrorGettingProcList, whose texts the host shows).
+// Status codes the integer functions return, named as the catalogue's
+// constants are (bridge/script_statuses.h); 0 is success.
 constexpr std::int32_t kSuccess = 0;
-constexpr std::int32_t kParamError = -1;
+constexpr std::int32_t kParamError = statusValue("ParamError");
 // A listing could not read what it lists (a snapshot, the service manager, a
 // list handle): the Windows call that failed was reported.
-constexpr std::int32_t kListingFailed = -2;
+constexpr std::int32_t kListingFailed = statusValue("ErrorGettingProcList");
+// The statuses of the functions that act or take a bounded argument.
+constexpr std::int32_t kArgumentOutOfRange = statusValue("ArgumentOutOfRange");
+constexpr std::int32_t kNoSuchProcess = statusValue("NoSuchProcess");
+constexpr std::int32_t kNoSuchService = statusValue("NoSuchService");
+constexpr std::int32_t kAccessDenied = statusValue("AccessDenied");
+constexpr std::int32_t kRefusedByLibrary = statusValue("RefusedByLibrary");
+constexpr std::int32_t kTimedOut = statusValue("TimedOut");
+constexpr std::int32_t kWindowsError = statusValue("WindowsError");
 
 }  // namespace ludra

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "fakewin/fake_process_details.h"
-#include "fakewin/fake_service_config.h"
-#include "fakewin/fake_system.h"
+#include "fakewin/processes/fake_process_details.h"
+#include "fakewin/services/fake_service_config.h"
+#include "fakewin/machine/fake_system.h"
 #include "fakewin/fault_points.h"
 #include "fakewin/handle_registry.h"
 #include "platform/native_windows.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sysinfo/hex_conversion.h"
+#include "sysinfo/numbers/hex_conversion.h"
 
 namespace {
 

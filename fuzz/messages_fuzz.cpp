@@ -30,7 +30,7 @@
 #include "bridge/module_handle.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
-#include "fakewin/fake_services.h"
+#include "fakewin/services/fake_services.h"
 #include "fakewin/fault_points.h"
 #include "refhost/reference_host.h"
 #include "tests/shared/known_functions.h"

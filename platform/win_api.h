@@ -44,8 +44,8 @@ static_assert(sizeof(WKSTA_INFO_100) == 32);
 
 // The native API: the system-wide process answer, a process's information
 // classes and the NTSTATUS values they answer with. The library reads the
-// answers' records by its own offsets (sysinfo/process_snapshot.cpp,
-// sysinfo/command_line_reader.cpp), so no layout of this header is relied on.
+// answers' records by its own offsets (sysinfo/processes/process_snapshot.cpp,
+// sysinfo/processes/command_line_reader.cpp), so no layout of this header is relied on.
 #ifdef _WIN32
 #include <winternl.h>
 #endif

@@ -1,6 +1,7 @@
-# Turns the STRINGTABLE blocks of a resource script into a C++ table for the
-# native build (see string_table.h). Run as
-#   cmake -DINPUT=strings.rc -DOUTPUT=string_table.cpp -P generate_string_table.cmake
+# Turns the STRINGTABLE blocks of a resource script into a C++ table of
+# constants (see string_table.h): the native build's fake string loader serves
+# it, and every build checks the status table against it. Run as
+#   cmake -DINPUT=strings.rc -DOUTPUT=string_table_data.h -P generate_string_table.cmake
 #
 # It understands what strings.rc uses: one string a line as `number, "text"`
 # (the comma optional), `""` for a quote inside the text and C escapes, which
@@ -9,7 +10,7 @@
 
 if(NOT INPUT OR NOT OUTPUT)
   message(FATAL_ERROR
-    "usage: cmake -DINPUT=<script.rc> -DOUTPUT=<table.cpp> -P ${CMAKE_SCRIPT_MODE_FILE}")
+    "usage: cmake -DINPUT=<script.rc> -DOUTPUT=<table.h> -P ${CMAKE_SCRIPT_MODE_FILE}")
 endif()
 
 file(READ "${INPUT}" script)
@@ -78,18 +79,15 @@ endif()
 
 get_filename_component(input_name "${INPUT}" NAME)
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${input_name} by generate_string_table.cmake.
+#pragma once
+
 #include \"resources/string_table.h\"
 
 namespace ludra::resources {
-namespace {
 using namespace std::string_view_literals;
 
-constexpr TableString kStrings[] = {
+inline constexpr TableString kTableStrings[] = {
 ${entries}};
-
-}  // namespace
-
-std::span<const TableString> tableStrings() { return kStrings; }
 
 }  // namespace ludra::resources
 ")

@@ -1,6 +1,9 @@
-// The library's string table as data, for the native build: generated at build
-// time from resources/strings.rc, the same file windres compiles into
-// LUDRA.dll, so the fake string loader and the DLL serve the same strings.
+// The library's string table as data: generated at build time from
+// resources/strings.rc, the same file windres compiles into LUDRA.dll, so the
+// native build's fake string loader and the DLL serve the same strings, and
+// the status table is checked against the strings the DLL carries. The
+// generated string_table_data.h holds kTableStrings, usable in constant
+// expressions.
 #pragma once
 
 #include <cstdint>

@@ -37,6 +37,16 @@ inline const Rows kConstantRows = {
     {"20004",
      "InvalidExtraPoints:-5:InvalidExtraPoints:Extra points must be between zero and "
      "seventy two inclusive"},
+    {"20005",
+     "ArgumentOutOfRange:-6:ArgumentOutOfRange:An argument is outside the values the function "
+     "accepts"},
+    {"20006", "NoSuchProcess:-7:NoSuchProcess:No process with that id (and creation time) runs"},
+    {"20007", "NoSuchService:-8:NoSuchService:No service of that name is installed"},
+    {"20008", "AccessDenied:-9:AccessDenied:Windows denied the access the function needs"},
+    {"20009",
+     "RefusedByLibrary:-10:RefusedByLibrary:Refused: acting on it could stop Windows or the host"},
+    {"20010", "TimedOut:-11:TimedOut:The wait for the state asked for ran out"},
+    {"20011", "WindowsError:-12:WindowsError:Windows failed the request (reported)"},
 };
 
 inline const Rows kFunctionRows = {
@@ -92,38 +102,20 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
 };
 
-// Every string of the table, by ascending number.
-inline const std::vector<std::string> kOfferedTexts = {
-    "Ludra",  // 1000
-    "Theme",  // 5000
-    kParamRows[0][0][0],
-    kParamRows[1][0][0],
-    kParamRows[2][0][0],
-    kParamRows[2][1][0],
-    kParamRows[2][2][0],
-    kParamRows[3][0][0],
-    kParamRows[4][0][0],
-    kParamRows[5][0][0],
-    kParamRows[5][1][0],  // 7000..7008
-    kParamRows[6][0][0],
-    kParamRows[6][1][0],
-    kParamRows[7][0][0],  // 7009..7011
-    kFunctionRows[0][1],
-    kFunctionRows[1][1],
-    kFunctionRows[2][1],
-    kFunctionRows[3][1],
-    kFunctionRows[4][1],
-    kFunctionRows[5][1],  // 8000..8005
-    kFunctionRows[6][1],
-    kFunctionRows[7][1],  // 8006, 8007
-    "kLud",               // 19999
-    kConstantRows[0][1],
-    kConstantRows[1][1],
-    kConstantRows[2][1],
-    kConstantRows[3][1],
-    kConstantRows[4][1],  // 20000..20004
-    "LudraProc",          // 31000
-};
+// Every string of the table, by ascending number: the parameters' texts
+// (7000 on) and the functions' (8000 on) are numbered in the order of the
+// function rows, the constants' (20000 on) in the order of theirs.
+inline const std::vector<std::string> kOfferedTexts = [] {
+    std::vector<std::string> texts = {"Ludra", "Theme"};  // 1000, 5000
+    for (const auto& params : kParamRows) {
+        for (const auto& param : params) texts.push_back(param[0]);
+    }
+    for (const auto& function : kFunctionRows) texts.push_back(function[1]);
+    texts.push_back("kLud");  // 19999
+    for (const auto& constant : kConstantRows) texts.push_back(constant[1]);
+    texts.push_back("LudraProc");  // 31000
+    return texts;
+}();
 
 // Cells as printed text, so that tables of expected rows stay readable.
 inline Rows printed(const ListSnapshot& list) {

@@ -10,10 +10,10 @@
 #include "bridge/module_handle.h"
 #include "bridge/script_functions.h"
 #include "fakewin/fake_module.h"
-#include "fakewin/fake_services.h"
+#include "fakewin/services/fake_services.h"
 #include "glue/list_writing.h"
 #include "glue/value_handle.h"
-#include "tests/native/sysinfo/process_list_fixture.h"
+#include "tests/native/sysinfo/processes/process_list_fixture.h"
 
 namespace ludra::testing {
 namespace {

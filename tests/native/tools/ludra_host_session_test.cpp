@@ -5,9 +5,10 @@
 #include "bridge/entry_procedure.h"
 #include "bridge/module_handle.h"
 #include "bridge/script_functions.h"
+#include "bridge/script_statuses.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_machine.h"
-#include "fakewin/fake_services.h"
+#include "fakewin/services/fake_services.h"
 #include "tools/ludra-host/session.h"
 
 namespace ludra::tool {
@@ -51,7 +52,7 @@ protected:
 TEST_F(HostSession, TheCatalogueNamesTheLibraryItsConstantsAndFunctions) {
     EXPECT_EQ(catalogue.libraryName, U"Ludra");
     EXPECT_EQ(catalogue.constantPrefix, U"kLud");
-    ASSERT_EQ(catalogue.constants.size(), 5u);
+    ASSERT_EQ(catalogue.constants.size(), scriptStatuses().size());
     EXPECT_EQ(catalogue.constants[0].number, 20000);
     ASSERT_EQ(catalogue.functions.size(), scriptFunctions().size());
     const OfferedFunction& list = function(U"$getprocesslist");

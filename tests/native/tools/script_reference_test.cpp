@@ -25,6 +25,7 @@ using refhost::toUtf8;
 constexpr const char* kReferencePath = LUDRA_SOURCE_DIR "/docs/script-functions.md";
 constexpr const char* kParameterHeader = "| Parameter | Type | Descriptor text |";
 constexpr const char* kColumnHeader = "| Column | Name | Type | Unit | Filled in |";
+constexpr const char* kStatusHeader = "| Code | Constant | Meaning |";
 
 // The cells of a table row, trimmed, backquotes around a whole cell taken off.
 std::vector<std::string> cellsOf(const std::string& line) {
@@ -218,6 +219,45 @@ TEST_F(ScriptReference, HasASectionForEveryFunctionTheCatalogueOffersAndAgreesWi
         problems += "  a section \"## " + name + "\" for a function the catalogue does not offer\n";
     }
     EXPECT_EQ(problems, "") << kReferencePath << " does not say what the library says:\n"
+                            << problems;
+}
+
+// The statuses table explains every constant the catalogue lists, by its
+// value and name, and names no other.
+TEST_F(ScriptReference, ExplainsEveryConstantTheCatalogueLists) {
+    std::ifstream file(kReferencePath, std::ios::binary);
+    ASSERT_TRUE(file) << "cannot read " << kReferencePath;
+    Section whole;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        whole.lines.push_back(line);
+    }
+    const auto table = tableIn(whole, kStatusHeader);
+    ASSERT_TRUE(table) << "no statuses table (a line \"" << kStatusHeader << "\")";
+    std::map<std::string, std::string> explained;  // name -> code
+    for (const auto& cells : *table) {
+        if (cells.size() == 3 && cells[1] != "-") explained[cells[1]] = cells[0];
+    }
+    ASSERT_FALSE(catalogue.constants.empty());
+    std::string problems;
+    for (const auto& constant : catalogue.constants) {
+        const std::u32string& text = constant.text;
+        const auto colon = text.find(U':');
+        const std::string name = toUtf8(text.substr(0, colon));
+        const std::string value =
+            toUtf8(text.substr(colon + 1, text.find(U':', colon + 1) - colon - 1));
+        const auto found = explained.find(name);
+        if (found == explained.end()) {
+            problems += "  no row | " + value + " | `" + name + "` | MEANING |\n";
+            continue;
+        }
+        if (found->second != value) problems += "  " + name + " has the code " + value + "\n";
+        explained.erase(found);
+    }
+    for (const auto& [name, code] : explained) {
+        problems += "  a row for " + name + ", which the catalogue does not list\n";
+    }
+    EXPECT_EQ(problems, "") << kReferencePath << " does not explain the constants as listed:\n"
                             << problems;
 }
 

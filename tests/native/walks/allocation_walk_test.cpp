@@ -16,7 +16,7 @@
 #include "tests/native/failing_allocator.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
-#include "fakewin/fake_services.h"
+#include "fakewin/services/fake_services.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/message_outcome.h"
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bridge/script_functions.h"
+#include "bridge/script_statuses.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
 #include "tests/native/walks/fault_walk_scenario.h"
@@ -91,10 +92,11 @@ void expectLoadsOf(Scenario& s, std::vector<std::uint32_t> loads) {
     };
 }
 
-std::vector<std::uint32_t> numbersFrom(std::uint32_t first, std::uint32_t last) {
-    std::vector<std::uint32_t> numbers;
-    for (std::uint32_t n = first; n <= last; ++n) numbers.push_back(n);
-    return numbers;
+// MSG_CONSTANTS loads the string of each status row.
+std::vector<std::uint32_t> constantLoads() {
+    std::vector<std::uint32_t> loads;
+    for (const StatusDescriptor& status : scriptStatuses()) loads.push_back(status.string);
+    return loads;
 }
 
 // MSG_OFFER_STRINGS loads every number from 1 to 32767, each a failure point.
@@ -173,7 +175,7 @@ Scenario scenarioFor(const MessageCase& c) {
     switch (c.kind) {
         case MessageKind::LibraryName: expectLoadsOf(s, {1000}); return s;
         case MessageKind::ConstantPrefix: expectLoadsOf(s, {19999}); return s;
-        case MessageKind::Constants: expectLoadsOf(s, numbersFrom(20000, 20004)); return s;
+        case MessageKind::Constants: expectLoadsOf(s, constantLoads()); return s;
         case MessageKind::Functions: expectLoadsOf(s, functionLoads()); return s;
         case MessageKind::OfferStrings: expectOfferOf(s); return s;
         case MessageKind::Fixed:

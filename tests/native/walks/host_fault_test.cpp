@@ -22,7 +22,7 @@
 #include "bridge/module_handle.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
-#include "fakewin/fake_services.h"
+#include "fakewin/services/fake_services.h"
 #include "fakewin/fault_points.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/message_outcome.h"

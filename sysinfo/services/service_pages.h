@@ -1,0 +1,41 @@
+// The Win32 services of the local machine, read page by page for a service
+// listing: the service manager opened, then every page of an enumeration
+// call read (sysinfo/services/enumeration_pages.h), each failure reported as the
+// listings report it.
+#pragma once
+
+#include "platform/win_api.h"
+#include "sysinfo/services/enumeration_pages.h"
+#include "sysinfo/list_parameter.h"
+#include "sysinfo/system_error.h"
+#include "sysinfo/win_handles.h"
+
+namespace ludra {
+
+// Opens the manager with `access` into `manager` and reads every page into
+// `pages` through `enumerate(manager, buffer, size, &needed, &returned,
+// &resume)`, the enumeration call `apiName` names. Filled once every page
+// came; CouldNotList (reported) when the manager did not open or a call
+// failed; OutOfMemory when a page's block could not be had.
+template <typename Enumerate>
+FillOutcome readServicePages(ServiceManagerHandle& manager, DWORD access, EnumerationPages& pages,
+                             const char16_t* apiName, Enumerate&& enumerate) {
+    manager = ServiceManagerHandle(OpenSCManagerW(nullptr, nullptr, access));
+    if (!manager) {
+        reportSystemError(u"OpenSCManagerW");
+        return FillOutcome::CouldNotList;
+    }
+    const PagingOutcome outcome = pages.read([&](unsigned char* buffer, DWORD size,
+                                                 DWORD* bytesNeeded, DWORD* servicesReturned,
+                                                 DWORD* resumeHandle) {
+        return enumerate(manager.get(), buffer, size, bytesNeeded, servicesReturned, resumeHandle);
+    });
+    if (outcome == PagingOutcome::OutOfMemory) return FillOutcome::OutOfMemory;
+    if (outcome == PagingOutcome::Failed) {
+        reportSystemError(apiName);
+        return FillOutcome::CouldNotList;
+    }
+    return FillOutcome::Filled;
+}
+
+}  // namespace ludra
