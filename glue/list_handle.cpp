@@ -22,7 +22,9 @@ ListHandle::~ListHandle() {
 }
 
 ListHandle::ListHandle(ListHandle&& other) noexcept
-    : list_(std::exchange(other.list_, nullptr)), touched_(std::exchange(other.touched_, false)) {}
+    : list_(std::exchange(other.list_, nullptr)),
+      touched_(std::exchange(other.touched_, false)),
+      rowRefused_(std::exchange(other.rowRefused_, false)) {}
 
 std::int32_t ListHandle::ClearList() {
     if (list_ == nullptr) return 1;
@@ -38,9 +40,14 @@ bool ListHandle::DefineColumn(std::int32_t column, std::int32_t type, std::int32
 }
 
 std::int32_t ListHandle::AddRow() {
-    if (list_ == nullptr) return -1;
+    if (list_ == nullptr) {
+        rowRefused_ = true;
+        return -1;
+    }
     touched_ = true;
-    return host::addRow(list_);
+    const std::int32_t row = host::addRow(list_);
+    if (row == -1) rowRefused_ = true;
+    return row;
 }
 
 std::int32_t ListHandle::RowCount() const {

@@ -16,7 +16,7 @@ class ValueHandle;
 class ListHandle {
 public:
     // A handle on no list.
-    ListHandle() noexcept : list_(nullptr), touched_(false) {}
+    ListHandle() noexcept : list_(nullptr), touched_(false), rowRefused_(false) {}
     // A handle on the list a value holds (NewList on its reference).
     static ListHandle fromReference(HostListRef list);
     // A handle on a new list (NewList on null), cleared once made.
@@ -31,7 +31,7 @@ public:
     std::int32_t ClearList();  // no list: 1
     bool DefineColumn(std::int32_t column, std::int32_t type, std::int32_t length,
                       const HostText& name);  // no list: false
-    std::int32_t AddRow();                    // no list: -1
+    std::int32_t AddRow();                    // no list: -1 (and the row counts as refused)
     std::int32_t RowCount() const;            // no list: 0
     HostListRef ListReference() const;        // no list: null
     // Binds `cell` to (row, column): an owned value is freed first, and the
@@ -44,11 +44,16 @@ public:
     // this handle: the list is then no longer what the host gave, whatever
     // happens after, and a parameter holding it must be marked as changed.
     bool touched() const { return touched_; }
+    // True once AddRow answered -1 through this handle: a listing that lost a
+    // row is a failed listing, not a shorter one.
+    bool rowRefused() const { return rowRefused_; }
 
 private:
-    explicit ListHandle(HostListHandle list) noexcept : list_(list), touched_(false) {}
+    explicit ListHandle(HostListHandle list) noexcept
+        : list_(list), touched_(false), rowRefused_(false) {}
     HostListHandle list_;
     bool touched_;
+    bool rowRefused_;
 };
 
 }  // namespace ludra

@@ -33,7 +33,7 @@ RowWriter::RowWriter(ListHandle& list, ValueHandle& cell)
     : list_(list), cell_(cell), row_(list.AddRow()) {}
 
 bool RowWriter::bind(std::int32_t column) {
-    return list_.GetCell(row_, column, cell_, true);
+    return added() && list_.GetCell(row_, column, cell_, true);
 }
 
 void RowWriter::setLong(std::int32_t column, std::int32_t number) {

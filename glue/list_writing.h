@@ -56,9 +56,15 @@ struct WholeTextScratch {
 // value for a cell, the handle is still bound to the cell before, so the
 // write is dropped: the cell stays unwritten and the one before keeps its
 // value.
+//
+// When the host refuses the row (AddRow answers -1), `added()` is false and
+// every write is dropped: the listing ends there, and fillListParameter
+// answers -2 for a list whose row was refused (ListHandle::rowRefused).
 class RowWriter {
 public:
     RowWriter(ListHandle& list, ValueHandle& cell);
+
+    bool added() const { return row_ != -1; }
 
     void setLong(std::int32_t column, std::int32_t number);
     // Zero-terminated UTF-16 text, cut to its first kCutTextCharacters.
@@ -72,7 +78,7 @@ public:
     void setList(std::int32_t column, const ListHandle& value);
 
 private:
-    bool bind(std::int32_t column);
+    bool bind(std::int32_t column);  // false when the row was refused or the cell not given
 
     ListHandle& list_;
     ValueHandle& cell_;

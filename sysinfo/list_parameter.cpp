@@ -9,6 +9,9 @@ void finishListing(const ScriptCall& call, ScriptResult& result, const ListHandl
     // A touched list is marked whatever the outcome: the host must not take
     // a list that lost its rows or gained columns for the one it passed.
     if (list.touched()) markChanged(call.callInfo, 1);
+    // A refused row makes the listing a failed one: the script must not take
+    // the rows it got for all there are.
+    if (outcome == FillOutcome::Filled && list.rowRefused()) outcome = FillOutcome::CouldNotList;
     switch (outcome) {
         case FillOutcome::Filled: result.integer = kSuccess; return;
         case FillOutcome::CouldNotList: result.integer = kListingFailed; return;

@@ -16,8 +16,10 @@
 //   6. Parameter 1 is marked as changed when the fill touched the list
 //      (cleared it, defined a column, added a row), whatever happened after.
 //   7. The result: 0 when the fill filled the list, -2 when it could not list
-//      (having reported the failed Windows call), or the message's
-//      out-of-memory failure (bridge/script_call.h).
+//      (having reported the failed Windows call) or the host refused one of
+//      its rows (AddRow answered -1: the fill stops at a RowWriter that was
+//      not `added()`), or the message's out-of-memory failure
+//      (bridge/script_call.h).
 //
 // A listing is then its options, its fill and one call:
 //
@@ -26,7 +28,11 @@
 //       defineColumns(list, 1, kThingColumns);
 //       ...
 //       ValueHandle cell;
-//       for (...) { RowWriter row(list, cell); row.setLong(1, ...); }
+//       for (...) {
+//           RowWriter row(list, cell);
+//           if (!row.added()) return true;   // the refused row gives -2
+//           row.setLong(1, ...);
+//       }
 //       return true;
 //   }
 //   void getThings(const ScriptCall& call, ScriptResult& result) {
