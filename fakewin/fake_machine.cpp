@@ -45,6 +45,7 @@ void resetMachine() {
     resetHandles();
     resetFaults();
     resetServicesAndWorkstation();
+    resetClock();
     restoreStrings();
     lastError = 0;
 }

@@ -13,4 +13,7 @@ void resetHandles();
 // any workstation buffer still handed out.
 void resetServicesAndWorkstation();
 
+// The clock back to 0, nothing scheduled, no sleep counted (fake_clock.h).
+void resetClock();
+
 }  // namespace fakewin

@@ -315,6 +315,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 void GetNativeSystemInfo(SYSTEM_INFO* info);
 ULONGLONG GetTickCount64();
 void GetSystemTimeAsFileTime(FILETIME* time);
+void Sleep(DWORD milliseconds);
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fakewin/fake_clock.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/fault_points.h"
@@ -164,14 +165,16 @@ void GetNativeSystemInfo(SYSTEM_INFO* info) {
     info->dwAllocationGranularity = 65536;
 }
 
+// Both clocks run on from the machine's facts by the time the library slept.
 ULONGLONG GetTickCount64() {
-    return facts().tickCount;
+    return facts().tickCount + clockMilliseconds();
 }
 
 void GetSystemTimeAsFileTime(FILETIME* time) {
     if (time == nullptr) return;
-    time->dwLowDateTime = static_cast<DWORD>(facts().systemTime);
-    time->dwHighDateTime = static_cast<DWORD>(facts().systemTime >> 32);
+    const ULONGLONG now = facts().systemTime + clockMilliseconds() * 10'000;
+    time->dwLowDateTime = static_cast<DWORD>(now);
+    time->dwHighDateTime = static_cast<DWORD>(now >> 32);
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
