@@ -274,6 +274,8 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 HANDLE GetCurrentProcess();
 DWORD GetPriorityClass(HANDLE process);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+BOOL GetProcessTimes(HANDLE process, FILETIME* creationTime, FILETIME* exitTime,
+                     FILETIME* kernelTime, FILETIME* userTime);
 BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR exeName, PDWORD size);
 BOOL ReadProcessMemory(HANDLE process, LPCVOID baseAddress, LPVOID buffer, SIZE_T size,
                        SIZE_T* bytesRead);

@@ -332,6 +332,29 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     return TRUE;
 }
 
+BOOL GetProcessTimes(HANDLE process, FILETIME* creationTime, FILETIME* exitTime,
+                     FILETIME* kernelTime, FILETIME* userTime) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    const fakewin::OpenedProcess* opened = fakewin::queryableProcess(process);
+    if (opened == nullptr) return FALSE;
+    if (creationTime == nullptr || exitTime == nullptr || kernelTime == nullptr ||
+        userTime == nullptr) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    const fakewin::FakeProcessDetails& details = fakewin::detailsOf(opened->processId);
+    const auto write = [](FILETIME* time, std::int64_t value) {
+        time->dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value));
+        time->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+    };
+    write(creationTime, details.creationTime);
+    write(exitTime,
+          details.ended ? (details.exitTime != 0 ? details.exitTime : details.creationTime) : 0);
+    write(kernelTime, details.kernelTime);
+    write(userTime, details.userTime);
+    return TRUE;
+}
+
 BOOL ReadProcessMemory(HANDLE process, LPCVOID baseAddress, LPVOID buffer, SIZE_T size,
                        SIZE_T* bytesRead) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;

@@ -3,8 +3,10 @@
 // process answer of NtQuerySystemInformation, and through a process handle
 // its image path, whether it has ended (GetExitCodeProcess), its basic
 // information and memory (the PEB, its process parameters and the command
-// line they point to), the command line class, and its token's user with
-// the account names of the SIDs.
+// line they point to), the command line class, its times (GetProcessTimes,
+// read when asked: a test that gives the id to another process meanwhile
+// changes the creation time), and its token's user with the account names of
+// the SIDs.
 //
 // The processes themselves are Machine::processes, in that order; their id,
 // parent, image name (exeFile) and thread count come from there, the rest
@@ -48,8 +50,10 @@ struct FakeProcessDetails {
     DWORD imagePathError = 0;
 
     // Ended since the system answer: GetExitCodeProcess gives exit code 0
-    // instead of STILL_ACTIVE.
+    // instead of STILL_ACTIVE, and GetProcessTimes the exit time (exitTime,
+    // or the creation time when none is described).
     bool ended = false;
+    std::int64_t exitTime = 0;
 
     // The command line, given by the command line class or read through the
     // PEB. queryStatus, when not 0, is what NtQueryInformationProcess
