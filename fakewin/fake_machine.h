@@ -4,7 +4,8 @@
 // modules, the system's threads, the system messages here; the service
 // manager and the workstation in fake_services.h, the services'
 // configurations in fake_service_config.h, the machine's facts in
-// fake_system.h), then runs the library.
+// fake_system.h, its TCP and UDP endpoints in fake_network.h), then runs the
+// library.
 // Each fake_*.cpp answers one family of calls from that description the way
 // Windows does: a snapshot copies the state of the moment it is taken, a
 // handle keeps what its object answered when it was opened, entries and
@@ -27,6 +28,7 @@
 
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/services/fake_service_config.h"
+#include "fakewin/machine/fake_network.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/fault_points.h"
 #include "fakewin/handle_registry.h"
@@ -130,6 +132,7 @@ struct Machine {
 
     ServiceConfigs serviceConfigs;  // fake_service_config.h
     SystemFacts system;             // fake_system.h
+    NetworkTables network;          // fake_network.h
 };
 
 Machine& machine();

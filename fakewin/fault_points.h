@@ -49,7 +49,11 @@ namespace fakewin {
     KIND(RtlGetVersion, "RtlGetVersion")                                                    \
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
-    KIND(IsWow64Process2, "IsWow64Process2")
+    KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
+    KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
+    KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \
+    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

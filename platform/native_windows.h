@@ -9,6 +9,7 @@
 
 using BOOL = int;
 using BYTE = std::uint8_t;
+using UCHAR = unsigned char;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using DWORDLONG = std::uint64_t;
@@ -106,6 +107,8 @@ constexpr DWORD ERROR_INVALID_ADDRESS = 487;
 constexpr DWORD ERROR_SERVICE_DOES_NOT_EXIST = 1060;
 constexpr DWORD ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 constexpr NET_API_STATUS NERR_Success = 0;
+constexpr DWORD NO_ERROR = 0;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
@@ -258,6 +261,66 @@ struct WKSTA_INFO_100 {
     DWORD wki100_ver_minor;
 };
 
+// The IP Helper's endpoint tables: the owner-pid classes the library asks
+// for, and their rows. Addresses are in network byte order; a port is in
+// network byte order in the low 16 bits of its DWORD, the high 16 bits
+// undefined.
+constexpr ULONG AF_INET = 2;
+constexpr ULONG AF_INET6 = 23;
+enum TCP_TABLE_CLASS { TCP_TABLE_OWNER_PID_ALL = 5 };
+enum UDP_TABLE_CLASS { UDP_TABLE_OWNER_PID = 1 };
+
+struct MIB_TCPROW_OWNER_PID {
+    DWORD dwState;
+    DWORD dwLocalAddr;
+    DWORD dwLocalPort;
+    DWORD dwRemoteAddr;
+    DWORD dwRemotePort;
+    DWORD dwOwningPid;
+};
+
+struct MIB_TCP6ROW_OWNER_PID {
+    UCHAR ucLocalAddr[16];
+    DWORD dwLocalScopeId;
+    DWORD dwLocalPort;
+    UCHAR ucRemoteAddr[16];
+    DWORD dwRemoteScopeId;
+    DWORD dwRemotePort;
+    DWORD dwState;
+    DWORD dwOwningPid;
+};
+
+struct MIB_UDPROW_OWNER_PID {
+    DWORD dwLocalAddr;
+    DWORD dwLocalPort;
+    DWORD dwOwningPid;
+};
+
+struct MIB_UDP6ROW_OWNER_PID {
+    UCHAR ucLocalAddr[16];
+    DWORD dwLocalScopeId;
+    DWORD dwLocalPort;
+    DWORD dwOwningPid;
+};
+
+// Each table is its row count, then its rows.
+struct MIB_TCPTABLE_OWNER_PID {
+    DWORD dwNumEntries;
+    MIB_TCPROW_OWNER_PID table[1];
+};
+struct MIB_TCP6TABLE_OWNER_PID {
+    DWORD dwNumEntries;
+    MIB_TCP6ROW_OWNER_PID table[1];
+};
+struct MIB_UDPTABLE_OWNER_PID {
+    DWORD dwNumEntries;
+    MIB_UDPROW_OWNER_PID table[1];
+};
+struct MIB_UDP6TABLE_OWNER_PID {
+    DWORD dwNumEntries;
+    MIB_UDP6ROW_OWNER_PID table[1];
+};
+
 extern "C" {
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -326,6 +389,11 @@ NET_API_STATUS NetApiBufferFree(LPVOID buffer);
 
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
                      DWORD size, va_list* arguments);
+
+DWORD GetExtendedTcpTable(PVOID table, PDWORD size, BOOL order, ULONG addressFamily,
+                          TCP_TABLE_CLASS tableClass, ULONG reserved);
+DWORD GetExtendedUdpTable(PVOID table, PDWORD size, BOOL order, ULONG addressFamily,
+                          UDP_TABLE_CLASS tableClass, ULONG reserved);
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 }

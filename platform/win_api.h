@@ -9,6 +9,8 @@
 // native_windows.h and its import library into CMakeLists.txt beside this.
 #pragma once
 
+#include <cstddef>
+
 // The base the others need: types, handles, errors, and the calls of
 // kernel32, user32 and the registry.
 #ifdef _WIN32
@@ -99,3 +101,20 @@ using IsWow64Process2Function = BOOL (*)(HANDLE process, USHORT* processMachine,
                                          USHORT* nativeMachine);
 
 }  // namespace ludra::win
+
+// The IP Helper: the TCP and UDP endpoint tables with their owning
+// processes. Winsock's definitions come first for the address families.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <iphlpapi.h>
+#endif
+static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24);
+static_assert(sizeof(MIB_TCP6ROW_OWNER_PID) == 56);
+static_assert(sizeof(MIB_UDPROW_OWNER_PID) == 12);
+static_assert(sizeof(MIB_UDP6ROW_OWNER_PID) == 28);
+static_assert(offsetof(MIB_TCPTABLE_OWNER_PID, table) == 4);
+static_assert(offsetof(MIB_TCP6TABLE_OWNER_PID, table) == 4);
+static_assert(offsetof(MIB_UDPTABLE_OWNER_PID, table) == 4);
+static_assert(offsetof(MIB_UDP6TABLE_OWNER_PID, table) == 4);
+static_assert(offsetof(MIB_TCP6ROW_OWNER_PID, dwState) == 48);
+static_assert(AF_INET == 2 && AF_INET6 == 23);

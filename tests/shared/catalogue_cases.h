@@ -83,6 +83,11 @@ inline const Rows kFunctionRows = {
      "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
      "version and build, architecture, processor count, memory, boot time and uptime",
      "26", "0", "0", "<list 1 x 4>"},
+    {"1012",
+     "$getconnections:$getconnections(list, [integer processId]) Returns a list of the TCP and "
+     "UDP endpoints of IPv4 and IPv6 with protocol, local and remote address and port, state "
+     "and owning process. processId<>0: only that process's endpoints",
+     "26", "0", "0", "<list 2 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -100,6 +105,9 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
+    {{"List: The list returned containing network connections", "29", "2097152", "0"},
+     {"Integer: Optional, the id of the one process whose endpoints are listed; 0 lists all", "26",
+      "0", "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts

@@ -22,7 +22,8 @@ std::string lowerCase(std::string text) {
 
 bool isWindowsSystemDll(const std::string& name) {
     static const char* const kSystemDlls[] = {
-        "kernel32.dll", "advapi32.dll", "netapi32.dll", "user32.dll", "msvcrt.dll", "ntdll.dll",
+        "kernel32.dll", "advapi32.dll", "netapi32.dll", "user32.dll",
+        "msvcrt.dll",   "ntdll.dll",    "iphlpapi.dll",
     };
     const std::string lower = lowerCase(name);
     if (lower.starts_with("api-ms-win-")) return true;
