@@ -52,6 +52,16 @@ std::uint16_t hostOrderPort(DWORD port) {
     return static_cast<std::uint16_t>(((port & 0xFF) << 8) | ((port >> 8) & 0xFF));
 }
 
+// The rows of a table Windows said it wrote in `written` bytes: its count,
+// as far as that many rows lie inside them.
+std::uint32_t trustedRows(const unsigned char* block, DWORD written, std::size_t rowSize) {
+    if (written < kRowsOffset) return 0;
+    DWORD count = 0;
+    std::memcpy(&count, block, sizeof count);
+    const std::size_t inside = (written - kRowsOffset) / rowSize;
+    return count <= inside ? count : static_cast<std::uint32_t>(inside);
+}
+
 template <typename Row>
 Row rowAt(const unsigned char* block, std::uint32_t index) {
     Row row;
@@ -79,11 +89,7 @@ FillOutcome EndpointTableReader::read(EndpointTable table) {
                                       : GetExtendedUdpTable(block_.get(), &answered, TRUE,
                                                             kind.family, UDP_TABLE_OWNER_PID, 0);
         if (status == NO_ERROR) {
-            DWORD count = 0;
-            if (asked >= kRowsOffset) std::memcpy(&count, block_.get(), sizeof count);
-            const std::size_t fitting =
-                asked < kRowsOffset ? 0 : (asked - kRowsOffset) / kind.rowSize;
-            rows_ = count <= fitting ? count : static_cast<std::uint32_t>(fitting);
+            rows_ = trustedRows(block_.get(), answered < asked ? answered : asked, kind.rowSize);
             return FillOutcome::Filled;
         }
         const DWORD next = nextBlockSize(asked, answered);

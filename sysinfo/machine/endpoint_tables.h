@@ -5,7 +5,8 @@
 // Windows copies a table into the caller's block or, when it does not fit,
 // says how much room it needs; a table can grow between that answer and the
 // next call, so the reader asks again, with room to spare, a bounded number
-// of times. It trusts the row count only as far as the rows fit in the block.
+// of times. It trusts the row count only as far as the rows lie inside what
+// Windows said it wrote (or the block, when it says nothing).
 #pragma once
 
 #include <cstdint>
