@@ -185,6 +185,12 @@ def report(series):
     r.ratio("$getsysteminfo / its calls alone", "system_info_library", "system_info_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "system_info_library",
             "system_info_plain_calls_and_host")
+    r.ratio("$getconnections / a plain loop of its four table calls", "connections_library",
+            "connections_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "connections_library",
+            "connections_plain_calls_and_host")
+    r.ratio("  / the calls with each table's size asked first", "connections_library",
+            "connections_size_then_read")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",
@@ -195,6 +201,8 @@ def report(series):
             "library_service_details", digits=1)
     r.ratio("sc qc NAME for every service / $getservicedetails", "sc_qc_each_service",
             "library_service_details", digits=1)
+    r.ratio("netstat -ano / ludra-host call getconnections (whole commands)", "netstat_command",
+            "ludra_host_connections", digits=2)
 
     r.heading("3. At scale, native, fake Windows: 1000 processes x 40 modules x 20 threads, "
               "both flags")

@@ -9,7 +9,6 @@
 // scope id (4096 here, where Windows gives 0): the IPv6 address is held
 // against ntdll's own text of the bytes and scope the table holds.
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
 
@@ -21,6 +20,7 @@
 
 #include "tests/shared/text_conversion.h"
 #include "tests/windows/dll_fixture.h"
+#include "tests/windows/loopback_sockets.h"
 
 namespace ludra::testing {
 namespace {
@@ -42,58 +42,6 @@ Cell text(const char32_t* characters) {
 Cell number(std::int64_t n) {
     return Cell{static_cast<std::int32_t>(n)};
 }
-
-// One socket, closed when the owner goes.
-class Socket {
-public:
-    Socket(int family, int type) : socket_(::socket(family, type, 0)) {}
-    explicit Socket(SOCKET accepted) : socket_(accepted) {}
-    ~Socket() {
-        if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return socket_; }
-
-    // Binds to the IPv4 loopback at a port Windows picks; the port, or 0.
-    std::uint16_t bindLoopback4() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return bindAndName(reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    std::uint16_t bindLoopback6() {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        return bindAndName(reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-
-private:
-    std::uint16_t bindAndName(sockaddr* address, int size) {
-        if (socket_ == INVALID_SOCKET || bind(socket_, address, size) != 0) return 0;
-        if (getsockname(socket_, address, &size) != 0) return 0;
-        const USHORT port = address->sa_family == AF_INET
-                                ? reinterpret_cast<sockaddr_in*>(address)->sin_port
-                                : reinterpret_cast<sockaddr_in6*>(address)->sin6_port;
-        return ntohs(port);
-    }
-
-    SOCKET socket_;
-};
-
-class Winsock {
-public:
-    Winsock() { started_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
-    ~Winsock() {
-        if (started_) WSACleanup();
-    }
-    bool started() const { return started_; }
-
-private:
-    WSADATA data_{};
-    bool started_ = false;
-};
 
 // The scope id the system's IPv6 TCP table gives the listener at `port`.
 std::optional<DWORD> tableScopeOf(std::uint16_t port) {
@@ -156,11 +104,7 @@ TEST_F(WindowsConnectionsTest, TheTestsOwnSocketsAppearWithTheirPortsAndStates) 
     Socket client(AF_INET, SOCK_STREAM);
     const std::uint16_t clientPort = client.bindLoopback4();
     ASSERT_NE(clientPort, 0);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    server.sin_port = htons(listening);
-    ASSERT_EQ(connect(client.get(), reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    ASSERT_TRUE(client.connectLoopback4(listening));
     Socket accepted(accept(listener.get(), nullptr, nullptr));
     ASSERT_NE(accepted.get(), INVALID_SOCKET);
     Socket datagrams(AF_INET, SOCK_DGRAM);
