@@ -2,7 +2,14 @@
 
 #include "glue/param_chain.h"
 
-namespace ludra::detail {
+namespace ludra {
+
+std::uint32_t processIdOption(const ScriptCall& call) {
+    if (call.paramCount < 2) return 0;
+    return static_cast<std::uint32_t>(ValueHandle(call.params[1]->value).GetLong());
+}
+
+namespace detail {
 
 void finishListing(const ScriptCall& call, ScriptResult& result, const ListHandle& list,
                    FillOutcome outcome) {
@@ -19,4 +26,5 @@ void finishListing(const ScriptCall& call, ScriptResult& result, const ListHandl
     }
 }
 
-}  // namespace ludra::detail
+}  // namespace detail
+}  // namespace ludra

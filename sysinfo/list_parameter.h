@@ -65,6 +65,13 @@ struct ParamCountRule {
 inline constexpr ParamCountRule kExactlyOneParameter{1, 1};
 // The list and whatever options follow; more parameters are not looked at.
 inline constexpr ParamCountRule kOneOrMoreParameters{1, 0xFFFF};
+// A listing that one process id may narrow: the list, then optionally the id.
+inline constexpr ParamCountRule kListAndProcessId{1, 2};
+
+// The reader of that option: parameter 2 read as an integer (a negative one
+// as the id of its bits), 0, also without a second parameter, for every
+// process.
+std::uint32_t processIdOption(const ScriptCall& call);
 
 enum class FillOutcome {
     Filled,        // 0

@@ -143,19 +143,10 @@ FillOutcome fillConnections(ListHandle& list, DWORD onlyProcessId) {
     return anyRead ? FillOutcome::Filled : FillOutcome::CouldNotList;
 }
 
-// The list, then optionally the id of the one process whose endpoints to list.
-constexpr ParamCountRule kListAndProcessId{1, 2};
-
-// The one process to list; 0 (also without a second parameter) for all.
-DWORD onlyProcessOf(const ScriptCall& call) {
-    if (call.paramCount < 2) return 0;
-    return static_cast<DWORD>(ValueHandle(call.params[1]->value).GetLong());
-}
-
 }  // namespace
 
 void getConnections(const ScriptCall& call, ScriptResult& result) {
-    fillListParameter(call, result, kListAndProcessId, onlyProcessOf, fillConnections);
+    fillListParameter(call, result, kListAndProcessId, processIdOption, fillConnections);
 }
 
 }  // namespace ludra

@@ -214,19 +214,10 @@ FillOutcome fillProcessDetails(ListHandle& list, DWORD onlyProcessId) {
     return FillOutcome::Filled;
 }
 
-// The list, then optionally the id of the one process to list.
-constexpr ParamCountRule kListAndProcessId{1, 2};
-
-// The one process to list; 0 (also without a second parameter) for all.
-DWORD onlyProcessOf(const ScriptCall& call) {
-    if (call.paramCount < 2) return 0;
-    return static_cast<DWORD>(ValueHandle(call.params[1]->value).GetLong());
-}
-
 }  // namespace
 
 void getProcessDetails(const ScriptCall& call, ScriptResult& result) {
-    fillListParameter(call, result, kListAndProcessId, onlyProcessOf, fillProcessDetails);
+    fillListParameter(call, result, kListAndProcessId, processIdOption, fillProcessDetails);
 }
 
 }  // namespace ludra

@@ -107,6 +107,24 @@ void expectResult(Scenario& s, refhost::Cell result) {
     expectResult(s, [result](const std::optional<Injection>&) { return result; });
 }
 
+bool expectListingRefusal(Scenario& s, const MessageCase& c) {
+    if (c.shape == CallShape::NoParameters || c.shape == CallShape::OneTooMany) {
+        expectResult(s, refhost::Cell{-1});
+        return true;
+    }
+    if (c.shape == CallShape::IntegerForList) {
+        expectResult(s, refhost::Cell{0});
+        return true;
+    }
+    return false;
+}
+
+DWORD processIdArgument(const MessageCase& c) {
+    if (c.arguments.size() < 2) return 0;
+    const auto* id = std::get_if<std::int32_t>(&c.arguments[1]);
+    return id != nullptr ? static_cast<DWORD>(*id) : 0;
+}
+
 bool registerFaultWalkScenario(std::string_view name, FunctionScenario scenario) {
     return scenarios().emplace(std::string(name), std::move(scenario)).second;
 }

@@ -115,6 +115,15 @@ void expectResult(Scenario& s, std::function<refhost::Cell(const std::optional<I
 // The message answers 1 with `result` whatever fails, and makes no Windows call.
 void expectResult(Scenario& s, refhost::Cell result);
 
+// For a listing: when `c` calls it wrongly (no parameters, one too many),
+// expects -1, and with an integer for the list 0, Windows asked nothing
+// either way; true when it was one of those.
+bool expectListingRefusal(Scenario& s, const MessageCase& c);
+
+// The process id a case passes after the list, as the listing reads it
+// (the bits of a negative integer); 0 when it passes none.
+DWORD processIdArgument(const MessageCase& c);
+
 // Fills in `s` for case `c` of the function the scenario is registered for.
 using FunctionScenario = std::function<void(Scenario& s, const MessageCase& c)>;
 

@@ -372,14 +372,8 @@ Expected expectConnections(const std::optional<Injection>& injection, DWORD only
 
 [[maybe_unused]] const bool kFaultWalkScenario =
     registerFaultWalkScenario("$getconnections", [](Scenario& s, const MessageCase& c) {
-        if (c.shape == CallShape::NoParameters || c.shape == CallShape::OneTooMany) {
-            return expectResult(s, Cell{-1});
-        }
-        if (c.shape == CallShape::IntegerForList) return expectResult(s, Cell{0});
-        DWORD onlyPid = 0;
-        if (c.arguments.size() > 1) {
-            if (const auto* id = std::get_if<std::int32_t>(&c.arguments[1])) onlyPid = DWORD(*id);
-        }
+        if (expectListingRefusal(s, c)) return;
+        const DWORD onlyPid = processIdArgument(c);
         s.describeMachine = describeMachine;
         s.expect = [onlyPid](const std::optional<Injection>& injection) {
             return expectConnections(injection, onlyPid);
