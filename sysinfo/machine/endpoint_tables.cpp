@@ -29,7 +29,9 @@ const TableKind& kindOf(EndpointTable table) {
 // Every table is its row count, then its rows.
 constexpr std::size_t kRowsOffset = offsetof(MIB_TCPTABLE_OWNER_PID, table);
 
-// Some 600 IPv4 or 290 IPv6 connections: most machines' tables fit at once.
+// Room for 682 IPv4 or 292 IPv6 TCP rows, so that a table is read at once
+// without its size being asked first: under Wine each call of an owner
+// table costs tens of milliseconds (docs/performance.md).
 constexpr DWORD kFirstGuess = 16 * 1024;
 // More than any machine's table could be: a bigger size asked for is taken
 // for a broken answer rather than allocated.
