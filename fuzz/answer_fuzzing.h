@@ -49,6 +49,23 @@ private:
     std::size_t at_ = 0;
 };
 
+// The size a "too small" answer says it needs for a call given `given`
+// bytes: none, about as much, twice, a bound of the library's (`edge`) and
+// one past it, or the most a size can say.
+inline std::uint32_t sizeNeeded(AnswerInput& in, std::uint32_t given, std::uint32_t edge) {
+    switch (in.pick(9)) {
+        case 0: return 0;
+        case 1: return given - 1;
+        case 2: return given;
+        case 3: return given + 1;
+        case 4: return given + in.word16();
+        case 5: return 2 * given;
+        case 6: return edge;
+        case 7: return edge + 1;
+        default: return 0xFFFFFFFF;
+    }
+}
+
 [[noreturn]] inline void fail(const char* target, const char* what) {
     std::fprintf(stderr, "%s: %s\n", target, what);
     std::abort();

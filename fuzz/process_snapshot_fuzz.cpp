@@ -29,6 +29,10 @@ constexpr const char* kTarget = "process_snapshot_fuzz";
 constexpr std::size_t kEntrySize = 0x100;
 constexpr std::size_t kThreadSize = 0x50;
 
+// A size needed that the walk takes for a broken answer rather than
+// allocate for, even without its slack (sysinfo/processes/process_snapshot.cpp).
+constexpr ULONG kPastLargestBlock = 256u * 1024 * 1024;
+
 // What the last call was given and answered.
 struct LastAnswer {
     const unsigned char* block = nullptr;
@@ -42,19 +46,6 @@ T readAt(const unsigned char* block, std::size_t offset) {
     T value;
     std::memcpy(&value, block + offset, sizeof value);
     return value;
-}
-
-ULONG sizeNeeded(fuzzing::AnswerInput& in, ULONG given) {
-    switch (in.pick(8)) {
-        case 0: return 0;
-        case 1: return given - 1;
-        case 2: return given;
-        case 3: return given + 1;
-        case 4: return given + in.word16();
-        case 5: return 2 * given;
-        case 6: return 256u * 1024 * 1024;  // past what the walk allocates
-        default: return 0xFFFFFFFF;
-    }
 }
 
 NTSTATUS lastStatus(fuzzing::AnswerInput& in) {
@@ -136,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answer = LastAnswer{block, length};
         if (tooSmall > 0) {
             --tooSmall;
-            *returnLength = sizeNeeded(in, length);
+            *returnLength = fuzzing::sizeNeeded(in, length, kPastLargestBlock);
             return ludra::win::kStatusInfoLengthMismatch;
         }
         answer.status = lastStatus(in);

@@ -50,20 +50,6 @@ constexpr DWORD kErrors[] = {ERROR_ACCESS_DENIED,
                              317,
                              1168};
 
-DWORD sizeNeeded(fuzzing::AnswerInput& in, DWORD given, DWORD edge) {
-    switch (in.pick(9)) {
-        case 0: return 0;
-        case 1: return given - 1;
-        case 2: return given;
-        case 3: return given + 1;
-        case 4: return given + in.word16();
-        case 5: return 2 * given;
-        case 6: return edge;
-        case 7: return edge + 1;
-        default: return 0xFFFFFFFF;
-    }
-}
-
 // Writes an answer's bytes at the start of `buffer`: with a filler that is
 // not 0, the whole buffer is covered with it first (texts without a zero);
 // with 0 the rest keeps what it held. Answers the bytes copied.
@@ -112,7 +98,7 @@ void readEnumeration(fuzzing::AnswerInput& in) {
             const ludra::refhost::OutsideLibraryScope windowsCode;
             const std::uint8_t kind =
                 answers.size() < kMostScriptedCalls ? static_cast<std::uint8_t>(in.pick(4)) : 0;
-            *needed = sizeNeeded(in, size, ludra::kMostAnswerBytes);
+            *needed = fuzzing::sizeNeeded(in, size, ludra::kMostAnswerBytes);
             const std::uint8_t count = in.byte();
             *returned = count < 0xF0 ? count % 16 : in.word32();
             const std::size_t copied = writeBlock(in, buffer, size);
@@ -181,7 +167,7 @@ void readConfigurations(fuzzing::AnswerInput& in) {
                                                       DWORD size, DWORD* bytesNeeded) -> BOOL {
         const std::uint8_t kind = static_cast<std::uint8_t>(in.pick(4));
         if (kind == 2) {
-            *bytesNeeded = sizeNeeded(in, size, 1024 * 1024);
+            *bytesNeeded = fuzzing::sizeNeeded(in, size, 1024 * 1024);
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FALSE;
         }
