@@ -50,6 +50,8 @@ DWORD answerTable(bool tcp, PVOID table, PDWORD size, BOOL order, ULONG family, 
     std::uint32_t error = 0;
     if (shouldFail(kind, error)) {
         logged.answer = error;
+    } else if (network.rawAnswer && size != nullptr) {
+        logged.answer = network.rawAnswer(kind, table, size);
     } else if (size == nullptr || (family != AF_INET && family != AF_INET6) || !knownClass ||
                reserved != 0) {
         logged.answer = ERROR_INVALID_PARAMETER;

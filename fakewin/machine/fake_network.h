@@ -44,6 +44,10 @@ struct NetworkTables {
     // table here (a connection opens) makes the next call see it, as when a
     // table grows between the answer that gave its size and the read.
     std::function<void(Call)> answered;
+    // When set, answers every call that is not made to fail in place of the
+    // tables, with the block and its size as the call was given them: raw
+    // answers no description makes, for a fuzz target.
+    std::function<DWORD(Call, void* block, DWORD* size)> rawAnswer;
     std::vector<TableCall> calls;
 };
 
