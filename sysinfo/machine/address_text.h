@@ -4,9 +4,10 @@
 // with the last 32 bits in dotted decimal for the addresses that carry an
 // IPv4 address there, and "%scope" when the scope id is not 0.
 //
-// The library writes these itself rather than asking ntdll, so that the
-// native tests check its own text against cases taken from Windows, not a
-// fake's copy of it.
+// The library writes these itself rather than asking ntdll's
+// RtlIpv6AddressToStringW, so that the native tests check its own text
+// against cases of ntdll's, not a fake's copy of it; under Wine a test holds
+// it against ntdll's text of a real endpoint.
 #pragma once
 
 #include <cstddef>

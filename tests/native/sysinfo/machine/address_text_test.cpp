@@ -1,7 +1,7 @@
-// The address texts against what Windows writes for the same bytes. The IPv6
-// cases are ntdll's RtlIpv6AddressToStringW and RtlIpv6AddressToStringExW
-// as measured under Wine 8, whose answers follow Windows': every rule of the
-// shortest form and each kind of address ending in IPv4 at its edges.
+// The address texts against what ntdll writes for the same bytes. The IPv6
+// cases are RtlIpv6AddressToStringW and RtlIpv6AddressToStringExW as
+// measured under Wine 8 (no Windows was at hand to measure): every rule of
+// the shortest form, and each kind of address ending in IPv4 at its edges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
