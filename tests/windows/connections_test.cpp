@@ -6,8 +6,8 @@
 // Wine 8 gives every endpoint the owning process id 0 (measured), so under
 // Wine the process ids are checked to be 0 and the filter gives no rows;
 // the native tests check the ids through the fake. Wine also gives ::1 a
-// scope id (4096 here, where Windows gives 0): the IPv6 address is held
-// against ntdll's own text of the bytes and scope the table holds.
+// scope id (4096 here): the IPv6 address is held against ntdll's own text
+// of the bytes and the scope the table holds.
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
