@@ -6,6 +6,7 @@
 // come in the order Windows makes them: the handle, its rights, the
 // service's state, what the service accepts.
 #include <cstring>
+#include <utility>
 
 #include "fakewin/fake_clock.h"
 #include "fakewin/fake_machine.h"
@@ -25,6 +26,13 @@ BOOL failWith(DWORD error) {
 bool pending(DWORD state) {
     return state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING ||
            state == SERVICE_CONTINUE_PENDING || state == SERVICE_PAUSE_PENDING;
+}
+
+// Lets the program scheduled to get there first make its request.
+void letAnotherProgramFirst(FakeService& service) {
+    const auto first = std::move(service.behaviour.beforeNextRequest);
+    service.behaviour.beforeNextRequest = nullptr;
+    if (first) first(service);
 }
 
 // The service an open handle names, or null (with the error to fail with).
@@ -102,6 +110,7 @@ BOOL StartServiceW(SC_HANDLE handle, DWORD, LPCWSTR*) {
     DWORD error = 0;
     FakeService* service = serviceOf(handle, SERVICE_START, error);
     if (service == nullptr) return failWith(error);
+    letAnotherProgramFirst(*service);
     if (service->state != SERVICE_STOPPED) return failWith(ERROR_SERVICE_ALREADY_RUNNING);
     const DWORD disabled = 4;  // SERVICE_DISABLED
     const FakeServiceConfig* config = configOf(*service);
@@ -123,6 +132,7 @@ BOOL ControlService(SC_HANDLE handle, DWORD control, SERVICE_STATUS* status) {
     DWORD error = 0;
     FakeService* service = serviceOf(handle, rightFor(control), error);
     if (service == nullptr) return failWith(error);
+    letAnotherProgramFirst(*service);
     if (status == nullptr) return failWith(ERROR_INVALID_PARAMETER);
     writeStatus(*service, status);
     if (service->state == SERVICE_STOPPED) return failWith(ERROR_SERVICE_NOT_ACTIVE);

@@ -57,6 +57,8 @@ constexpr DWORD kServiceStopped = 1;
 constexpr DWORD kServiceRunning = 4;
 constexpr DWORD kServicePaused = 7;
 
+struct FakeService;
+
 // A pending state lasts this long: the service never reaches the state it
 // was asked for.
 constexpr ULONGLONG kNever = ~ULONGLONG{0};
@@ -84,6 +86,9 @@ struct ServiceBehaviour {
     DWORD failsToStartWith = 0;
     // A stop is refused with ERROR_DEPENDENT_SERVICES_RUNNING.
     bool dependentsRunning = false;
+    // Run once, as the next StartServiceW or ControlService begins: another
+    // program's request that gets there first.
+    std::function<void(FakeService&)> beforeNextRequest;
 
     // Kept by the fake: the exit code the last stop left, and the number of
     // requests taken, so that a change scheduled by a request that another

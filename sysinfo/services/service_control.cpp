@@ -88,7 +88,7 @@ std::int32_t readText(const ParamRecord& param, char16_t (&units)[2 * std::size_
     value.GetText(*text);
     value.NoteTextRead();
     const std::int32_t characters = text->length;  // bounded to the capacity by GetText
-    const Utf16Buffer converted(*text);  // at most 2 units a character: no allocation
+    const Utf16Buffer converted(*text);            // at most 2 units a character: no allocation
     const std::int32_t count = converted.count();
     if (count > 2 * Capacity) return -1;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -126,9 +126,8 @@ std::int32_t reportedFailure(const char16_t* apiName) {
 
 bool queryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
     DWORD needed = 0;
-    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO,
-                                reinterpret_cast<LPBYTE>(&status), sizeof status,
-                                &needed) != FALSE;
+    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                                sizeof status, &needed) != FALSE;
 }
 
 // Makes the step's request: 0 when Windows took it, or when it turns out
@@ -196,8 +195,8 @@ std::int32_t carryOut(const ControlRequest& request) {
     const WaitBudget budget(request.waitMs);
     const ServiceManagerHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return reportedFailure(u"OpenSCManagerW");
-    const ServiceHandle service(OpenServiceW(manager.get(), win::wide(request.name),
-                                             serviceAccessFor(request.action)));
+    const ServiceHandle service(
+        OpenServiceW(manager.get(), win::wide(request.name), serviceAccessFor(request.action)));
     if (!service) {
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_DOES_NOT_EXIST || error == ERROR_INVALID_NAME) {

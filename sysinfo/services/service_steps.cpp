@@ -8,23 +8,23 @@ constexpr ServiceStep kStart = {SERVICE_RUNNING,
                                 0,
                                 ERROR_SERVICE_ALREADY_RUNNING,
                                 u"StartServiceW"};
-constexpr ServiceStep kStop = {SERVICE_STOPPED, {SERVICE_STOP_PENDING, 0}, SERVICE_CONTROL_STOP,
-                               ERROR_SERVICE_NOT_ACTIVE, u"ControlService"};
-constexpr ServiceStep kPause = {SERVICE_PAUSED, {SERVICE_PAUSE_PENDING, 0}, SERVICE_CONTROL_PAUSE,
-                                0, u"ControlService"};
-constexpr ServiceStep kContinue = {SERVICE_RUNNING,
-                                   {SERVICE_CONTINUE_PENDING, 0},
-                                   SERVICE_CONTROL_CONTINUE,
-                                   0,
-                                   u"ControlService"};
+constexpr ServiceStep kStop = {SERVICE_STOPPED,
+                               {SERVICE_STOP_PENDING, 0},
+                               SERVICE_CONTROL_STOP,
+                               ERROR_SERVICE_NOT_ACTIVE,
+                               u"ControlService"};
+constexpr ServiceStep kPause = {
+    SERVICE_PAUSED, {SERVICE_PAUSE_PENDING, 0}, SERVICE_CONTROL_PAUSE, 0, u"ControlService"};
+constexpr ServiceStep kContinue = {
+    SERVICE_RUNNING, {SERVICE_CONTINUE_PENDING, 0}, SERVICE_CONTROL_CONTINUE, 0, u"ControlService"};
 
 struct NamedAction {
     const char16_t* word;  // in lower case
     ServiceAction action;
 };
 constexpr NamedAction kActions[] = {
-    {u"start", ServiceAction::Start},       {u"stop", ServiceAction::Stop},
-    {u"pause", ServiceAction::Pause},       {u"continue", ServiceAction::Continue},
+    {u"start", ServiceAction::Start},     {u"stop", ServiceAction::Stop},
+    {u"pause", ServiceAction::Pause},     {u"continue", ServiceAction::Continue},
     {u"restart", ServiceAction::Restart},
 };
 

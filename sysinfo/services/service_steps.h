@@ -10,10 +10,10 @@ namespace ludra {
 enum class ServiceAction { Start, Stop, Pause, Continue, Restart };
 
 struct ServiceStep {
-    DWORD target;            // the state the step leads to
-    DWORD onTheWay[2];       // pending states that lead there by themselves (0: none)
-    DWORD control;           // the ControlService control; 0 for a start (StartServiceW)
-    DWORD alreadyThere;      // the error Windows gives when the request is not needed
+    DWORD target;             // the state the step leads to
+    DWORD onTheWay[2];        // pending states that lead there by themselves (0: none)
+    DWORD control;            // the ControlService control; 0 for a start (StartServiceW)
+    DWORD alreadyThere;       // the error Windows gives when the request is not needed
     const char16_t* apiName;  // the call that asks, as a report names it
 };
 
