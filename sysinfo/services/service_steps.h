@@ -13,7 +13,7 @@ struct ServiceStep {
     DWORD target;             // the state the step leads to
     DWORD onTheWay[2];        // pending states that lead there by themselves (0: none)
     DWORD control;            // the ControlService control; 0 for a start (StartServiceW)
-    DWORD alreadyThere;       // the error Windows gives when the request is not needed
+    DWORD alreadyThere;       // the error Windows gives when it is there already (0: none)
     const char16_t* apiName;  // the call that asks, as a report names it
 };
 
@@ -21,7 +21,8 @@ struct ServiceStep {
 // false for any other word.
 bool readServiceAction(const char16_t* word, ServiceAction& action);
 
-// The one step of an action; a restart's second step is a start.
+// The first step of an action (a restart's is a stop); a restart's second
+// step is the start.
 const ServiceStep& firstStepOf(ServiceAction action);
 const ServiceStep& startStep();
 
