@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/windows/dll_fixture.h"
+#include "tests/windows/wmic_table.h"
 
 namespace ludra {
 namespace {
@@ -25,6 +27,13 @@ using refhost::Cell;
 constexpr std::int32_t kControlService = 1010;
 constexpr char kServiceName[] = "LudraControlProbe";
 constexpr wchar_t kWideServiceName[] = L"LudraControlProbe";
+
+// A program in the folder of the running executable.
+std::wstring besideThisTest(const wchar_t* program) {
+    wchar_t exe[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return (std::filesystem::path(std::wstring(exe, length)).parent_path() / program).wstring();
+}
 
 // Asks the service's state until it is `state`, for at most `mostMs`.
 bool reaches(SC_HANDLE service, DWORD state, DWORD mostMs) {
@@ -53,7 +62,7 @@ public:
         manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (manager_ == nullptr) return;
         removeLeftOver();
-        const std::wstring command = L"\"" + programPath() + L"\" " +
+        const std::wstring command = L"\"" + besideThisTest(L"ludra_test_service.exe") + L"\" " +
                                      std::wstring(kWideServiceName) + L" " +
                                      std::to_wstring(stopMilliseconds);
         service_ =
@@ -80,14 +89,6 @@ public:
     }
 
 private:
-    // ludra_test_service.exe in the folder of the running executable.
-    static std::wstring programPath() {
-        wchar_t exe[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        return (std::filesystem::path(std::wstring(exe, length)).parent_path() /
-                L"ludra_test_service.exe")
-            .wstring();
-    }
     // One a broken earlier run left behind.
     void removeLeftOver() {
         const SC_HANDLE old =
@@ -169,6 +170,25 @@ TEST_F(WindowsControlServiceTest, ASlowStopWithAShortWaitTimesOutWithinTheWait) 
     // Stopping on its own: waited for, not asked again.
     EXPECT_EQ(control("stop"), SERVICE_STOPPED);
     EXPECT_TRUE(host.errorReports().empty());
+}
+
+// What a person types: ludra-host call controlservice NAME restart.
+TEST_F(WindowsControlServiceTest, LudraHostRestartsTheServiceFromTheCommandLine) {
+    const ProbeService probe(0);
+    ASSERT_TRUE(probe.ready()) << "could not install the probe service: " << GetLastError();
+    ASSERT_EQ(control("start"), SERVICE_RUNNING);
+    const std::wstring output = std::filesystem::temp_directory_path() / L"ludra-control.txt";
+    ASSERT_TRUE(testing::wmic_detail::runToFile(L"\"" + besideThisTest(L"ludra-host.exe") +
+                                                    L"\" -q call controlservice " +
+                                                    std::wstring(kWideServiceName) + L" restart",
+                                                output, 60000));
+    std::ifstream printed(std::filesystem::path(output), std::ios::binary);
+    std::string result;
+    std::getline(printed, result);
+    printed.close();
+    DeleteFileW(output.c_str());
+    EXPECT_EQ(result.substr(0, result.find_last_not_of("\r\n") + 1), "4");
+    EXPECT_EQ(probe.state(), DWORD(SERVICE_RUNNING));
 }
 
 }  // namespace
