@@ -1,5 +1,5 @@
 // $controlservice(string serviceName, string action, [integer waitMs]) ->
-// integer: asks Windows to start, stop, pause, continue or restart the
+// integer: asks Windows to start, stop, pause, continue or restart the Win32
 // service of that name (its service name, not its display name; names match
 // without regard to case) and waits until it reaches the state the action
 // leads to:
@@ -36,7 +36,9 @@
 //       the cut one may be another service's name; nothing is done;
 //   -8  no service of that name is installed;
 //   -9  Windows refused the access the action needs (reported);
-//   -10 a stop, pause or restart of the service the host itself runs in;
+//   -10 any action on a driver (a storage or file-system driver stopped
+//       can take Windows down), and a stop, pause or restart of the service
+//       the host itself runs in; nothing is done;
 //   -11 the request was taken but the state was not reached in time (a
 //       restart whose stop timed out leaves the service unstarted);
 //   -12 any other failure, reported with the system's message: a stop
@@ -185,8 +187,12 @@ std::int32_t reach(SC_HANDLE service, const ServiceStep& step, DWORD state,
     return waitFor(service, step, budget);
 }
 
-// Stopping or pausing the service the host runs in would stop the host.
-bool stopsTheHost(ServiceAction action, const SERVICE_STATUS_PROCESS& status) {
+// What the library will not do: act on a driver (a storage or file-system
+// driver stopped under Windows can take it down; scripts restart services,
+// not drivers), or stop or pause the service the host runs in, which would
+// stop the host under the script.
+bool refused(ServiceAction action, const SERVICE_STATUS_PROCESS& status) {
+    if ((status.dwServiceType & SERVICE_WIN32) == 0) return true;
     return action != ServiceAction::Start && action != ServiceAction::Continue &&
            status.dwProcessId == GetCurrentProcessId();
 }
@@ -206,7 +212,7 @@ std::int32_t carryOut(const ControlRequest& request) {
     }
     SERVICE_STATUS_PROCESS status;
     if (!queryStatus(service.get(), status)) return reportedFailure(u"QueryServiceStatusEx");
-    if (stopsTheHost(request.action, status)) return kRefusedByLibrary;
+    if (refused(request.action, status)) return kRefusedByLibrary;
     const std::int32_t reached =
         reach(service.get(), firstStepOf(request.action), status.dwCurrentState, budget);
     if (request.action != ServiceAction::Restart || reached != SERVICE_STOPPED) return reached;

@@ -412,6 +412,21 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
     }
 }
 
+// A driver is never acted on, whatever the action.
+TEST_F(ServiceControlTest, ADriverIsRefusedWhateverTheAction) {
+    fakewin::serviceManager().services = {
+        {u"Disk Driver", u"disk", SERVICE_RUNNING, fakewin::kServiceKernelDriver},
+        {u"File System", u"ntfs", SERVICE_STOPPED, 0x02}};  // SERVICE_FILE_SYSTEM_DRIVER
+    for (const char* name : {"disk", "ntfs"}) {
+        for (const char* action : {"start", "stop", "pause", "continue", "restart"}) {
+            SCOPED_TRACE(std::string(name) + " " + action);
+            EXPECT_EQ(control(name, action), -10);
+        }
+    }
+    EXPECT_EQ(requestsMade(), 0);
+    EXPECT_TRUE(takeReports().empty());
+}
+
 // The service the host itself runs in is not stopped or paused: the host
 // would stop under the script. Starting and continuing it are harmless.
 TEST_F(ServiceControlTest, TheServiceOfTheHostsOwnProcessIsNotStoppedOrPaused) {
