@@ -307,6 +307,7 @@ TEST_F(ServiceControlTest, AServiceOnItsWayIsWaitedForNotAskedAgain) {
 // the system's message; nothing is reported for a service that is not
 // there.
 TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
+    static const std::string longestName(254, 'n');  // one short of all the host's text holds
     const struct {
         const char* what;
         void (*script)(FakeService& spooler);
@@ -317,6 +318,7 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
     } cases[] = {
         {"no such service", [](FakeService&) {}, "nosuch", "start", -8, {}},
         {"a display name", [](FakeService&) {}, "Print Spooler", "stop", -8, {}},
+        {"the longest name asked for", [](FakeService&) {}, longestName.c_str(), "stop", -8, {}},
         {"the manager refused",
          [](FakeService&) { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; },
          "Spooler",
