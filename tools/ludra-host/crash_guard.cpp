@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "command.h"
+#include "console_output.h"
 
 namespace ludra::tool {
 namespace {
 
 // Everything the handlers read is set up before the library runs: a
 // handler may run with the heap corrupted or on the last page of the stack,
-// so it allocates nothing and calls nothing but WriteFile, TerminateProcess
+// so it allocates nothing and calls nothing but the writes of
+// writeErrorNow, TerminateProcess
 // and, for an address outside the library and ludra-host, the lookup of the
 // module that holds it.
 struct ModuleRange {
@@ -70,11 +72,7 @@ public:
                 text_[used_++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
         }
     }
-    void write() const {
-        DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text_, static_cast<DWORD>(used_), &written,
-                  nullptr);
-    }
+    void write() const { writeErrorNow(text_, used_); }
 
 private:
     char text_[512] = {};

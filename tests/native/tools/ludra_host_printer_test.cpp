@@ -30,9 +30,9 @@ ListSnapshot smallList() {
 TEST(ListPrinter, TableAlignsColumnsUnderTheirNames) {
     EXPECT_EQ(printList(smallList(), ListFormat::Table),
               "Name       PID  Up     column 4  column 5\n"
-              "--------  ----  -----  --------  --------\n"
+              "--------  ----  -----  --------  ---------\n"
               "init         1  true             a, \"b\"\n"
-              "Dienst Ä  4321  false            line end\n");
+              "Dienst Ä  4321  false            line\\nend\n");
 }
 
 TEST(ListPrinter, TableAlignsByTheColumnsATextTakesOnScreen) {
