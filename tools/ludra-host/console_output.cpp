@@ -75,7 +75,8 @@ bool writeStandard(bool error, const std::string& utf8, unsigned long& code) {
 }
 
 bool isClosedPipe(unsigned long code) {
-    return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE;
+    // Windows says 232 or 109; Wine says 233 for a pipe whose reader closed.
+    return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED;
 }
 
 std::size_t consoleColumns() {

@@ -14,7 +14,8 @@ namespace ludra::tool {
 // error. False when it could not, with the Windows error code in `code`.
 bool writeStandard(bool error, const std::string& utf8, unsigned long& code);
 
-// The Windows errors a write to a pipe whose reader has gone gives.
+// The Windows errors a write to a pipe whose reader has gone gives: the
+// reader stopped reading (| head -1), which is no error to report.
 bool isClosedPipe(unsigned long code);
 
 // The columns of the console window standard output writes to, or 0 when it
