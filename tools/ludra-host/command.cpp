@@ -84,8 +84,8 @@ int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options
         // A CSV reader would take whatever table came for the listing.
         if (options.style.format == ListFormat::Csv) return kListingFailed;
     }
-    Printed shown = printOutcome(*function, done, options.style, options.listParameter,
-                                 options.verbosity);
+    Printed shown =
+        printOutcome(*function, done, options.style, options.listParameter, options.verbosity);
     if (!shown.error.empty()) {
         printed.notes += line(shown.error);
         return kBadUsage;

@@ -64,8 +64,8 @@ bool writeStandard(bool error, const std::string& utf8, unsigned long& code) {
         return false;
     }
     if (!isConsole(handle)) return writeBytes(handle, utf8.data(), utf8.size(), code);
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::vector<wchar_t> wide(static_cast<std::size_t>(length > 0 ? length : 0));
     if (length > 0) {
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),

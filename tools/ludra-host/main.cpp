@@ -47,7 +47,8 @@ void note(const std::string& text) {
 bool writeData(const std::string& data) {
     unsigned long code = 0;
     if (writeStandard(false, data, code)) return true;
-    if (!isClosedPipe(code)) note("ludra-host: cannot write the output: " + systemErrorText(code) + "\n");
+    if (!isClosedPipe(code))
+        note("ludra-host: cannot write the output: " + systemErrorText(code) + "\n");
     return false;
 }
 

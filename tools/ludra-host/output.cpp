@@ -308,15 +308,15 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
     return printed;
 }
 
-std::string printVersion(const std::string& hostVersion, const std::optional<LoadedVersion>& library,
-                         ListFormat format) {
+std::string printVersion(const std::string& hostVersion,
+                         const std::optional<LoadedVersion>& library, ListFormat format) {
     const std::string noVersion = "(no version resource)";
     switch (format) {
         case ListFormat::Json: {
             std::string out = "{\"ludraHost\": " + jsonString(hostVersion) + ", \"library\": ";
             if (!library) return out + "null}\n";
-            return out + "{\"name\": " + jsonString(library->name) + ", \"version\": " +
-                   (library->version ? jsonString(*library->version) : "null") +
+            return out + "{\"name\": " + jsonString(library->name) +
+                   ", \"version\": " + (library->version ? jsonString(*library->version) : "null") +
                    ", \"path\": " + jsonString(library->path) + "}}\n";
         }
         case ListFormat::Csv: {
@@ -326,9 +326,9 @@ std::string printVersion(const std::string& hostVersion, const std::optional<Loa
                              {kTypeCharacter, 0, U"path"}};
             table.rows.push_back({text(std::string("ludra-host")), text(hostVersion), Cell{}});
             if (library) {
-                table.rows.push_back(
-                    {text(library->name),
-                     library->version ? text(*library->version) : Cell{}, text(library->path)});
+                table.rows.push_back({text(library->name),
+                                      library->version ? text(*library->version) : Cell{},
+                                      text(library->path)});
             }
             return printList(table, format);
         }

@@ -72,8 +72,8 @@ struct LoadedVersion {
     std::optional<std::string> version;
     std::string path;
 };
-std::string printVersion(const std::string& hostVersion, const std::optional<LoadedVersion>& library,
-                         ListFormat format);
+std::string printVersion(const std::string& hostVersion,
+                         const std::optional<LoadedVersion>& library, ListFormat format);
 
 // One line a report, the library named:
 // "ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access denied."

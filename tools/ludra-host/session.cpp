@@ -50,28 +50,20 @@ std::u32string textOf(const Cell& cell) {
     return text != nullptr ? *text : std::u32string{};
 }
 
-enum class IntegerWord { Integer, OutOfRange, NotAnInteger };
-
-// A decimal integer, with an optional sign; one beyond 32 bits is told
-// apart, so that it is refused as such rather than wrapped.
-IntegerWord readInteger(const std::string& word, std::int32_t& number) {
+// A decimal integer of 32 bits, with an optional sign. Read as 64 bits
+// first, so that one beyond 32 bits is refused rather than wrapped.
+bool parseInteger(const std::string& word, std::int32_t& number) {
     const char* first = word.data();
     const char* last = word.data() + word.size();
     if (first != last && *first == '+') ++first;
-    if (first == last || *first == '+') return IntegerWord::NotAnInteger;
+    if (first == last || *first == '+') return false;
     std::int64_t wide = 0;
     const auto [end, error] = std::from_chars(first, last, wide);
-    if (end != last || (error != std::errc{} && error != std::errc::result_out_of_range))
-        return IntegerWord::NotAnInteger;
-    if (error != std::errc{} || wide < std::numeric_limits<std::int32_t>::min() ||
+    if (error != std::errc{} || end != last || wide < std::numeric_limits<std::int32_t>::min() ||
         wide > std::numeric_limits<std::int32_t>::max())
-        return IntegerWord::OutOfRange;
+        return false;
     number = static_cast<std::int32_t>(wide);
-    return IntegerWord::Integer;
-}
-
-bool parseInteger(const std::string& word, std::int32_t& number) {
-    return readInteger(word, number) == IntegerWord::Integer;
+    return true;
 }
 
 }  // namespace
@@ -271,12 +263,12 @@ std::variant<HostValue, std::string> valueOfWord(ReferenceHost& host,
     std::int32_t integer = 0;
     bool flag = false;
     if (type == contract::kTypeCharacter) return host.makeText(std::string_view(word));
-    if (type == contract::kTypeInteger && readInteger(word, integer) == IntegerWord::Integer)
+    if (type == contract::kTypeInteger && parseInteger(word, integer))
         return host.makeInteger(integer);
     if (type == contract::kTypeBoolean && parseBoolean(word, flag)) return host.makeBool(flag);
     if (!unchecked) {
-        return parameterNamed(function, number) + " takes " + whatItTakes(type) + ", not '" +
-               word + "'" + kUncheckedHint;
+        return parameterNamed(function, number) + " takes " + whatItTakes(type) + ", not '" + word +
+               "'" + kUncheckedHint;
     }
     std::string sentAs;
     HostValue value = valueAsItReads(host, word, sentAs);
@@ -333,14 +325,15 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
             values.push_back(std::get<HostValue>(value));
         } else {
             if (i < required && !arguments.unchecked) {
-                return parameterNamed(function, number) + " is required: " +
-                       whatItTakes(param.type) + kUncheckedHint;
+                return parameterNamed(function, number) +
+                       " is required: " + whatItTakes(param.type) + kUncheckedHint;
             }
             // Not given: what a host fills an unset parameter with, in case
             // a later one is given.
-            values.push_back(param.type == contract::kTypeInteger   ? host.makeInteger(0)
-                             : param.type == contract::kTypeBoolean ? host.makeBool(false)
-                                                                    : host.makeText(std::string_view()));
+            values.push_back(param.type == contract::kTypeInteger ? host.makeInteger(0)
+                             : param.type == contract::kTypeBoolean
+                                 ? host.makeBool(false)
+                                 : host.makeText(std::string_view()));
             continue;
         }
         lastGiven = values.size();

@@ -15,8 +15,7 @@ std::string visibleText(std::string_view utf8, bool keepLineEnds) {
                         static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
         char shown[8];
         if (c1) {
-            std::snprintf(shown, sizeof shown, "\\u%04x",
-                          static_cast<unsigned char>(utf8[i + 1]));
+            std::snprintf(shown, sizeof shown, "\\u%04x", static_cast<unsigned char>(utf8[i + 1]));
             out += shown;
             ++i;
         } else if (byte == '\n' && keepLineEnds) {

@@ -62,9 +62,14 @@ TEST(LudraHostCommandLine, BooleansTakeAnAttachedValueAndAWordAfterThemStaysAWor
 }
 
 TEST(LudraHostCommandLine, BooleanWordsAreTrueAndFalseInAnyCaseAndOneAndZero) {
-    for (const auto& [word, value] : std::vector<std::pair<std::string, bool>>{
-             {"true", true}, {"True", true}, {"TRUE", true}, {"1", true},
-             {"false", false}, {"False", false}, {"fAlSe", false}, {"0", false}}) {
+    for (const auto& [word, value] : std::vector<std::pair<std::string, bool>>{{"true", true},
+                                                                               {"True", true},
+                                                                               {"TRUE", true},
+                                                                               {"1", true},
+                                                                               {"false", false},
+                                                                               {"False", false},
+                                                                               {"fAlSe", false},
+                                                                               {"0", false}}) {
         bool parsedValue = !value;
         EXPECT_TRUE(parseBoolean(word, parsedValue)) << word;
         EXPECT_EQ(parsedValue, value) << word;
@@ -194,8 +199,8 @@ TEST(LudraHostCommandLine, TheQuoteHintComesForWhatAShellLeavesOfADollarName) {
     for (const char* left : {"", "255", "-1", "+7", "true", "False", "0"}) {
         EXPECT_NE(unknownFunctionHint(left), "") << left;
     }
-    for (const char* typed : {"nosuch", "$nosuch", "getproclist", "é", "1st", ".dectohex",
-                              "服务", "-", "ff"}) {
+    for (const char* typed :
+         {"nosuch", "$nosuch", "getproclist", "é", "1st", ".dectohex", "服务", "-", "ff"}) {
         EXPECT_EQ(unknownFunctionHint(typed), "") << typed;
     }
 }
@@ -214,8 +219,8 @@ TEST(LudraHostCommandLine, TheUsageListsEveryOptionAndExitStatus) {
     // What a script reading the output relies on.
     for (const char* shown :
          {"UTF-8 without a byte-order mark", "ends in LF", "an empty cell null",
-          "empty cell is an empty field", "NUL character is", "\\x1b", "\"columns\"",
-          "\"rows\"", "\"result\"", ".\\ludra-host.exe", "Select-Object -First 1"}) {
+          "empty cell is an empty field", "NUL character is", "\\x1b", "\"columns\"", "\"rows\"",
+          "\"result\"", ".\\ludra-host.exe", "Select-Object -First 1"}) {
         EXPECT_NE(usage.find(shown), std::string::npos) << shown;
     }
     for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {

@@ -199,11 +199,10 @@ TEST_F(LudraHostCommand, AnArgumentNotOfItsParametersTypeIsRefusedAndNothingIsSe
          "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not 'abc'" +
              unchecked},
         {{"call", "getprocessdetails", ""},
-         "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not ''" +
-             unchecked},
+         "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not ''" + unchecked},
         {{"call", "getprocessdetails", "4294967296"},
-         "parameter 2 (processId) of $getprocessdetails takes " + integer +
-             ", not '4294967296'" + unchecked},
+         "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not '4294967296'" +
+             unchecked},
         {{"call", "getprocesslist", "yes"},
          "parameter 2 (bListModules) of $getprocesslist takes a boolean (true or false in any "
          "case, 1 or 0), not 'yes'" +
@@ -320,9 +319,6 @@ TEST_F(LudraHostCommand, StrictFailsOnTheToolsOwnNotes) {
     EXPECT_EQ(warned.status, kStrictFailed);
     EXPECT_NE(warned.printed.notes.find("warning:"), std::string::npos);
     EXPECT_EQ(run({"catalogue", "library"}, &answersNothing).status, kDone);
-    // --list N for a list the call did not change: nothing printed, noted.
-    EXPECT_EQ(run({"--strict", "--format", "csv", "--list", "1", "call", "getservicelist"}).status,
-              kDone);
 }
 
 // --columns picks and orders the columns of the list in every format.

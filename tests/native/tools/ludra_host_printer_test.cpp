@@ -113,6 +113,19 @@ TEST(ListPrinter, AnEmptyListPrintsItsHeadersOnly) {
     EXPECT_EQ(printList(list, ListFormat::Json), "[]\n");
 }
 
+// The control characters of a printed text but its line ends, in hex.
+std::string controlsIn(const std::string& printed) {
+    std::string found;
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(printed[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < printed.size() &&
+                        (static_cast<unsigned char>(printed[i + 1]) & 0xE0) == 0x80;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1)
+            found += std::to_string(byte) + " ";
+    }
+    return found;
+}
+
 // A process can put anything in its command line: ESC ] 0 ; TITLE BEL sets
 // a terminal's title, ESC [ 2 J clears it. The table shows every control
 // character instead of sending it; CSV keeps the text but for NUL; JSON
@@ -123,7 +136,8 @@ TEST(ListPrinter, ControlCharactersNeverReachTheTerminalAsSuch) {
     everyControl += "\x7f\xc2\x9b";  // DEL, and U+009B, the one-character CSI
     ListSnapshot list;
     list.columns = {{kTypeCharacter, 0, U"CommandLine"}};
-    list.rows = {{textCell("x \x1b]0;pwned\x07\x1b[2J")}, {textCell(everyControl)},
+    list.rows = {{textCell("x \x1b]0;pwned\x07\x1b[2J")},
+                 {textCell(everyControl)},
                  {refhost::Cell{std::u32string(U"a\0b", 3)}}};
 
     const std::string table = printList(list, ListFormat::Table);
@@ -133,11 +147,7 @@ TEST(ListPrinter, ControlCharactersNeverReachTheTerminalAsSuch) {
         << table;
     EXPECT_NE(table.find("\\x1f\\x7f\\u009b\n"), std::string::npos) << table;
     EXPECT_NE(table.find("a\\x00b\n"), std::string::npos) << table;
-    for (char c : table) {
-        const auto byte = static_cast<unsigned char>(c);
-        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << int(byte);
-    }
-    EXPECT_EQ(table.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(controlsIn(table), "");
 
     const std::string csv = printList(list, ListFormat::Csv);
     EXPECT_EQ(csv.find('\0'), std::string::npos);
@@ -148,11 +158,7 @@ TEST(ListPrinter, ControlCharactersNeverReachTheTerminalAsSuch) {
     EXPECT_NE(json.find("\"x \\u001b]0;pwned\\u0007\\u001b[2J\""), std::string::npos) << json;
     EXPECT_NE(json.find("\\u001f\\u007f\\u009b\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"a\\u0000b\""), std::string::npos) << json;
-    for (char c : json) {
-        const auto byte = static_cast<unsigned char>(c);
-        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << int(byte);
-    }
-    EXPECT_EQ(json.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(controlsIn(json), "");
 }
 
 TEST(TerminalText, KeepsLineEndsOnlyWhenAsked) {

@@ -93,8 +93,8 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
     for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
         DWORD read = 0;
-        ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()),
-                                    COORD{0, y}, &read);
+        ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y},
+                                    &read);
         std::wstring shown = row.substr(0, read);
         while (!shown.empty() && shown.back() == L' ') shown.pop_back();
         report += utf8Of(shown) + "\n";
