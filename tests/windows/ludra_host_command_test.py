@@ -459,6 +459,12 @@ class TerminalSafety(unittest.TestCase):
         rows = json.loads(json_out)["lists"][0]["rows"]
         self.assertIn(self.ATTACK, [row["CommandLine"].split(" ")[-1] for row in rows])
 
+    def test_control_characters_in_a_word_are_shown_in_the_error(self):
+        run = ludra_host("call", "dectohex", self.ATTACK)
+        self.assertEqual((run.status, run.out), (2, ""), run)
+        self.assertIn("not '\\x1b]0;pwned\\x07\\x1b[2J'", run.err)
+        self.assertNotIn("\x1b", run.err)
+
     def bytes_of(self, *args):
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             done = subprocess.run(OPTIONS.emulator + [OPTIONS.host, *args],
