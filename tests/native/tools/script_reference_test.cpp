@@ -281,7 +281,8 @@ TEST_F(ScriptReference, ExplainsEveryConstantTheCatalogueLists) {
 }
 
 // The file ships as SCRIPT-FUNCTIONS.txt, read as plain text: no comment
-// meant for its maintainers, every section set off the same way.
+// meant for its maintainers, every section set off the same way, examples
+// as they run in PowerShell.
 TEST(ScriptReferenceLayout, CarriesNoCommentAndSeparatesEverySectionAlike) {
     std::ifstream file(kReferencePath, std::ios::binary);
     ASSERT_TRUE(file) << "cannot read " << kReferencePath;
@@ -294,6 +295,10 @@ TEST(ScriptReferenceLayout, CarriesNoCommentAndSeparatesEverySectionAlike) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string at = "line " + std::to_string(i + 1) + ": ";
         if (lines[i].find("<!--") != std::string::npos) problems += at + "a comment\n";
+        // PowerShell runs a program of the current folder only by its path.
+        if (lines[i].find("    ludra-host") == 0 ||
+            lines[i].find("= ludra-host") != std::string::npos)
+            problems += at + "an example that PowerShell runs only as .\\ludra-host.exe\n";
         if (lines[i].rfind("## ", 0) != 0) continue;
         if (i < 2 || !lines[i - 1].empty() || lines[i - 2].empty())
             problems += at + "not one empty line before \"" + lines[i] + "\"\n";
