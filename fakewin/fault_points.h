@@ -50,6 +50,9 @@ namespace fakewin {
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
     KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(StartService, "StartServiceW")                                                     \
+    KIND(ControlService, "ControlService")                                                  \
+    KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
     KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \
