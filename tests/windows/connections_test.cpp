@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/shared/text_conversion.h"
@@ -62,19 +63,11 @@ class WindowsConnectionsTest : public LudraDllTest {
 protected:
     void TearDown() override {
         LudraDllTest::TearDown();
-        for (const auto& report : host.errorReports()) {
-            ADD_FAILURE() << report.code << " " << refhost::toUtf8(report.text);
-        }
+        expectNoReports();
     }
 
     ListSnapshot list(std::vector<HostValue> extra = {}) {
-        const HostValue list = host.makeList();
-        std::vector<HostValue> params{list};
-        params.insert(params.end(), extra.begin(), extra.end());
-        const refhost::CallResult listed = host.call(kGetConnections, params);
-        EXPECT_EQ(listed, (refhost::CallResult{1, Cell{std::int32_t{0}}, true}))
-            << describe(listed);
-        return host.readListOf(list);
+        return listingOf(kGetConnections, std::move(extra));
     }
 
     // The rows of `protocol` at local port `port`.

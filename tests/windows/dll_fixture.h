@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "refhost/reference_host.h"
 #include "tests/shared/error_reports.h"
 #include "tests/windows/ludra_dll.h"
@@ -17,6 +20,25 @@ protected:
     LudraDllTest() : host(ludraProc()) {}
     void SetUp() override { ASSERT_NE(ludraProc(), nullptr); }
     void TearDown() override { expectNoBreachAndSystemMessages(host); }
+
+    // Calls the listing `functionId` with a new list and `extra` after it,
+    // which must answer 0 and mark the list; gives what the list then holds.
+    refhost::ListSnapshot listingOf(std::int32_t functionId, std::vector<HostValue> extra = {}) {
+        const HostValue list = host.makeList();
+        std::vector<HostValue> params{list};
+        params.insert(params.end(), extra.begin(), extra.end());
+        const refhost::CallResult listed = host.call(functionId, params);
+        EXPECT_EQ(listed, (refhost::CallResult{1, refhost::Cell{std::int32_t{0}}, true}))
+            << describe(listed);
+        return host.readListOf(list);
+    }
+
+    // Fails the test once for each error report the library made.
+    void expectNoReports() {
+        for (const auto& report : host.errorReports()) {
+            ADD_FAILURE() << report.code << " " << refhost::toUtf8(report.text);
+        }
+    }
 
     refhost::ReferenceHost host;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/shared/process_details_columns.h"
@@ -126,19 +127,11 @@ protected:
     void TearDown() override {
         LudraDllTest::TearDown();
         // Wine's processes are all readable: nothing to report.
-        for (const auto& report : host.errorReports()) {
-            ADD_FAILURE() << report.code << " " << refhost::toUtf8(report.text);
-        }
+        expectNoReports();
     }
 
     ListSnapshot list(std::vector<HostValue> extra = {}) {
-        const HostValue list = host.makeList();
-        std::vector<HostValue> params{list};
-        params.insert(params.end(), extra.begin(), extra.end());
-        const refhost::CallResult listed = host.call(kGetProcessDetails, params);
-        EXPECT_EQ(listed, (refhost::CallResult{1, Cell{std::int32_t{0}}, true}))
-            << describe(listed);
-        return host.readListOf(list);
+        return listingOf(kGetProcessDetails, std::move(extra));
     }
     static const Row* rowOf(const ListSnapshot& list, DWORD pid) {
         for (const Row& row : list.rows) {
