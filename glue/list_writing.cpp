@@ -53,7 +53,7 @@ void RowWriter::setChars(std::int32_t column, const char32_t* characters, std::i
 void RowWriter::setWholeText(std::int32_t column, const char16_t* units, std::int32_t count,
                              WholeTextScratch& scratch) {
     const std::int32_t written =
-        utf16ToUtf32(units, count, scratch.codePoints, kWholeTextCharacters);
+        utf16ToUtf32Replacing(units, count, scratch.codePoints, kWholeTextCharacters);
     setChars(column, scratch.codePoints, written);
 }
 

@@ -71,7 +71,8 @@ public:
     void setText(std::int32_t column, const char16_t* units);
     void setChars(std::int32_t column, const char32_t* characters, std::int32_t count);
     // `count` UTF-16 units as the cell's text, cut at kWholeTextCharacters
-    // characters, converted in `scratch`.
+    // characters, converted in `scratch`; a malformed surrogate shows as
+    // U+FFFD, and the text goes on.
     void setWholeText(std::int32_t column, const char16_t* units, std::int32_t count,
                       WholeTextScratch& scratch);
     // Puts `value` (a list) into the cell; the cell takes the list over.

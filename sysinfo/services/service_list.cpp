@@ -42,6 +42,7 @@ constexpr ColumnSpec kServiceColumns[] = {
     {u"Status", kTypeInteger, 0},
 };
 
+// Stops at a row the host refuses, which makes the listing a failed one.
 void addServiceRows(ListHandle& list, const EnumerationPages& pages) {
     if (pages.first() == nullptr) return;
     ValueHandle cell;  // one for every row; the first binding frees its own value
@@ -50,6 +51,7 @@ void addServiceRows(ListHandle& list, const EnumerationPages& pages) {
             ENUM_SERVICE_STATUSW entry;
             std::memcpy(&entry, page->entry(i, kEntrySize), kEntrySize);
             RowWriter row(list, cell);
+            if (!row.added()) return;
             row.setText(1, page->name(entry.lpDisplayName));
             row.setText(2, page->name(entry.lpServiceName));
             row.setLong(3, static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));
