@@ -16,7 +16,9 @@ std::optional<ListHandle> listHeldBy(const ValueHandle& value) {
 }
 
 void clearIfItHasRows(ListHandle& list) {
-    if (list.RowCount() > 0) list.ClearList();
+    // A count that is no count (below 0) is taken for rows: clearing a list
+    // that has none costs nothing.
+    if (list.RowCount() != 0) list.ClearList();
 }
 
 std::int32_t defineColumns(ListHandle& list, std::int32_t first,

@@ -21,7 +21,8 @@ bool holdsList(const ValueHandle& value);
 // and holds a list.
 std::optional<ListHandle> listHeldBy(const ValueHandle& value);
 
-// Clears the list when it has rows; a list without rows is left alone.
+// Clears the list when it has rows (RowCount not 0); a list without rows is
+// left alone.
 void clearIfItHasRows(ListHandle& list);
 
 struct ColumnSpec {

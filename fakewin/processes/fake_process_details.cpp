@@ -153,7 +153,8 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
         if (!state.knowsCommandLineClass) return kStatusInvalidInfoClass;
         if (details.queryStatus != 0) return details.queryStatus;
         const std::size_t bytes = details.commandLine.size() * 2;
-        const std::size_t needed = kCountedStringBytes + bytes + 2;
+        const std::size_t needed =
+            kCountedStringBytes + bytes + (state.classAnswerUnterminated ? 0 : 2);
         if (returnLength != nullptr) *returnLength = static_cast<ULONG>(needed);
         if (information == nullptr || length < needed) return state.tooSmallStatus;
         auto* block = static_cast<unsigned char*>(information);
@@ -162,7 +163,7 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
         writeAt<std::uintptr_t>(block, 8,
                                 reinterpret_cast<std::uintptr_t>(block + kCountedStringBytes));
         std::memcpy(block + kCountedStringBytes, details.commandLine.data(), bytes);
-        writeAt<char16_t>(block, kCountedStringBytes + bytes, 0);
+        if (!state.classAnswerUnterminated) writeAt<char16_t>(block, kCountedStringBytes + bytes, 0);
         return 0;
     }
     if (informationClass != ProcessBasicInformation) return kStatusInvalidInfoClass;

@@ -97,6 +97,8 @@ struct ProcessDetailsState {
     // length mismatch; a Windows may also answer "buffer too small").
     bool knowsCommandLineClass = false;
     NTSTATUS tooSmallStatus = static_cast<NTSTATUS>(0xC0000004);
+    // The class's answer ends with the last character, without a terminator.
+    bool classAnswerUnterminated = false;
 
     // The system answer needs answerPadding bytes beyond its entries, and
     // after each answer "too small" paddingGrowth more: processes starting

@@ -87,10 +87,12 @@ private:
     static std::vector<Cell> figures(const fakewin::FakeProcess& process) {
         const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
         const bool named = !process.exeFile.empty();
+        // Windows names the idle process nowhere in its answer.
+        const Cell idleName{std::u32string(U"[System Process]")};
         const bool created = details.creationTime != 0;
         return {integer(std::int32_t(process.id)),
                 integer(std::int32_t(process.parentId)),
-                named ? Cell{toUtf32(process.exeFile)} : Cell{},
+                named ? Cell{toUtf32(process.exeFile)} : process.id == 0 ? idleName : Cell{},
                 Cell{},
                 Cell{},
                 Cell{},
@@ -124,6 +126,8 @@ private:
             }
             return;
         }
+        // Its times prove the handle is on the process the answer listed.
+        if (failing(Call::GetProcessTimes)) return report(u"GetProcessTimes", true);
         const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
         if (failing(Call::QueryFullProcessImageName)) {
             report(u"QueryFullProcessImageNameW", true);

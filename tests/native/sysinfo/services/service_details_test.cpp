@@ -29,7 +29,7 @@ using Row = std::vector<Cell>;
 constexpr std::int32_t kGetServiceDetails = 1006;
 
 const std::vector<ColumnInfo> kDetailColumns = {
-    {kTypeCharacter, 255, U"Name"},     {kTypeCharacter, 255, U"DisplayName"},
+    {kTypeCharacter, 256, U"Name"},     {kTypeCharacter, 255, U"DisplayName"},
     {kTypeInteger, 0, U"Status"},       {kTypeInteger, 0, U"ProcessID"},
     {kTypeInteger, 0, U"ServiceType"},  {kTypeInteger, 0, U"StartType"},
     {kTypeInteger, 0, U"DelayedStart"}, {kTypeCharacter, 32767, U"BinaryPath"},
