@@ -348,9 +348,29 @@ void expectTextReadAsLong(const MessageCase& c, const FaultSetting& setting,
     }
 }
 
+// Rows as wide as `width` cells: the host makes a row only as wide as the
+// columns it was asked for.
+std::vector<std::vector<Cell>> widened(std::vector<std::vector<Cell>> rows, std::size_t width) {
+    for (auto& row : rows) {
+        if (row.size() < width) row.resize(width);
+    }
+    return rows;
+}
+
+// The rows with every list they hold taken out.
+std::vector<std::vector<Cell>> withoutLists(std::vector<std::vector<Cell>> rows) {
+    for (auto& row : rows) {
+        for (Cell& cell : row) {
+            if (std::holds_alternative<NestedList>(cell)) cell = Cell{};
+        }
+    }
+    return rows;
+}
+
 // AddRow refusing a row: a listing ends there, -2 and marked, with the rows
 // before it as they are without the fault and no report the clean run does
-// not make before; any other message loses rows, never gains or moves one.
+// not make before; any other message loses rows, never gains or moves one
+// (a row may hold a list that lost rows of its own).
 void expectRowsEndAtTheRefusedOne(const MessageCase& c, const FaultyRun& faulty,
                                   const Outcome& clean) {
     const Outcome& out = faulty.outcome;
@@ -366,8 +386,11 @@ void expectRowsEndAtTheRefusedOne(const MessageCase& c, const FaultyRun& faulty,
         EXPECT_TRUE(std::equal(out.list.rows.begin(), out.list.rows.end(), clean.list.rows.begin()));
         return;
     }
-    EXPECT_TRUE(isSubsequence(out.list.rows, clean.list.rows));
+    const std::size_t width = clean.list.columns.size();
+    EXPECT_TRUE(isSubsequence(withoutLists(widened(out.list.rows, width)),
+                              withoutLists(widened(clean.list.rows, width))));
 }
+
 
 // The rows of a list, or of the list a cell holds; null for a cell with none.
 const std::vector<std::vector<Cell>>* rowsOf(const Cell& cell) {
@@ -383,7 +406,8 @@ void expectOnlyColumnsMissing(const FaultyRun& faulty, const Outcome& clean) {
     EXPECT_EQ(out.marked, clean.marked);
     EXPECT_EQ(out.reports, clean.reports);
     EXPECT_EQ(out.offered, clean.offered);
-    EXPECT_EQ(out.list.rows, clean.list.rows);
+    const std::size_t width = clean.list.columns.size();
+    EXPECT_EQ(widened(out.list.rows, width), widened(clean.list.rows, width));
     if (rowsOf(clean.result) != nullptr) {
         ASSERT_NE(rowsOf(out.result), nullptr);
         EXPECT_EQ(*rowsOf(out.result), *rowsOf(clean.result));

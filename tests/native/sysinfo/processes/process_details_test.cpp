@@ -442,7 +442,7 @@ TEST_F(ProcessDetailsTest, AnAccountThatCannotBeNamedShowsItsSid) {
     // An authority of 2^32 or more is written in hexadecimal.
     describeMachine();
     detailsOf(kWorkerPid).userSid = {1, 1, 0, 1, 0, 0, 0, 0, 7, 0, 0, 0};
-    EXPECT_EQ(rowsListed()[3][kUser], text(U"S-1-0x010000000000-7"));
+    EXPECT_EQ(rowsListed()[3][kUser], text(U"S-1-0x000100000000-7"));
 }
 
 // Two users whose SIDs differ in their last sub-authority alone are two
