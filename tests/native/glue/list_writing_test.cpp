@@ -136,15 +136,15 @@ TEST_F(ListWritingTest, ARowTheHostRefusesEndsEveryListingWithMinusTwo) {
         {"$getsysteminfo", FunctionId::GetSystemInfo, false},
     };
     for (const Case& c : cases) {
-        const auto listing = [&](std::optional<std::int64_t> refusedFrom) {
+        const auto listing = [&](std::optional<std::int64_t> refused) {
             host.resetChain();
             host.clearFaults();
             const HostValue list = host.makeList();
             std::vector<HostValue> params{list};
             if (c.flags) params.insert(params.end(), {host.makeBool(true), host.makeBool(true)});
-            if (refusedFrom) {
+            if (refused) {
                 host.setFault(refhost::Fault::AddRowRefused, 0,
-                              refhost::FaultWhen::fromCall(*refusedFrom));
+                              refhost::FaultWhen::onlyCall(*refused));
             }
             const refhost::CallResult result =
                 host.call(static_cast<std::int32_t>(c.id), params);
