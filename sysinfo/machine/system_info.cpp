@@ -18,17 +18,18 @@
 //                                           processor groups
 //   column 7  "MemoryTotalMB"      integer  physical memory, in MB (2^20 bytes)
 //   column 8  "MemoryAvailableMB"  integer  physical memory free now, in MB
-//   column 9  "BootTime"           text     when Windows started, UTC, ISO 8601
-//                                           to the second: "2026-12-18T21:16:04Z"
-//   column 10 "UptimeSeconds"      integer  seconds since then
+//   column 9  "BootTime"           text     when Windows started, as it records
+//                                           it, UTC, ISO 8601 to the second:
+//                                           "2026-12-18T21:16:04Z"
+//   column 10 "UptimeSeconds"      integer  whole seconds since then
 //
 //   $getsysteminfo(lSystem)   -> 0, lSystem has its one row
 //
 // A list that holds rows is cleared first. A value that cannot be read
 // leaves its cell empty and is reported to the host with the failed call's
 // name and the system message; the other cells are still filled. Results: -1
-// for a wrong number of parameters; -2 when the host gives no handle on the
-// list (nothing is done then); else 0, also when parameter 1 holds no list
+// for a wrong number of parameters; -2 when the host refused the row, or
+// gives no handle on the list (nothing is done then); else 0, also when parameter 1 holds no list
 // (nothing is done then). The list is marked as changed once it was touched.
 #include <cstdint>
 #include <cstring>

@@ -16,7 +16,8 @@
 // number of parameters; -2 when the services could not be listed (the failed
 // Windows call is reported to the host with its name and the system message,
 // and the list holds its columns and no rows, never the rows of an earlier
-// listing) or the host gives no handle on the list (nothing is done then);
+// listing), the host refused a row (the listing ends there) or gives no
+// handle on the list (nothing is done then);
 // else 0, also when parameter 1 holds no list (nothing is done then). The
 // list is marked as changed once it was touched. Running out of memory fails
 // the whole message, as it does for every function.
