@@ -350,6 +350,16 @@ TEST_F(ServiceDetailsTest, ADescriptionWhoseResourceIsGoneIsEmptyAndUnreported) 
     }
 }
 
+// A block grown for a larger answer holds zeros where Windows wrote nothing:
+// a description pointing there reads as none, not as what the heap held.
+TEST_F(ServiceDetailsTest, ADescriptionInTheUnwrittenPartOfAGrownBlockIsEmpty) {
+    FakeServiceConfig& spooler = fakewin::serviceConfig(u"Spooler");
+    spooler.claimedDescriptionBytes = 8192;
+    spooler.unwrittenDescriptionOffset = 1024;
+    EXPECT_EQ(rows()[1][9], text(u""));
+    EXPECT_TRUE(takeReports().empty());
+}
+
 // Names compare as the service manager compares them: ordinal, the case
 // folded beyond ASCII, the whole name and nothing but the name.
 TEST_F(ServiceDetailsTest, NamesMatchAsTheServiceManagerMatchesThem) {
