@@ -49,8 +49,8 @@ namespace fakewin {
     KIND(RtlGetVersion, "RtlGetVersion")                                                    \
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
-    KIND(IsWow64Process2, "IsWow64Process2") \
-    KIND(GetProcessTimes, "GetProcessTimes") \
+    KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(GetProcessTimes, "GetProcessTimes")                                                \
     KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")
 
 enum class Call : int {

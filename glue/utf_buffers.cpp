@@ -133,8 +133,8 @@ std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* d
     return convertUtf16<Malformed::Cuts>(units, count, destination, room);
 }
 
-std::int32_t utf16ToUtf32Replacing(const char16_t* units, std::int32_t count,
-                                   char32_t* destination, std::int32_t room) {
+std::int32_t utf16ToUtf32Replacing(const char16_t* units, std::int32_t count, char32_t* destination,
+                                   std::int32_t room) {
     return convertUtf16<Malformed::Replaced>(units, count, destination, room);
 }
 

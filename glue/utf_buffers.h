@@ -26,8 +26,8 @@ std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* d
 // The same, but a lone or reversed surrogate becomes U+FFFD, one for each
 // malformed unit, and the text goes on: for the texts a listing gives whole
 // (a command line, a path), where nothing may be hidden behind such a unit.
-std::int32_t utf16ToUtf32Replacing(const char16_t* units, std::int32_t count,
-                                   char32_t* destination, std::int32_t room);
+std::int32_t utf16ToUtf32Replacing(const char16_t* units, std::int32_t count, char32_t* destination,
+                                   std::int32_t room);
 
 class Utf16Buffer;
 

@@ -174,9 +174,9 @@ enum class Fault {
     GetBoolAnswer,          // GetBool returns `answer` (a host may answer other than 0 or 2)
     AddRowRefused,          // AddRow adds no row and returns -1
     DefineColumnFails,      // DefineColumn defines nothing and returns 0
-    SetTextDropped,         // SetText, SetChars, SetLong store nothing
-    SetCharsDropped,
-    SetLongDropped,
+    SetTextDropped,         // SetText stores nothing
+    SetCharsDropped,        // SetChars stores nothing
+    SetLongDropped,         // SetLong stores nothing
     RowCountAnswer,         // RowCount returns `answer`
 };
 

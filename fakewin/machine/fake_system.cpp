@@ -53,10 +53,9 @@ BOOL fakeIsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeM
 // The letters whose case the fake folds: ASCII, Latin-1 (not the
 // multiplication and division signs), Greek and Cyrillic.
 char16_t upper(char16_t unit) {
-    const bool lowerLetter = (unit >= u'a' && unit <= u'z') ||
-                             (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) ||
-                             (unit >= 0x3B1 && unit <= 0x3C9 && unit != 0x3C2) ||
-                             (unit >= 0x430 && unit <= 0x44F);
+    const bool lowerLetter =
+        (unit >= u'a' && unit <= u'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) ||
+        (unit >= 0x3B1 && unit <= 0x3C9 && unit != 0x3C2) || (unit >= 0x430 && unit <= 0x44F);
     return lowerLetter ? static_cast<char16_t>(unit - 0x20) : unit;
 }
 

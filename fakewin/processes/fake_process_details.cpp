@@ -163,7 +163,8 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
         writeAt<std::uintptr_t>(block, 8,
                                 reinterpret_cast<std::uintptr_t>(block + kCountedStringBytes));
         std::memcpy(block + kCountedStringBytes, details.commandLine.data(), bytes);
-        if (!state.classAnswerUnterminated) writeAt<char16_t>(block, kCountedStringBytes + bytes, 0);
+        if (!state.classAnswerUnterminated)
+            writeAt<char16_t>(block, kCountedStringBytes + bytes, 0);
         return 0;
     }
     if (informationClass != ProcessBasicInformation) return kStatusInvalidInfoClass;

@@ -49,8 +49,7 @@ void CommandLineReader::decideWay() {
         NtQueryInformationProcess(GetCurrentProcess(), kCommandLineClass, nullptr, 0, &needed);
     // Any other answer (a length mismatch, a buffer too small or overflowing,
     // even a refusal) comes from a Windows that has the class.
-    throughClass_ =
-        status != win::kStatusInvalidInfoClass && status != win::kStatusNotImplemented;
+    throughClass_ = status != win::kStatusInvalidInfoClass && status != win::kStatusNotImplemented;
 }
 
 DWORD CommandLineReader::accessNeeded() const {

@@ -112,8 +112,8 @@ ServiceFilter readFilter(const ScriptCall& call) {
     name.GetText(*text);
     name.NoteTextRead();
     const Utf16Buffer units(*text);  // at most 255 characters: no allocation
-    const std::int32_t count = units.count() < 2 * kHostTextCharacters ? units.count()
-                                                                        : 2 * kHostTextCharacters;
+    const std::int32_t count =
+        units.count() < 2 * kHostTextCharacters ? units.count() : 2 * kHostTextCharacters;
     std::memcpy(filter.name, units.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
     filter.units = count;
     filter.matchesNone = text.text.length == kHostTextCharacters;
@@ -134,8 +134,8 @@ enum class RowAdded { Added, Refused, OutOfMemory };
 
 // Reads the service's configuration and adds its row.
 RowAdded addDetailRow(ListHandle& list, ValueHandle& cell, ServiceConfigReader& configs,
-                  WholeTextScratch& scratch, SC_HANDLE manager, const EnumerationPage& page,
-                  const ENUM_SERVICE_STATUS_PROCESSW& entry) {
+                      WholeTextScratch& scratch, SC_HANDLE manager, const EnumerationPage& page,
+                      const ENUM_SERVICE_STATUS_PROCESSW& entry) {
     const char16_t* name = page.name(entry.lpServiceName);
     ServiceConfiguration config;
     if (configs.read(manager, name, config) == ServiceConfigReader::Read::OutOfMemory) {

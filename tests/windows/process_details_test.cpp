@@ -216,8 +216,7 @@ TEST_F(WindowsProcessDetailsTest, TheChildsMemoryAgreesWithGetProcessMemoryInfo)
     };
     expectBetween(integerIn(row, kWorkingSet), before.WorkingSetSize, after.WorkingSetSize,
                   "WorkingSetKB");
-    expectBetween(integerIn(row, kPrivate), before.PagefileUsage, after.PagefileUsage,
-                  "PrivateKB");
+    expectBetween(integerIn(row, kPrivate), before.PagefileUsage, after.PagefileUsage, "PrivateKB");
     // Large enough that bytes / 1000 would fall outside.
     EXPECT_GT(after.WorkingSetSize, SIZE_T{512 * 1024});
 }
@@ -225,7 +224,9 @@ TEST_F(WindowsProcessDetailsTest, TheChildsMemoryAgreesWithGetProcessMemoryInfo)
 // A lone surrogate in a command line hides nothing behind it: it shows as
 // U+FFFD and the arguments after it are there.
 TEST_F(WindowsProcessDetailsTest, ALoneSurrogateInACommandLineHidesNothing) {
-    const ChildWithACommandLine child(L"before\xD800" L"after --more-arguments");
+    const ChildWithACommandLine child(
+        L"before\xD800"
+        L"after --more-arguments");
     ASSERT_TRUE(child.started()) << GetLastError();
     const ListSnapshot listed = list({host.makeInteger(std::int32_t(child.id()))});
     ASSERT_EQ(listed.rows.size(), 1u);

@@ -146,8 +146,7 @@ TEST_F(ListWritingTest, ARowTheHostRefusesEndsEveryListingWithMinusTwo) {
                 host.setFault(refhost::Fault::AddRowRefused, 0,
                               refhost::FaultWhen::onlyCall(*refused));
             }
-            const refhost::CallResult result =
-                host.call(static_cast<std::int32_t>(c.id), params);
+            const refhost::CallResult result = host.call(static_cast<std::int32_t>(c.id), params);
             return std::make_pair(result, host.readListOf(list));
         };
         const auto [clean, all] = listing(std::nullopt);

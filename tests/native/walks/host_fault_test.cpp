@@ -77,11 +77,10 @@ struct FaultSetting {
 
 std::string describe(const FaultSetting& setting) {
     static const char* const names[] = {
-        "NewValueGivesNull",     "NewListGivesNull",  "GetCellGivesNone",
-        "GetListGivesNull",      "AdjustTextAnswer",  "GetTextLength",
-        "ClearListDropsColumns", "ColumnCountAnswer", "GetBoolAnswer",
-        "AddRowRefused",         "DefineColumnFails", "SetTextDropped",
-        "SetCharsDropped",       "SetLongDropped",    "RowCountAnswer"};
+        "NewValueGivesNull", "NewListGivesNull", "GetCellGivesNone",      "GetListGivesNull",
+        "AdjustTextAnswer",  "GetTextLength",    "ClearListDropsColumns", "ColumnCountAnswer",
+        "GetBoolAnswer",     "AddRowRefused",    "DefineColumnFails",     "SetTextDropped",
+        "SetCharsDropped",   "SetLongDropped",   "RowCountAnswer"};
     std::string text = names[static_cast<int>(setting.fault)];
     if (setting.answer != 0) text += " " + std::to_string(setting.answer);
     if (setting.when.callCount == -1) {
@@ -100,10 +99,10 @@ struct FaultyRun {
     std::map<std::string, std::int64_t> serviceCalls;  // calls of the services faults strike
 };
 
-constexpr const char* kStruckServices[] = {
-    "NewValue",    "NewList", "GetCell",  "GetList", "AdjustText", "GetText",  "ClearList",
-    "ColumnCount", "GetBool", "AddRow", "DefineColumn", "SetText", "SetChars", "SetLong",
-    "RowCount"};
+constexpr const char* kStruckServices[] = {"NewValue",   "NewList", "GetCell",      "GetList",
+                                           "AdjustText", "GetText", "ClearList",    "ColumnCount",
+                                           "GetBool",    "AddRow",  "DefineColumn", "SetText",
+                                           "SetChars",   "SetLong", "RowCount"};
 
 // The service each fault strikes, for counting its calls.
 const char* serviceOf(Fault fault) {
@@ -383,14 +382,14 @@ void expectRowsEndAtTheRefusedOne(const MessageCase& c, const FaultyRun& faulty,
         EXPECT_EQ(out.result, Cell{std::int32_t{-2}});
         EXPECT_TRUE(out.marked);
         EXPECT_EQ(out.list.columns, clean.list.columns);
-        EXPECT_TRUE(std::equal(out.list.rows.begin(), out.list.rows.end(), clean.list.rows.begin()));
+        EXPECT_TRUE(
+            std::equal(out.list.rows.begin(), out.list.rows.end(), clean.list.rows.begin()));
         return;
     }
     const std::size_t width = clean.list.columns.size();
     EXPECT_TRUE(isSubsequence(withoutLists(widened(out.list.rows, width)),
                               withoutLists(widened(clean.list.rows, width))));
 }
-
 
 // The rows of a list, or of the list a cell holds; null for a cell with none.
 const std::vector<std::vector<Cell>>* rowsOf(const Cell& cell) {
@@ -419,8 +418,8 @@ void expectOnlyColumnsMissing(const FaultyRun& faulty, const Outcome& clean) {
 // RowCount answering 0 for a list with rows: the host says there is nothing
 // to clear, so the rows it had stay before the new ones; any other answer
 // clears, as the true count does.
-void expectRowsAsCounted(const MessageCase& c, const FaultSetting& setting,
-                         const FaultyRun& faulty, const Outcome& clean) {
+void expectRowsAsCounted(const MessageCase& c, const FaultSetting& setting, const FaultyRun& faulty,
+                         const Outcome& clean) {
     const Outcome& out = faulty.outcome;
     if (setting.answer != 0 || c.original().rows.empty()) {
         EXPECT_TRUE(out == clean) << describe(out);
@@ -484,13 +483,12 @@ TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {
     const Outcome& clean = cleanRun.outcome;
     ASSERT_FALSE(HasFailure());
 
-    const Fault faults[] = {Fault::NewValueGivesNull,     Fault::NewListGivesNull,
-                            Fault::GetCellGivesNone,      Fault::GetListGivesNull,
-                            Fault::AdjustTextAnswer,      Fault::GetTextLength,
-                            Fault::ClearListDropsColumns, Fault::ColumnCountAnswer,
-                            Fault::AddRowRefused,         Fault::DefineColumnFails,
-                            Fault::SetTextDropped,        Fault::SetCharsDropped,
-                            Fault::SetLongDropped,        Fault::RowCountAnswer};
+    const Fault faults[] = {
+        Fault::NewValueGivesNull,     Fault::NewListGivesNull,  Fault::GetCellGivesNone,
+        Fault::GetListGivesNull,      Fault::AdjustTextAnswer,  Fault::GetTextLength,
+        Fault::ClearListDropsColumns, Fault::ColumnCountAnswer, Fault::AddRowRefused,
+        Fault::DefineColumnFails,     Fault::SetTextDropped,    Fault::SetCharsDropped,
+        Fault::SetLongDropped,        Fault::RowCountAnswer};
     int cases = 0;
     for (const Fault fault : faults) {
         // How often the message calls the service the fault strikes.

@@ -84,7 +84,7 @@ TEST_F(SystemInfoTest, EveryColumnOfADescribedMachine) {
     facts().totalPhysicalBytes = ULONGLONG{32} << 30;
     facts().availablePhysicalBytes =
         (ULONGLONG{21} << 30) + (ULONGLONG{1} << 19);  // half an MB dropped
-    facts().systemTime = fileTimeOf(1'797'631'200);  // 2026-12-18T22:00:00Z
+    facts().systemTime = fileTimeOf(1'797'631'200);    // 2026-12-18T22:00:00Z
     // a day, 1 h 2 min 3.999 s before
     facts().bootTime = facts().systemTime - (ULONGLONG{86'400'000} + 3'723'999) * 10'000;
     const Row expected = {text(U"BUILD-07"),
@@ -227,8 +227,9 @@ TEST_F(SystemInfoTest, ABootTimeThatCannotBeReadLeavesBothCellsEmpty) {
     EXPECT_EQ(listed[8], Cell{});
     EXPECT_EQ(listed[9], Cell{});
     EXPECT_EQ(listed[7], number(9216));
-    EXPECT_EQ(takeReports(), (std::vector<std::string>{
-                                 "5 NtQuerySystemInformation (time of day)/ Access is denied.\r\n"}));
+    EXPECT_EQ(takeReports(),
+              (std::vector<std::string>{
+                  "5 NtQuerySystemInformation (time of day)/ Access is denied.\r\n"}));
 }
 
 // What cannot be read stays empty and is reported; the rest is filled.

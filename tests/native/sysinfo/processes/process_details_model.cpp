@@ -94,7 +94,9 @@ private:
         const bool created = details.creationTime != 0;
         return {integer(std::int32_t(process.id)),
                 integer(std::int32_t(process.parentId)),
-                named ? Cell{toUtf32(process.exeFile)} : process.id == 0 ? idleName : Cell{},
+                named             ? Cell{toUtf32(process.exeFile)}
+                : process.id == 0 ? idleName
+                                  : Cell{},
                 Cell{},
                 Cell{},
                 Cell{},

@@ -83,8 +83,11 @@ void describeMachine() {
 // Windows names the idle process nowhere in its answer; it gets the name Tool
 // Help gives it.
 Row idleRow() {
-    return {number(0), number(0), text(U"[System Process]"), kEmpty,    kEmpty,    kEmpty,    number(0), number(2),
-            number(0), number(0), number(0), number(0), number(0), number(0), kEmpty};
+    Row row = {number(0), number(0), kEmpty,    kEmpty,    kEmpty,
+               kEmpty,    number(0), number(2), number(0), number(0),
+               number(0), number(0), number(0), number(0), kEmpty};
+    row[kName] = text(U"[System Process]");
+    return row;
 }
 Row systemRow() {
     return {number(4), number(0), text(U"System"), kEmpty,       kEmpty,
@@ -579,14 +582,20 @@ TEST_F(ProcessDetailsTest, WhatAProcessDoesNotHaveLeavesItsCellsEmptyUnreported)
         std::vector<ProcessDetailsColumn> empty;
     };
     const Case cases[] = {
-        {"no process parameters", true,
-         [](auto& d) { d.queryStatus = static_cast<NTSTATUS>(0xC0000225); }, {kCommandLine}},
+        {"no process parameters",
+         true,
+         [](auto& d) { d.queryStatus = static_cast<NTSTATUS>(0xC0000225); },
+         {kCommandLine}},
         {"no image file", false, [](auto& d) { d.imagePathError = ERROR_GEN_FAILURE; }, {kPath}},
         {"a bare name for a path", true, [](auto& d) { d.imagePath = u"Registry"; }, {kPath}},
-        {"a command line at an address the process lacks", false,
-         [](auto& d) { d.commandLineAddress = 0x10; }, {kCommandLine}},
+        {"a command line at an address the process lacks",
+         false,
+         [](auto& d) { d.commandLineAddress = 0x10; },
+         {kCommandLine}},
         // A read that succeeds with fewer bytes than asked is no command line.
-        {"memory reads that stop short", false, [](auto& d) { d.shortReads = true; },
+        {"memory reads that stop short",
+         false,
+         [](auto& d) { d.shortReads = true; },
          {kCommandLine}},
     };
     for (const Case& c : cases) {
@@ -668,7 +677,9 @@ TEST_F(ProcessDetailsTest, AHandleWhoseTimesCannotBeReadFillsNoCell) {
 // A malformed unit hides nothing behind it: each shows as U+FFFD.
 TEST_F(ProcessDetailsTest, MalformedUtf16ShowsAsReplacementCharacters) {
     fakewin::findProcess(kWorkerPid)->exeFile = u"w\xDC00.exe";
-    detailsOf(kWorkerPid).commandLine = u"before\xD800" u"after --more-arguments \xDC00\xD800";
+    detailsOf(kWorkerPid).commandLine =
+        u"before\xD800"
+        u"after --more-arguments \xDC00\xD800";
     detailsOf(kWorkerPid).imagePath = u"C:\\\xD800\\w.exe";
     const Row row = rowsListed()[3];
     EXPECT_EQ(row[kName], text(U"w\uFFFD.exe"));

@@ -336,9 +336,9 @@ TEST_F(ServiceDetailsTest, AFailingCallOfOneServiceEmptiesItsCellsAndIsReportedU
 // A description whose resource is gone (common once an uninstall left the
 // service behind) is no description: empty, and nothing failed.
 TEST_F(ServiceDetailsTest, ADescriptionWhoseResourceIsGoneIsEmptyAndUnreported) {
-    for (const DWORD error : {ERROR_MUI_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND,
-                              ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND,
-                              ERROR_MR_MID_NOT_FOUND, ERROR_NOT_FOUND}) {
+    for (const DWORD error :
+         {ERROR_MUI_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND, ERROR_RESOURCE_TYPE_NOT_FOUND,
+          ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_MR_MID_NOT_FOUND, ERROR_NOT_FOUND}) {
         SCOPED_TRACE(error);
         describeMachine(machine_);
         fakewin::serviceConfig(u"Spooler").descriptionError = error;
@@ -371,10 +371,10 @@ TEST_F(ServiceDetailsTest, NamesMatchAsTheServiceManagerMatchesThem) {
         std::u32string name;
         int row;  // -1: none
     } cases[] = {
-        {U"CAF\u00c9SVC", 0},        // folded beyond ASCII
-        {U"FUZZ", 2},                // the last letter folds too
-        {U"SpoolerX", -1},           // longer than the name it starts with
-        {U"Spoole", -1},             // shorter
+        {U"CAF\u00c9SVC", 0},  // folded beyond ASCII
+        {U"FUZZ", 2},          // the last letter folds too
+        {U"SpoolerX", -1},     // longer than the name it starts with
+        {U"Spoole", -1},       // shorter
         {U"Spooler" + std::u32string(1, U'\0') + U"junk", -1},  // U+0000 inside
         {std::u32string(1, U'\0'), -1},
     };
