@@ -2,18 +2,13 @@
 
 #include <cstring>
 
+#include "sysinfo/decimal_format.h"
+
 namespace ludra {
 namespace {
 
 std::int32_t appendDecimal(std::uint64_t value, char16_t* at) {
-    char16_t digits[20];
-    std::int32_t count = 0;
-    do {
-        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (std::int32_t i = 0; i < count; ++i) at[i] = digits[count - 1 - i];
-    return count;
+    return static_cast<std::int32_t>(formatDecimalUnsigned(value, at));
 }
 
 // An authority of 2^32 or more is written in hexadecimal, as Windows does.
