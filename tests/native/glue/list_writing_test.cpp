@@ -121,7 +121,8 @@ TEST_F(ListWritingTest, AWholeTextIsCutAt32767CharactersInsideItsScratch) {
 
 // The host refusing a row (AddRow answering -1) ends every listing there:
 // -2, the list marked, the rows before the refused one as they were, none
-// after it. Before, the row was dropped and the listing answered 0.
+// after it: a listing that went on would hand over rows with one missing
+// between them.
 TEST_F(ListWritingTest, ARowTheHostRefusesEndsEveryListingWithMinusTwo) {
     struct Case {
         const char* name;
