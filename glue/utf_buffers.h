@@ -3,10 +3,9 @@
 // points inside itself and uses the heap only beyond that, so ordinary texts
 // convert without allocating. The conversions themselves never fail: a
 // malformed surrogate cuts the text before it (or, where asked, becomes
-// U+FFFD), and a code point above
-// U+10FFFF becomes the single unit 0x0001. Only a heap block can be missing:
-// the buffer then says so (failed()) and holds what fitted before, never
-// more; nothing throws.
+// U+FFFD), and a code point above U+10FFFF becomes the single unit 0x0001.
+// Only a heap block can be missing: the buffer then says so (failed()) and
+// holds what fitted before, never more; nothing throws.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// Decimal text of a number, for the version function and a SID's text: the library's
-// own, so that it reads the same on every platform whatever the C runtime's
-// routines do.
+// Decimal text of a number, for the version function and a SID's text: the
+// library's own, so that it reads the same on every platform whatever the C
+// runtime's routines do.
 #pragma once
 
 #include <cstddef>

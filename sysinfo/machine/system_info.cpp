@@ -29,8 +29,9 @@
 // leaves its cell empty and is reported to the host with the failed call's
 // name and the system message; the other cells are still filled. Results: -1
 // for a wrong number of parameters; -2 when the host refused the row, or
-// gives no handle on the list (nothing is done then); else 0, also when parameter 1 holds no list
-// (nothing is done then). The list is marked as changed once it was touched.
+// gives no handle on the list (nothing is done then); else 0, also when
+// parameter 1 holds no list (nothing is done then). The list is marked as
+// changed once it was touched.
 #include <cstdint>
 #include <cstring>
 #include <optional>

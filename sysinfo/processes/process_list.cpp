@@ -22,8 +22,8 @@
 // Results: -1 without parameters, -2 when the process snapshot cannot be
 // taken or read (the list then has its columns and no rows), the host refused
 // a row (the listing ends there) or gives no handle on the list (nothing is
-// done then), else 0 (also when the first
-// parameter holds no list; nothing is done then). Every Windows failure on
+// done then), else 0 (also when the first parameter holds no list; nothing is
+// done then). Every Windows failure on
 // the way is reported to the host with the failing call's name and the
 // system message, and the listing goes on. The list is marked as changed
 // once it was touched, whatever happened after.
