@@ -83,6 +83,11 @@ inline const Rows kFunctionRows = {
      "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
      "version and build, architecture, processor count, memory, boot time and uptime",
      "26", "0", "0", "<list 1 x 4>"},
+    {"1010",
+     "$controlservice:$controlservice(string serviceName, string action, [integer waitMs]) "
+     "Starts, stops, pauses, continues or restarts a service and waits for the state; returns "
+     "the state reached (1 stopped ... 7 paused) or a negative status",
+     "26", "0", "0", "<list 3 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -100,6 +105,11 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
+    {{"String: The name of the service (not its display name)", "21", "0", "0"},
+     {"String: The action: start, stop, pause, continue or restart", "21", "0", "0"},
+     {"Integer: Optional, the most milliseconds to wait for the state (20000 if absent, 0 no "
+      "wait, at most 120000)",
+      "26", "0", "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts
