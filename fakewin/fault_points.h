@@ -49,7 +49,10 @@ namespace fakewin {
     KIND(RtlGetVersion, "RtlGetVersion")                                                    \
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
-    KIND(IsWow64Process2, "IsWow64Process2")
+    KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(GetProcessTimes, "GetProcessTimes")                                                \
+    KIND(TerminateProcess, "TerminateProcess")                                              \
+    KIND(WaitForSingleObject, "WaitForSingleObject")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

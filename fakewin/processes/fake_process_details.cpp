@@ -145,6 +145,14 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
         id = opened->processId;
     }
     const FakeProcessDetails& details = detailsOf(id);
+    if (wanted == ludra::win::kProcessBreakOnTermination) {
+        if (!state.knowsBreakOnTerminationClass) return kStatusInvalidInfoClass;
+        if (details.queryStatus != 0) return details.queryStatus;
+        if (returnLength != nullptr) *returnLength = sizeof(ULONG);
+        if (information == nullptr || length != sizeof(ULONG)) return kStatusInfoLengthMismatch;
+        writeAt<ULONG>(static_cast<unsigned char*>(information), 0, details.critical ? 1 : 0);
+        return 0;
+    }
     if (wanted == ludra::win::kProcessCommandLineInformation) {
         if (!state.knowsCommandLineClass) return kStatusInvalidInfoClass;
         if (details.queryStatus != 0) return details.queryStatus;
@@ -328,13 +336,15 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         return FALSE;
     }
     constexpr DWORD kStillActive = 259;
-    *exitCode = fakewin::detailsOf(opened->processId).ended ? 0 : kStillActive;
+    const fakewin::FakeProcessDetails& details = fakewin::detailsOf(opened->processId);
+    *exitCode = details.ended ? details.exitCode : kStillActive;
     return TRUE;
 }
 
 BOOL GetProcessTimes(HANDLE process, FILETIME* creationTime, FILETIME* exitTime,
                      FILETIME* kernelTime, FILETIME* userTime) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    if (fakewin::failsWithLastError(fakewin::Call::GetProcessTimes)) return FALSE;
     const fakewin::OpenedProcess* opened = fakewin::queryableProcess(process);
     if (opened == nullptr) return FALSE;
     if (creationTime == nullptr || exitTime == nullptr || kernelTime == nullptr ||

@@ -3,7 +3,7 @@
 // process answer of NtQuerySystemInformation, and through a process handle
 // its image path, whether it has ended (GetExitCodeProcess), its basic
 // information and memory (the PEB, its process parameters and the command
-// line they point to), the command line class, its times (GetProcessTimes,
+// line they point to), the command line class, whether it is critical, its times (GetProcessTimes,
 // read when asked: a test that gives the id to another process meanwhile
 // changes the creation time), and its token's user with the account names of
 // the SIDs.
@@ -49,11 +49,18 @@ struct FakeProcessDetails {
     std::u16string imagePath;
     DWORD imagePathError = 0;
 
-    // Ended since the system answer: GetExitCodeProcess gives exit code 0
+    // Ended since the system answer: GetExitCodeProcess gives exitCode
     // instead of STILL_ACTIVE, and GetProcessTimes the exit time (exitTime,
-    // or the creation time when none is described).
+    // or the creation time when none is described). A process ended through
+    // the fake (fake_process_end.h) gets both.
     bool ended = false;
     std::int64_t exitTime = 0;
+    DWORD exitCode = 0;
+
+    // What NtQueryInformationProcess(ProcessBreakOnTermination) tells: a
+    // critical process, whose end stops Windows (queryStatus, when not 0,
+    // is answered instead).
+    bool critical = false;
 
     // The command line, given by the command line class or read through the
     // PEB. queryStatus, when not 0, is what NtQueryInformationProcess
@@ -89,6 +96,9 @@ struct ProcessDetailsState {
     std::vector<FakeAccount> accounts = {{kLocalSystemSid, u"NT AUTHORITY", u"SYSTEM"}};
     // Windows 8.1 and later know the command line class; Wine 8 does not.
     bool knowsCommandLineClass = false;
+    // Windows knows ProcessBreakOnTermination; Wine 8 answers
+    // STATUS_INVALID_INFO_CLASS for it, for every process.
+    bool knowsBreakOnTerminationClass = true;
 
     // The system answer needs answerPadding bytes beyond its entries, and
     // after each answer "too small" paddingGrowth more: processes starting
