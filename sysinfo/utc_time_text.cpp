@@ -101,7 +101,7 @@ bool parseUtcTime(const char16_t* units, std::int32_t count, std::int64_t& fileT
     constexpr struct {
         int at;
         char16_t unit;
-    } kSeparators[] = {{4, u'-'}, {7, u'-'}, {10, u'T'}, {13, u':'},
+    } kSeparators[] = {{4, u'-'},  {7, u'-'},  {10, u'T'}, {13, u':'},
                        {16, u':'}, {19, u'.'}, {23, u'Z'}};
     for (const auto& separator : kSeparators) {
         if (units[separator.at] != separator.unit) return false;
@@ -119,7 +119,8 @@ bool parseUtcTime(const char16_t* units, std::int32_t count, std::int64_t& fileT
         return false;
     }
     const std::int64_t days = daysFromCivil(year, month, day) + kDaysFrom1601To1970;
-    const std::int64_t ofDay = ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + millisecond;
+    const std::int64_t ofDay =
+        ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + millisecond;
     fileTime = (days * kMillisecondsPerDay + ofDay) * kTicksPerMillisecond;
     return true;
 }

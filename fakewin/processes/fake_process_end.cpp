@@ -71,7 +71,7 @@ DWORD waitFor(HANDLE handle, DWORD milliseconds) {
     }
     const DWORD id = opened->processId;
     return advanceClockUntil(milliseconds, [id] { return detailsOf(id).ended; }) ? WAIT_OBJECT_0
-                                                                                  : WAIT_TIMEOUT;
+                                                                                 : WAIT_TIMEOUT;
 }
 
 }  // namespace
@@ -101,8 +101,7 @@ DWORD GetCurrentProcessId() {
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    return fakewin::failingOnNoMemory(FALSE,
-                                      [&] { return fakewin::terminate(process, exitCode); });
+    return fakewin::failingOnNoMemory(FALSE, [&] { return fakewin::terminate(process, exitCode); });
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {

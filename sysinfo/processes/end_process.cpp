@@ -236,9 +236,17 @@ Criticality criticalityOf(HANDLE process) {
     return breakOnTermination != 0 ? Criticality::Critical : Criticality::NotCritical;
 }
 
-// Opens the process and checks that it is the one meant and may be ended.
-// A process that is gone, or whose id has gone to another, keeps no handle:
-// the root is then "no such process", any other member ended by itself.
+// Closes the handle of a process that is not to be ended; gives `step`.
+Step passOver(Target& target, Step step) {
+    CloseHandle(target.handle);
+    target.handle = nullptr;
+    return step;
+}
+
+// Opens the process and checks that it is the one meant, still running, and
+// may be ended. A process that is gone, or has ended, or whose id has gone
+// to another, keeps no handle: the root is then "no such process", any
+// other member ended by itself.
 Step openAndCheck(Target& target, bool isRoot) {
     const Step gone = isRoot ? answer(kNoSuchProcess) : kGoOn;
     const HANDLE process = OpenProcess(kEndAccess, FALSE, target.processId);
@@ -249,11 +257,12 @@ Step openAndCheck(Target& target, bool isRoot) {
     target.handle = process;
     const Match match = matchOf(target, process);
     if (match == Match::Failed) return answer(reportedStatus(u"GetProcessTimes"));
-    if (match == Match::Another) {
-        CloseHandle(process);
-        target.handle = nullptr;
-        return gone;
-    }
+    if (match == Match::Another) return passOver(target, gone);
+    // A process that has ended can still be opened while a handle on it is
+    // open anywhere (and Wine then lets it be ended once more).
+    const DWORD running = WaitForSingleObject(process, 0);
+    if (running == WAIT_FAILED) return answer(reportedStatus(u"WaitForSingleObject"));
+    if (running != WAIT_TIMEOUT) return passOver(target, gone);
     // Rather end nothing than a process that may take Windows down.
     if (criticalityOf(process) != Criticality::NotCritical) return answer(kRefusedByLibrary);
     return kGoOn;

@@ -22,6 +22,7 @@
 #include "tests/windows/crowd/sleepers.h"
 #include "tests/windows/crowd/wmic_processes.h"
 #include "tests/windows/dll_fixture.h"
+#include "tests/windows/iso_utc.h"
 
 namespace ludra::testing {
 namespace {
@@ -61,16 +62,6 @@ std::wstring ownUserName() {
     }
     CloseHandle(token);
     return name;
-}
-
-// A FILETIME as the library writes creation times, by Windows' own conversion.
-std::wstring isoUtc(const FILETIME& time) {
-    SYSTEMTIME utc;
-    if (!FileTimeToSystemTime(&time, &utc)) return L"?";
-    wchar_t formatted[32];
-    swprintf(formatted, 32, L"%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", utc.wYear, utc.wMonth, utc.wDay,
-             utc.wHour, utc.wMinute, utc.wSecond, utc.wMilliseconds);
-    return formatted;
 }
 
 // A sleeper started with a command line of the test's own: its first word

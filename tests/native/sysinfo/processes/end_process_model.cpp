@@ -29,6 +29,10 @@ public:
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (failing(Call::OpenProcess)) return result(reportedStatus(u"OpenProcess"));
             if (failing(Call::GetProcessTimes)) return result(reportedStatus(u"GetProcessTimes"));
+            // Whether it still runs.
+            if (failing(Call::WaitForSingleObject)) {
+                return result(reportedStatus(u"WaitForSingleObject"));
+            }
             if (failing(Call::NtQueryInformationProcess)) {
                 report(u"NtQueryInformationProcess");
                 return result(-10);  // its criticality unknown: refused

@@ -30,8 +30,7 @@ inline constexpr std::int64_t kRootCreation = 134421022141234567;
 
 // The tree from the root down, generation by generation, in the order the
 // machine lists the processes; ended from the last to the first.
-inline const std::vector<DWORD> kTreeOrder = {kRootPid, kChildPid, kSecondChildPid,
-                                              kGrandchildPid};
+inline const std::vector<DWORD> kTreeOrder = {kRootPid, kChildPid, kSecondChildPid, kGrandchildPid};
 
 // The idle process, System, the host (the library's own process) and the
 // tree above, every process ending at once when terminated; a Windows that

@@ -169,9 +169,9 @@ TEST_F(EndProcessTest, ACreationTimeEndsOnlyTheProcessCreatedInThatMillisecond) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.created) + (c.wholeTree ? ", tree" : ""));
         describeTreeMachine();
-        EXPECT_EQ(end({Cell{std::int32_t(kRootPid)}, Cell{c.wholeTree},
-                       refhost::textCell(c.created)}),
-                  c.status);
+        EXPECT_EQ(
+            end({Cell{std::int32_t(kRootPid)}, Cell{c.wholeTree}, refhost::textCell(c.created)}),
+            c.status);
         EXPECT_EQ(runs(kRootPid), c.status < 0);
         if (c.status < 0) {
             EXPECT_TRUE(terminated().empty());
@@ -276,16 +276,23 @@ TEST_F(EndProcessTest, RefusesWhatWouldTakeWindowsOrTheHostDownAndEndsNothing) {
         {"the host's own process", [] {}, kEndHostPid, false, {}},
         {"a critical process", [] { detailsOf(kRootPid).critical = true; }, kRootPid, false, {}},
         {"one whose criticality Windows will not tell",
-         [] { detailsOf(kRootPid).queryStatus = win::kStatusAccessDenied; }, kRootPid, false,
+         [] { detailsOf(kRootPid).queryStatus = win::kStatusAccessDenied; },
+         kRootPid,
+         false,
          {"5 NtQueryInformationProcess/ Access is denied.\r\n"}},
         {"a tree with a critical process in it",
-         [] { detailsOf(kGrandchildPid).critical = true; }, kRootPid, true, {}},
+         [] { detailsOf(kGrandchildPid).critical = true; },
+         kRootPid,
+         true,
+         {}},
         {"a tree the host belongs to",
          [] {
              fakewin::findProcess(kEndHostPid)->parentId = kGrandchildPid;
              detailsOf(kEndHostPid).creationTime = kRootCreation + 3 * 10'000'000;
          },
-         kRootPid, true, {}},
+         kRootPid,
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,10 +393,16 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
     const std::string denied = "Access is denied.\r\n";
     const Case cases[] = {
         {"no process of that id", [] {}, {Cell{std::int32_t{6000}}}, kNoSuchProcess, {}, {}},
-        {"no process of that id, for a tree", [] {}, {Cell{std::int32_t{6000}}, tree},
-         kNoSuchProcess, {}, {}},
+        {"no process of that id, for a tree",
+         [] {},
+         {Cell{std::int32_t{6000}}, tree},
+         kNoSuchProcess,
+         {},
+         {}},
         {"another user's process",
-         [] { fakewin::findProcess(kRootPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION; },
+         [] {
+             fakewin::findProcess(kRootPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION;
+         },
          {root},
          kAccessDenied,
          {},
@@ -400,17 +413,44 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
          kAccessDenied,
          {},
          {"5 OpenProcess/ " + denied}},
-        {"the system answer", fail(Call::NtQuerySystemInformation, ERROR_INVALID_HANDLE),
-         {root, tree}, kWindowsError, {}, {"6 NtQuerySystemInformation/ The handle is invalid.\r\n"}},
-        {"its times", fail(Call::GetProcessTimes, ERROR_INVALID_HANDLE), {root, Cell{false}, created},
-         kWindowsError, {}, {"6 GetProcessTimes/ The handle is invalid.\r\n"}},
-        {"its end, refused while it runs on", fail(Call::TerminateProcess, ERROR_ACCESS_DENIED),
-         {root}, kAccessDenied, {}, {"5 TerminateProcess/ " + denied}},
-        {"the second end of a tree", fail(Call::TerminateProcess, ERROR_INVALID_HANDLE, 2),
-         {root, tree}, kWindowsError, {kGrandchildPid},
+        {"the system answer",
+         fail(Call::NtQuerySystemInformation, ERROR_INVALID_HANDLE),
+         {root, tree},
+         kWindowsError,
+         {},
+         {"6 NtQuerySystemInformation/ The handle is invalid.\r\n"}},
+        {"its times",
+         fail(Call::GetProcessTimes, ERROR_INVALID_HANDLE),
+         {root, Cell{false}, created},
+         kWindowsError,
+         {},
+         {"6 GetProcessTimes/ The handle is invalid.\r\n"}},
+        {"its end, refused while it runs on",
+         fail(Call::TerminateProcess, ERROR_ACCESS_DENIED),
+         {root},
+         kAccessDenied,
+         {},
+         {"5 TerminateProcess/ " + denied}},
+        {"the second end of a tree",
+         fail(Call::TerminateProcess, ERROR_INVALID_HANDLE, 2),
+         {root, tree},
+         kWindowsError,
+         {kGrandchildPid},
          {"6 TerminateProcess/ The handle is invalid.\r\n"}},
-        {"a wait, after the end", fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 1),
-         {root, tree}, 4, kLeavesFirst, {"6 WaitForSingleObject/ The handle is invalid.\r\n"}},
+        {"whether it still runs",
+         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 1),
+         {root, tree},
+         kWindowsError,
+         {},
+         {"6 WaitForSingleObject/ The handle is invalid.\r\n"}},
+        // Four waits of no time tell that the four still run; the fifth waits
+        // for the end of the leaf.
+        {"a wait, after the end",
+         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 5),
+         {root, tree},
+         4,
+         kLeavesFirst,
+         {"6 WaitForSingleObject/ The handle is invalid.\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,8 +458,8 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
         c.describe();
         EXPECT_EQ(end(c.arguments), c.status);
         for (const DWORD id : kTreeOrder) {
-            const bool ended = std::find(c.terminated.begin(), c.terminated.end(), id) !=
-                               c.terminated.end();
+            const bool ended =
+                std::find(c.terminated.begin(), c.terminated.end(), id) != c.terminated.end();
             EXPECT_EQ(runs(id), !ended) << id;
         }
         EXPECT_EQ(takeReports(), c.reports);
@@ -434,7 +474,8 @@ TEST_F(EndProcessTest, RunningOutOfMemoryEndsNothing) {
         SCOPED_TRACE(::testing::Message() << "allocation " << n);
         describeTreeMachine();
         host.resetChain();
-        host.setUpCall(kEndProcess, {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
+        host.setUpCall(kEndProcess,
+                       {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
         std::int64_t reply = 0;
         bool failed = false;
         {
