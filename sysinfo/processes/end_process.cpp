@@ -7,29 +7,30 @@
 // belongs to a parent only when created no earlier than it), ended leaves
 // first. With `creationTime` given, in the form $getprocessdetails gives it
 // (2026-12-18T21:16:54.123Z), the process is ended only if it is the one
-// created at that millisecond: otherwise the id has gone to another process
+// created in that millisecond: otherwise the id has gone to another process
 // meanwhile, and nothing is ended.
 //
-//   $endprocess(4242)                                    1
-//   $endprocess(4242, kTrue)                             3: it and two descendants
+//   $endprocess(4242)                                      1
+//   $endprocess(4242, kTrue)                               3: it and two it started
 //   $endprocess(4242, kFalse, "2026-12-18T21:16:54.123Z")  1, or -7 for another process
 //
 // Results: the number of processes ended (1 or more); else nothing was
-// ended (but see the last case):
+// ended (but see below):
 //   -1  a wrong number of parameters
 //   -6  an id below 0, a creation time that does not parse
-//   -7  no process has the id (or it was created at another time); for a
-//       tree, also when every process of it ended by itself meanwhile
+//   -7  no process has the id (or it was created at another time); also
+//       when it (every process of the tree) ended by itself meanwhile
+//   -9  Windows denied the access (reported with the system message)
 //   -10 refused: the idle process (0), System (4), the host's own process,
 //       a critical process (one whose end stops Windows), one whose
 //       criticality Windows will not tell (reported); for a tree, when any
 //       process in it is refused
-//   -9  Windows denied the access (reported with the system message)
 //   -12 any other failure of Windows (reported)
-// Every process is opened and checked before the first is ended, so -9 and
-// -12 of the checks end nothing either. Should Windows then fail to end a
-// process of a tree, the call stops there with -9 or -12 (reported), and
-// the processes ended before it stay ended.
+// Every process is opened and checked (the one meant, still running, not
+// refused) before the first is ended, so -9 and -12 of the checks end
+// nothing either. Should Windows then fail to end a process of a tree, the
+// call stops there with -9 or -12 (reported), and the processes ended
+// before it stay ended.
 //
 // Only the access ending and waiting need is asked for, and no privilege is
 // enabled: a process of another user or a protected one gives -9. A process
