@@ -3,10 +3,10 @@
 // process answer of NtQuerySystemInformation, and through a process handle
 // its image path, whether it has ended (GetExitCodeProcess), its basic
 // information and memory (the PEB, its process parameters and the command
-// line they point to), the command line class, whether it is critical, its times (GetProcessTimes,
-// read when asked: a test that gives the id to another process meanwhile
-// changes the creation time), and its token's user with the account names of
-// the SIDs.
+// line they point to), the command line class, whether it is critical, its
+// times (GetProcessTimes, read when asked: a test that gives the id to
+// another process meanwhile changes the creation time), and its token's user
+// with the account names of the SIDs.
 //
 // The processes themselves are Machine::processes, in that order; their id,
 // parent, image name (exeFile) and thread count come from there, the rest
