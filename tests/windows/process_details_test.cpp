@@ -78,13 +78,8 @@ public:
         std::wstring first = L"C:\\Some Folder\\caf\u00e9 \u65e5\u672c \U0001F600";
         while (first.size() < 300) first += L" and more words";
         commandLine = L"\"" + first + L"\" \"" + name + L"\" 60000";
-        std::wstring mutableLine = commandLine;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
         imagePath = testing::Sleepers::imagePath();
-        started_ = CreateProcessW(imagePath.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
-                                  DETACHED_PROCESS, nullptr, nullptr, &startup, &child_) &&
+        started_ = startDetached(imagePath.c_str(), commandLine, 0, child_) &&
                    WaitForSingleObject(semaphore_, 30000) == WAIT_OBJECT_0;
     }
     ~ChildWithACommandLine() {

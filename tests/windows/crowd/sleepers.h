@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/detached_process.h"
+
 namespace ludra::testing {
 
 class Sleepers {
@@ -52,17 +54,8 @@ public:
         std::wstring commandLine = L"\"" + imagePath() + L"\" " +
                                    std::wstring(semaphoreName_.begin(), semaphoreName_.end()) +
                                    L" " + std::to_wstring(mostMilliseconds);
-        // No standard handles: the sleepers must not hold the test's output
-        // open for whoever reads it to its end. No console either, which
-        // under Wine would be one more process (conhost.exe) each.
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION child{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                            nullptr, nullptr, &startup, &child)) {
-            return 0;
-        }
+        if (!startDetached(nullptr, commandLine, 0, child)) return 0;
         if (job_ != nullptr) AssignProcessToJobObject(job_, child.hProcess);
         CloseHandle(child.hThread);
         children_.push_back({child.hProcess, child.dwProcessId});

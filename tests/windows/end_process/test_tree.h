@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/detached_process.h"
+
 namespace ludra::testing {
 
 class TestTree {
@@ -35,16 +37,9 @@ public:
 
         std::wstring commandLine =
             L"\"" + imagePath() + L"\" " + name + L" " + std::to_wstring(generations) + L" 60000";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION root{};
         // Suspended until it is in the job, so that its children are too.
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                            DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                            &root)) {
-            return;
-        }
+        if (!startDetached(nullptr, commandLine, CREATE_SUSPENDED, root)) return;
         AssignProcessToJobObject(job_, root.hProcess);
         ResumeThread(root.hThread);
         CloseHandle(root.hThread);

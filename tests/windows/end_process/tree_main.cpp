@@ -16,10 +16,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/windows/detached_process.h"
+
 namespace {
 
-// Starts this program again for one generation fewer, without standard
-// handles or a console (the test's output must not be held open by it).
+// Starts this program again for one generation fewer.
 bool startChild(const char* semaphore, long generations, long most) {
     wchar_t exe[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
@@ -27,14 +28,8 @@ bool startChild(const char* semaphore, long generations, long most) {
     std::wstring commandLine = L"\"" + std::wstring(exe, length) + L"\" ";
     for (const char* at = semaphore; *at != 0; ++at) commandLine += wchar_t(*at);
     commandLine += L" " + std::to_wstring(generations) + L" " + std::to_wstring(most);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                        nullptr, nullptr, &startup, &child)) {
-        return false;
-    }
+    if (!ludra::testing::startDetached(nullptr, commandLine, 0, child)) return false;
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
     return true;
