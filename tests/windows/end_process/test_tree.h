@@ -12,7 +12,6 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,11 @@ public:
         const std::wstring name = L"Local\\ludra-tree-" + std::to_wstring(GetCurrentProcessId()) +
                                   L"-" + std::to_wstring(InterlockedIncrement(&made));
         ready_ = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, name.c_str());
-        job_ = CreateJobObjectW(nullptr, nullptr);
+        job_ = newKillOnCloseJob();
         if (ready_ == nullptr || job_ == nullptr) return;
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-        std::wstring commandLine =
-            L"\"" + imagePath() + L"\" " + name + L" " + std::to_wstring(generations) + L" 60000";
+        std::wstring commandLine = L"\"" + besideThisProgram(L"ludra_test_tree.exe") + L"\" " +
+                                   name + L" " + std::to_wstring(generations) + L" 60000";
         PROCESS_INFORMATION root{};
         // Suspended until it is in the job, so that its children are too.
         if (!startDetached(nullptr, commandLine, CREATE_SUSPENDED, root)) return;
@@ -92,14 +88,6 @@ private:
     };
     static constexpr DWORD kAccess =
         SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
-
-    static std::wstring imagePath() {
-        wchar_t exe[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        return (std::filesystem::path(std::wstring(exe, length)).parent_path() /
-                L"ludra_test_tree.exe")
-            .wstring();
-    }
 
     // The process `parent` started, by the parent ids of a Tool Help snapshot.
     static DWORD childOf(DWORD parent) {
