@@ -39,6 +39,7 @@
 // counts as ended (Windows ends it; a listing may show it a moment longer).
 #include <cstdint>
 
+#include "glue/heap_block.h"
 #include "glue/host_text.h"
 #include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
