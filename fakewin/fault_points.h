@@ -52,7 +52,10 @@ namespace fakewin {
     KIND(IsWow64Process2, "IsWow64Process2")                                                \
     KIND(GetProcessTimes, "GetProcessTimes")                                                \
     KIND(TerminateProcess, "TerminateProcess")                                              \
-    KIND(WaitForSingleObject, "WaitForSingleObject")
+    KIND(WaitForSingleObject, "WaitForSingleObject")                                        \
+    KIND(StartService, "StartServiceW")                                                     \
+    KIND(ControlService, "ControlService")                                                  \
+    KIND(QueryServiceStatusEx, "QueryServiceStatusEx")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

@@ -1,5 +1,5 @@
-// Fake TerminateProcess, WaitForSingleObject and GetCurrentProcessId over
-// the described machine and its simulated clock (fake_process_end.h).
+// Fake TerminateProcess and WaitForSingleObject over the described machine
+// and its simulated clock (fake_process_end.h).
 #include "fakewin/processes/fake_process_end.h"
 
 #include <algorithm>
@@ -94,10 +94,6 @@ void endProcess(DWORD id, DWORD exitCode) {
 }  // namespace fakewin
 
 extern "C" {
-
-DWORD GetCurrentProcessId() {
-    return fakewin::machine().currentProcessId;
-}
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;

@@ -3,10 +3,9 @@
 // time its rule gives (or never: a process stuck in a driver);
 // WaitForSingleObject on a process handle with SYNCHRONIZE moves the
 // simulated clock (fake_clock.h) on until the process has ended or the time
-// asked for is up, without waiting for real; GetCurrentProcessId answers
-// Machine::currentProcessId. A test can also end a process at a moment of
-// its choosing with endProcess(), e.g. from atClock(), as a process that
-// ends by itself.
+// asked for is up, without waiting for real. A test can also end a process
+// at a moment of its choosing with endProcess(), e.g. from atClock(), as a
+// process that ends by itself.
 #pragma once
 
 #include <map>

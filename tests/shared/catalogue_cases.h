@@ -88,6 +88,11 @@ inline const Rows kFunctionRows = {
      "process and waits until it has ended; returns how many ended. wholeTree=kTrue: also those it "
      "started, leaves first; creationTime: only the process created then",
      "26", "0", "0", "<list 3 x 4>"},
+    {"1010",
+     "$controlservice:$controlservice(string serviceName, string action, [integer waitMs]) "
+     "Starts, stops, pauses, continues or restarts a service and waits for the state; returns "
+     "the state reached (1 stopped ... 7 paused) or a negative status",
+     "26", "0", "0", "<list 3 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -112,6 +117,11 @@ inline const std::vector<Rows> kParamRows = {
      {"String: Optional, The creation time $getprocessdetails gives; a process created at another "
       "time is not ended",
       "21", "0", "0"}},
+    {{"String: The name of the service (not its display name)", "21", "0", "0"},
+     {"String: The action: start, stop, pause, continue or restart", "21", "0", "0"},
+     {"Integer: Optional, the most milliseconds to wait for the state (20000 if absent, 0 no "
+      "wait, at most 120000)",
+      "26", "0", "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts
