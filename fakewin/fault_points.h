@@ -56,7 +56,6 @@ namespace fakewin {
     KIND(StartService, "StartServiceW")                                                     \
     KIND(ControlService, "ControlService")                                                  \
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
-    KIND(GetProcessTimes, "GetProcessTimes")                                                \
     KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")
 
 enum class Call : int {
