@@ -1,5 +1,7 @@
 #include "sysinfo/machine/address_text.h"
 
+#include "sysinfo/decimal_format.h"
+
 namespace ludra {
 namespace {
 
@@ -12,13 +14,9 @@ public:
 
     void unit(char16_t c) { text_[length_++] = c; }
     void decimal(std::uint32_t value) {
-        char16_t digits[10];
-        std::size_t count = 0;
-        do {
-            digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) unit(digits[--count]);
+        char16_t digits[kDecimal64Room];
+        const std::size_t count = formatDecimalUnsigned(value, digits);
+        for (std::size_t i = 0; i < count; ++i) unit(digits[i]);
     }
     void hex(std::uint16_t group) {
         bool started = false;

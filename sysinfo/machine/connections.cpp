@@ -89,9 +89,8 @@ void setState(RowWriter& row, std::uint32_t state) {
         row.setText(kState, kStateNames[state - 1]);
         return;
     }
-    char16_t digits[kDecimal32Room];
-    formatDecimal32(static_cast<std::int32_t>(state > std::uint32_t{kMostId} ? kMostId : state),
-                    digits);
+    char16_t digits[kDecimal64Room];
+    formatDecimalUnsigned(state, digits);
     row.setText(kState, digits);
 }
 
