@@ -38,6 +38,11 @@ constexpr ParamDescriptor kGetServiceDetailsParams[] = {
 constexpr ParamDescriptor kGetSystemInfoParams[] = {
     {7011, kTypeList, kParamFilledByFunction, 0},
 };
+constexpr ParamDescriptor kGetProcessUsageParams[] = {
+    {7012, kTypeList, kParamFilledByFunction, 0},
+    {7013, kTypeInteger, 0, 0},
+    {7014, kTypeInteger, 0, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -50,6 +55,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetServiceDetails, 8006, kTypeInteger, kGetServiceDetailsParams,
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
+    {FunctionId::GetProcessUsage, 8008, kTypeInteger, kGetProcessUsageParams, getProcessUsage},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

@@ -49,7 +49,8 @@ namespace fakewin {
     KIND(RtlGetVersion, "RtlGetVersion")                                                    \
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
-    KIND(IsWow64Process2, "IsWow64Process2")
+    KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(GetSystemTimes, "GetSystemTimes")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

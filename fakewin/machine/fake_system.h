@@ -2,10 +2,11 @@
 // GetComputerNameW, RegGetValueW (ProductName only), RtlGetVersion,
 // GetActiveProcessorCount, GlobalMemoryStatusEx, GetNativeSystemInfo,
 // IsWow64Process2 (found through GetModuleHandleW and GetProcAddress),
-// GetTickCount64 and GetSystemTimeAsFileTime. The calls that can fail on
-// Windows ask fakewin::shouldFail first (GetComputerName, RegGetValue,
-// RtlGetVersion, GetActiveProcessorCount, GlobalMemoryStatusEx,
-// IsWow64Process2).
+// GetTickCount64, GetSystemTimeAsFileTime, GetSystemTimes and the
+// performance counter. The calls that can fail on Windows ask
+// fakewin::shouldFail first (GetComputerName, RegGetValue, RtlGetVersion,
+// GetActiveProcessorCount, GlobalMemoryStatusEx, IsWow64Process2,
+// GetSystemTimes).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,14 @@ struct SystemFacts {
     ULONGLONG tickCount = 3'723'000;  // 1 h 2 min 3 s
     // 2026-12-18T22:00:00Z
     ULONGLONG systemTime = 134'421'048'000'000'000;
+    // GetSystemTimes, in 100 ns units summed over the processors; the kernel
+    // time includes the idle time, as Windows counts it. They stand still
+    // unless a test moves them (with the clock, fake_clock.h).
+    ULONGLONG idleTime = 0;
+    ULONGLONG kernelTime = 0;
+    ULONGLONG userTime = 0;
+    // The performance counter runs at 10 MHz with the clock, from here.
+    LONGLONG performanceCount = 5'000'000'000;
 };
 
 }  // namespace fakewin

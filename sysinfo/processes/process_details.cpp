@@ -54,6 +54,7 @@
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
 #include "sysinfo/processes/process_access.h"
+#include "sysinfo/processes/process_figures.h"
 #include "sysinfo/processes/process_reading.h"
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/utc_time_text.h"
@@ -100,19 +101,6 @@ enum DetailColumn : std::int32_t {
 
 // The idle process is no process one can open.
 constexpr std::uint64_t kIdleProcessId = 0;
-
-constexpr std::int32_t kMostFigure = 2'147'483'647;
-constexpr std::int64_t kTicksPerMillisecond = 10'000;
-
-std::int32_t capped(std::uint64_t value) {
-    return value > std::uint64_t{kMostFigure} ? kMostFigure : static_cast<std::int32_t>(value);
-}
-std::int32_t cappedTime(std::int64_t ticks) {
-    return ticks <= 0 ? 0 : capped(static_cast<std::uint64_t>(ticks / kTicksPerMillisecond));
-}
-std::int32_t kilobytes(std::uint64_t bytes) {
-    return capped(bytes / 1024);
-}
 
 // What one listing works in: too large for a host's stack, so it is taken
 // from the heap once per listing and serves every row.
