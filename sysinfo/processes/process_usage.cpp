@@ -162,6 +162,7 @@ void writeTotal(RowWriter& row, const MachineTimes& earlier, const MachineTimes&
 
 // The image name, cut where a cell's text is cut (no file name is longer).
 void writeName(RowWriter& row, const ProcessFacts& facts) {
+    if (facts.nameUnits <= 0) return;
     char16_t name[kCutTextCharacters + 1];
     std::int32_t units = 0;
     for (; units < facts.nameUnits && units < kCutTextCharacters; ++units) {
