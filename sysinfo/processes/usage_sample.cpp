@@ -17,8 +17,8 @@ std::uint64_t ticksOf(const FILETIME& time) {
 }
 
 ProcessSample sampleOf(const ProcessFacts& facts) {
-    return {facts.processId,         facts.creationTime,       facts.kernelTime,
-            facts.userTime,          facts.readTransferBytes,  facts.writeTransferBytes,
+    return {facts.processId,         facts.creationTime,      facts.kernelTime,
+            facts.userTime,          facts.readTransferBytes, facts.writeTransferBytes,
             facts.otherTransferBytes};
 }
 
@@ -69,8 +69,8 @@ UsageSampleOwner sampleUsage(SystemProcessSnapshot& snapshot) {
     unsigned char* block =
         allocateArray<unsigned char>(sizeof(UsageSample) + count * sizeof(ProcessSample));
     if (block == nullptr) return nullptr;
-    UsageSampleOwner sample(new (block) UsageSample{machine, counter.QuadPart,
-                                                    frequency.QuadPart, count});
+    UsageSampleOwner sample(new (block)
+                                UsageSample{machine, counter.QuadPart, frequency.QuadPart, count});
     auto* processes = reinterpret_cast<ProcessSample*>(block + sizeof(UsageSample));
     std::size_t filled = 0;
     snapshot.restart();

@@ -36,7 +36,7 @@ struct ProcessSample {
 // The head of one heap block; the processes follow it, sorted by id.
 struct UsageSample {
     MachineTimes machine;
-    LONGLONG counter;         // QueryPerformanceCounter when the answers were taken
+    LONGLONG counter;  // QueryPerformanceCounter when the answers were taken
     LONGLONG counterPerSecond;
     std::size_t count;
 

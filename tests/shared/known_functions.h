@@ -62,7 +62,8 @@ inline std::vector<KnownFunction> readKnownFunctions(refhost::ReferenceHost& hos
                     const std::int32_t type = integer(param, 1);
                     if (type == kTypeNone) continue;
                     function.paramTypes.push_back(type);
-                    const auto* text = param.empty() ? nullptr : std::get_if<std::u32string>(&param[0]);
+                    const auto* text =
+                        param.empty() ? nullptr : std::get_if<std::u32string>(&param[0]);
                     function.paramTexts.push_back(text != nullptr ? refhost::toUtf8(*text) : "");
                 }
             }

@@ -132,8 +132,8 @@ inline std::optional<std::int32_t> lowestOfRange(std::string_view text) {
          at = text.find(" to ", at + 1)) {
         std::size_t first = at;
         while (first > 0 && std::isdigit(static_cast<unsigned char>(text[first - 1]))) --first;
-        const bool upperBound = at + 4 < text.size() &&
-                                std::isdigit(static_cast<unsigned char>(text[at + 4]));
+        const bool upperBound =
+            at + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 4]));
         if (first == at || !upperBound || at - first > 9) continue;
         std::int32_t bound = 0;
         for (std::size_t k = first; k < at; ++k) bound = bound * 10 + (text[k] - '0');
