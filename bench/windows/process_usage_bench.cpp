@@ -6,6 +6,9 @@
 //   (p) a plain loop of the same Windows calls: a system process answer and
 //       GetSystemTimes, Sleep(10), both again, into a block taken for the
 //       call;
+//   (p') the plain loop with the host's share: the host service calls the
+//       listing makes (10 columns; a row and its 10 cells a row listed) made
+//       directly, so that the ratio to it is the library's own cost;
 //   (f) the call filtered to the bench's own process (_Total and one row),
 //       which leaves out most of the host's share;
 //   (w) the whole call's wall time, for scale.
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "bench/windows/host_listing.h"
+#include "bench/windows/host_service_slots.h"
 #include "bench/windows/timer.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
@@ -34,6 +38,7 @@ namespace {
 using namespace ludra;
 
 constexpr DWORD kStartUpMilliseconds = 120000;
+constexpr DWORD kSleeperMilliseconds = 600000;
 constexpr std::int32_t kGetProcessUsage = 1008;
 constexpr std::int32_t kIntervalMs = 10;
 constexpr ULONG kAnswerBlock = 256 * 1024;  // the library's first guess, which fits here
@@ -83,6 +88,40 @@ private:
     HostValue list_ = nullptr;
 };
 
+// What one $getprocessusage call asks of the host, asked directly: as a
+// listing begins, its 10 columns, then a new value, a row and its cells a
+// row (the first, _Total, without a process id), and as a listing ends.
+class HostShare : public bench::HostShareOfAListing {
+public:
+    HostShare() { bench::setAsciiText(name_, "Column"); }
+    void listing(std::size_t rows) {
+        static const std::u32string name = U"ludra_test_sleeper.exe";
+        const HostListHandle handle = beginListing();
+        for (std::int32_t column = 1; column <= 10; ++column) {
+            slots.defineColumn(handle, column, column == 2 ? kTypeCharacter : kTypeInteger, 0,
+                               column == 2 ? 255 : 0, 0, &*name_);
+        }
+        for (std::size_t row = 0; row < rows; ++row) {
+            const HostValue made = slots.newValue();
+            const std::int32_t number = slots.addRow(handle, 0, 0, 0);
+            HostValue cell = nullptr;
+            for (std::int32_t column = row == 0 ? 2 : 1; column <= 10; ++column) {
+                slots.getCell(handle, number, column, &cell, 1);
+                if (column <= 2) slots.freeValue(made);
+                if (column == 2) {
+                    slots.setChars(cell, name.data(), std::int32_t(name.size()));
+                } else {
+                    slots.setLong(cell, column);
+                }
+            }
+        }
+        endListing(handle);
+    }
+
+private:
+    HostTextBuffer<31> name_;
+};
+
 // The Windows calls of one $getprocessusage, alone; false when one failed.
 bool plainUsageCalls(QuerySystem query) {
     auto* block = static_cast<unsigned char*>(std::malloc(kAnswerBlock));
@@ -114,7 +153,10 @@ int main(int argc, char** argv) {
     bool plainFailed = false;
     std::vector<bench::Series> all;
     for (const int extra : {10, 150}) {
-        if (!sleepers.startUp(extra - int(sleepers.running()), kStartUpMilliseconds)) {
+        // Sleepers that outlive the whole run (a few minutes at 150).
+        const int more = extra - int(sleepers.running());
+        for (int k = 0; k < more; ++k) sleepers.start(kSleeperMilliseconds);
+        if (!sleepers.waitUp(more, kStartUpMilliseconds)) {
             std::fprintf(stderr, "not all of %d sleepers came up: %s\n", extra,
                          sleepers.whyNotUp().c_str());
             return 1;
@@ -122,6 +164,7 @@ int main(int argc, char** argv) {
         const std::string size = std::to_string(extra);
         UsageCalls whole(entry, calls, 0);
         UsageCalls filtered(entry, calls, self);
+        HostShare share;
         std::vector<bench::Work> works{
             {"usage_" + size + "_plain_calls",
              [&] {
@@ -131,6 +174,15 @@ int main(int argc, char** argv) {
              [&] { whole.check(); }},
             {"usage_" + size + "_library_one", [&] { filtered.run(); }, [&] { filtered.prepare(); },
              [&] { filtered.check(); }},
+            // After the library's, whose first run gives the rows to list.
+            {"usage_" + size + "_plain_calls_and_host",
+             [&] {
+                 for (int call = 0; call < calls; ++call) {
+                     plainFailed |= !plainUsageCalls(query);
+                     share.listing(whole.rows);
+                 }
+             },
+             [&] { share.prepare(entry); }, [&] { share.check(); }},
         };
         const auto series = bench::compareRounds<bench::ThreadCpuStopwatch>(repetitions, works);
         all.insert(all.end(), series.begin(), series.end());
@@ -149,13 +201,17 @@ int main(int argc, char** argv) {
                 .c_str(),
             all, "usage_" + size + "_library", "usage_" + size + "_plain_calls");
         bench::printRatio(
+            ("  / those calls and the host's share of the listing, " + size + " extra processes")
+                .c_str(),
+            all, "usage_" + size + "_library", "usage_" + size + "_plain_calls_and_host");
+        bench::printRatio(
             ("  filtered to one process / its Windows calls alone, " + size + " extra processes")
                 .c_str(),
             all, "usage_" + size + "_library_one", "usage_" + size + "_plain_calls");
         bench::printRatio(
             ("  thread CPU / wall time of the call, " + size + " extra processes").c_str(), all,
             "usage_" + size + "_library", "usage_" + size + "_library_wall");
-        problems += whole.problems + filtered.problems;
+        problems += whole.problems + filtered.problems + share.breaches();
     }
     sleepers.endAll();
     std::printf("%d rounds of %d runs of %d calls\n", repetitions.rounds, repetitions.runs, calls);

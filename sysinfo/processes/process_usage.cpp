@@ -122,8 +122,9 @@ std::int32_t hundredths(double part, double whole) {
 // every group. 0 when either is not known.
 double machineCapacity(const UsageSample& earlier, const UsageSample& later, DWORD processors) {
     if (later.counterPerSecond <= 0 || later.counter <= earlier.counter) return 0;
-    const double seconds = static_cast<double>(later.counter - earlier.counter) /
-                           static_cast<double>(later.counterPerSecond);
+    const double seconds =
+        (static_cast<double>(later.counter) - static_cast<double>(earlier.counter)) /
+        static_cast<double>(later.counterPerSecond);
     return seconds * 10'000'000.0 * processors;
 }
 

@@ -128,14 +128,6 @@ protected:
         }
         return ids;
     }
-    std::vector<std::string> reports() {
-        std::vector<std::string> texts;
-        for (const auto& report : host.errorReports()) {
-            texts.push_back(std::to_string(report.code) + " " + refhost::toUtf8(report.text));
-        }
-        return texts;
-    }
-
     bool changed_ = false;
 };
 
@@ -167,7 +159,7 @@ TEST_F(ProcessUsageTest, EveryColumnOfWhatHappenedDuringTheInterval) {
     EXPECT_EQ(fakewin::callCount(Call::NtQuerySystemInformation), 2);
     EXPECT_EQ(fakewin::callCount(Call::GetSystemTimes), 2);
     EXPECT_EQ(fakewin::callCount(Call::OpenProcess), 0);
-    EXPECT_TRUE(reports().empty());
+    EXPECT_TRUE(takeReports().empty());
 }
 
 // Only a process present at both ends, with the same creation time, gets a
@@ -371,12 +363,19 @@ TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
         std::vector<DWORD> slept;
         std::vector<Column> emptyInTotal;
         std::vector<Column> emptyInRows;
+        std::string reported;
     } cases[] = {
-        {Call::NtQuerySystemInformation, 1, -2, {}, {}, {}},
-        {Call::NtQuerySystemInformation, 2, -2, {50}, {}, {}},
-        {Call::GetSystemTimes, 1, 0, {50}, {kCpu, kKernel, kUser, kCpuTime}, {}},
-        {Call::GetSystemTimes, 2, 0, {50}, {kCpu, kKernel, kUser, kCpuTime}, {}},
-        {Call::GetActiveProcessorCount, 1, 0, {50}, {}, {kCpu, kKernel, kUser}},
+        {Call::NtQuerySystemInformation, 1, -2, {}, {}, {}, "NtQuerySystemInformation"},
+        {Call::NtQuerySystemInformation, 2, -2, {50}, {}, {}, "NtQuerySystemInformation"},
+        {Call::GetSystemTimes, 1, 0, {50}, {kCpu, kKernel, kUser, kCpuTime}, {}, "GetSystemTimes"},
+        {Call::GetSystemTimes, 2, 0, {50}, {kCpu, kKernel, kUser, kCpuTime}, {}, "GetSystemTimes"},
+        {Call::GetActiveProcessorCount,
+         1,
+         0,
+         {50},
+         {},
+         {kCpu, kKernel, kUser},
+         "GetActiveProcessorCount"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(fakewin::callName(c.call)) + " #" + std::to_string(c.occurrence));
@@ -386,7 +385,8 @@ TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
         const HostValue list = host.makeList(kOldList);
         EXPECT_EQ(run({list, host.makeInteger(50)}), c.status);
         EXPECT_EQ(fakewin::sleepsMade(), c.slept);
-        EXPECT_EQ(reports().size(), 1u);
+        EXPECT_EQ(takeReports(),
+                  std::vector<std::string>{"5 " + c.reported + "/ Access is denied.\r\n"});
         const ListSnapshot listed = host.readListOf(list);
         EXPECT_EQ(listed.columns, kColumns);
         if (c.status != 0) {
