@@ -186,6 +186,10 @@ BOOL QueryServiceConfigW(SC_HANDLE handle, LPQUERY_SERVICE_CONFIGW config, DWORD
     const ServiceHandleState* state = serviceOf(handle);
     if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);
     if (bytesNeeded == nullptr) return failWith(ERROR_INVALID_ADDRESS);
+    if (configs().rawAnswer) {
+        return configs().rawAnswer(0, reinterpret_cast<unsigned char*>(config), bufferSize,
+                                   bytesNeeded);
+    }
     const FakeService* service = findService(state->name);
     if (service == nullptr) return failWith(ERROR_SERVICE_MARKED_FOR_DELETE);
     FakeServiceConfig& described = serviceConfig(state->name);
@@ -222,6 +226,7 @@ BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWOR
     const ServiceHandleState* state = serviceOf(handle);
     if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);
     if (bytesNeeded == nullptr) return failWith(ERROR_INVALID_ADDRESS);
+    if (configs().rawAnswer) return configs().rawAnswer(infoLevel, buffer, bufferSize, bytesNeeded);
     if (infoLevel != SERVICE_CONFIG_DESCRIPTION &&
         (!delayedLevel || !configs().delayedStartLevelKnown)) {
         return failWith(ERROR_INVALID_LEVEL);

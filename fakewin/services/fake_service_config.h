@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,15 @@ struct ServiceConfigs {
     std::vector<PageCall> pageCalls;
     std::vector<DWORD> openServiceAccess;
     std::vector<DWORD> queryConfigSizes;  // bufferSize of every QueryServiceConfigW
+
+    // A raw answer, for the fuzz target that hands the configuration reader
+    // blocks no description could make: when set, QueryServiceConfigW (as
+    // level 0) and QueryServiceConfig2W (with its level) answer through it
+    // in place of the described configuration, once the call's fault point
+    // and handle were checked; it sets the last error itself when it
+    // answers FALSE.
+    std::function<BOOL(DWORD level, unsigned char* buffer, DWORD size, DWORD* bytesNeeded)>
+        rawAnswer;
 };
 
 // The configuration of the service `name`; created with the defaults when
