@@ -105,9 +105,10 @@ public:
             const HostValue made = slots.newValue();
             const std::int32_t number = slots.addRow(handle, 0, 0, 0);
             HostValue cell = nullptr;
-            for (std::int32_t column = row == 0 ? 2 : 1; column <= 10; ++column) {
+            const std::int32_t first = row == 0 ? 2 : 1;
+            for (std::int32_t column = first; column <= 10; ++column) {
                 slots.getCell(handle, number, column, &cell, 1);
-                if (column <= 2) slots.freeValue(made);
+                if (column == first) slots.freeValue(made);
                 if (column == 2) {
                     slots.setChars(cell, name.data(), std::int32_t(name.size()));
                 } else {
