@@ -43,6 +43,11 @@ constexpr ParamDescriptor kGetProcessUsageParams[] = {
     {7013, kTypeInteger, 0, 0},
     {7014, kTypeInteger, 0, 0},
 };
+constexpr ParamDescriptor kControlServiceParams[] = {
+    {7018, kTypeCharacter, 0, 0},
+    {7019, kTypeCharacter, 0, 0},
+    {7020, kTypeInteger, 0, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -56,6 +61,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
     {FunctionId::GetProcessUsage, 8008, kTypeInteger, kGetProcessUsageParams, getProcessUsage},
+    {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

@@ -23,6 +23,7 @@ enum class FunctionId : std::int32_t {
     GetServiceDetails = 1006,
     GetSystemInfo = 1007,
     GetProcessUsage = 1008,
+    ControlService = 1010,
 };
 
 // One parameter as the catalogue describes it, in the field order the host reads.

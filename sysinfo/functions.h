@@ -16,5 +16,6 @@ void getProcessDetails(const ScriptCall& call, ScriptResult& result);
 void getServiceDetails(const ScriptCall& call, ScriptResult& result);
 void getSystemInfo(const ScriptCall& call, ScriptResult& result);
 void getProcessUsage(const ScriptCall& call, ScriptResult& result);
+void controlService(const ScriptCall& call, ScriptResult& result);
 
 }  // namespace ludra

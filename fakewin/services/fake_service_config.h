@@ -89,6 +89,24 @@ struct ServiceConfigs {
 // there is none yet.
 FakeServiceConfig& serviceConfig(const std::u16string& name);
 
+// The service of this name (names match without regard to case), or null.
+FakeService* findService(const std::u16string& name);
+
+// The service's configuration, or null when it has none (the defaults).
+const FakeServiceConfig* configOf(const FakeService& service);
+// The process id its configuration gives (whether it runs or not).
+DWORD processIdOf(const FakeService& service);
+
+// What the fake keeps of an open service handle: the service it names and
+// the rights it was granted.
+struct ServiceHandleState {
+    std::u16string name;
+    DWORD access = 0;
+};
+
+// The state of an open service handle; null for any other handle.
+const ServiceHandleState* serviceHandle(SC_HANDLE handle);
+
 // The bytes QueryServiceConfigW and QueryServiceConfig2W (description) need
 // for the service's configuration as it stands.
 DWORD configBytes(const FakeServiceConfig& config, const FakeService& service);

@@ -88,6 +88,11 @@ inline const Rows kFunctionRows = {
      "Returns the CPU use (10000: the whole machine), CPU time (ms), working set and I/O (KB) "
      "of _Total and of each process over intervalMs (10-10000; 0: since the last call)",
      "26", "0", "0", "<list 3 x 4>"},
+    {"1010",
+     "$controlservice:$controlservice(string serviceName, string action, [integer waitMs]) "
+     "Starts, stops, pauses, continues or restarts a service and waits for the state; returns "
+     "the state reached (1 stopped ... 7 paused) or a negative status",
+     "26", "0", "0", "<list 3 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -110,6 +115,11 @@ inline const std::vector<Rows> kParamRows = {
       "call without waiting",
       "26", "0", "0"},
      {"Integer: Optional, the id of the one process to list; 0 lists all", "26", "0", "0"}},
+    {{"String: The name of the service (not its display name)", "21", "0", "0"},
+     {"String: The action: start, stop, pause, continue or restart", "21", "0", "0"},
+     {"Integer: Optional, the most milliseconds to wait for the state (20000 if absent, 0 no "
+      "wait, at most 120000)",
+      "26", "0", "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts
