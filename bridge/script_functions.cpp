@@ -43,6 +43,11 @@ constexpr ParamDescriptor kGetProcessUsageParams[] = {
     {7013, kTypeInteger, 0, 0},
     {7014, kTypeInteger, 0, 0},
 };
+constexpr ParamDescriptor kEndProcessParams[] = {
+    {7015, kTypeInteger, 0, 0},
+    {7016, kTypeBoolean, 0, 0},
+    {7017, kTypeCharacter, 0, 0},
+};
 constexpr ParamDescriptor kControlServiceParams[] = {
     {7018, kTypeCharacter, 0, 0},
     {7019, kTypeCharacter, 0, 0},
@@ -61,6 +66,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
     {FunctionId::GetProcessUsage, 8008, kTypeInteger, kGetProcessUsageParams, getProcessUsage},
+    {FunctionId::EndProcess, 8009, kTypeInteger, kEndProcessParams, endProcess},
     {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
 };
 

@@ -23,6 +23,7 @@ enum class FunctionId : std::int32_t {
     GetServiceDetails = 1006,
     GetSystemInfo = 1007,
     GetProcessUsage = 1008,
+    EndProcess = 1009,
     ControlService = 1010,
 };
 

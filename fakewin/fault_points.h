@@ -50,9 +50,13 @@ namespace fakewin {
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
     KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(GetProcessTimes, "GetProcessTimes")                                                \
+    KIND(TerminateProcess, "TerminateProcess")                                              \
+    KIND(WaitForSingleObject, "WaitForSingleObject")                                        \
     KIND(StartService, "StartServiceW")                                                     \
     KIND(ControlService, "ControlService")                                                  \
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
+    KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")                   \
     KIND(GetSystemTimes, "GetSystemTimes")
 
 enum class Call : int {

@@ -340,6 +340,19 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 }
 
+// Ending a process and waiting until it has ended.
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+extern "C" {
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+}
+
 // Controlling a service: asking for a state and reading the state reached.
 enum SC_STATUS_TYPE { SC_STATUS_PROCESS_INFO = 0 };
 constexpr DWORD SERVICE_QUERY_STATUS = 0x0004;
@@ -373,3 +386,20 @@ BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE bu
                           DWORD bufferSize, LPDWORD bytesNeeded);
 DWORD GetCurrentProcessId();
 }
+
+// What a process, a service or an account may lack on a real machine without
+// anything having failed: a pseudo-process's image (31) or command line
+// (1168), a service's description resource, a SID no one can name now.
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_TRUSTED_RELATIONSHIP_FAILURE = 1789;
+constexpr DWORD ERROR_MUI_FILE_NOT_FOUND = 15100;
+
+// Comparing names as the service manager does: ordinal, case folded over the
+// whole of Unicode. Answers CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN,
+// 0 on failure.
+constexpr int CSTR_EQUAL = 2;
+extern "C" int CompareStringOrdinal(const WCHAR* string1, int count1, const WCHAR* string2,
+                                    int count2, BOOL ignoreCase);

@@ -72,6 +72,10 @@ inline bool ntSucceeded(NTSTATUS status) {
 // and later); older Windows and Wine 8 answer STATUS_INVALID_INFO_CLASS.
 constexpr int kProcessCommandLineInformation = 60;
 
+// ProcessBreakOnTermination: a ULONG, not 0 for a critical process, whose
+// end stops Windows. Wine 8 answers STATUS_INVALID_INFO_CLASS for it.
+constexpr int kProcessBreakOnTermination = 29;
+
 }  // namespace ludra::win
 // ntdll: its own answer to "which Windows runs", whatever the caller's
 // manifest declares; the system headers declare it only for drivers.
@@ -100,5 +104,20 @@ inline const char16_t* utf16(const WCHAR* text) {
 // at run time rather than imported: the library still loads where it is absent.
 using IsWow64Process2Function = BOOL (*)(HANDLE process, USHORT* processMachine,
                                          USHORT* nativeMachine);
+
+}  // namespace ludra::win
+
+namespace ludra::win {
+
+// NtQuerySystemInformation's class for the time of day: the boot time Windows
+// keeps (100 ns units since 1601, UTC) at offset 0 and the current time at 8,
+// in a record of 48 bytes.
+constexpr int kSystemTimeOfDayInformation = 3;
+constexpr ULONG kTimeOfDayBytes = 48;
+// STATUS_NOT_FOUND: what the command line class answers for a process that
+// has no process parameters (the pseudo-processes of Windows 10 and 11).
+constexpr NTSTATUS kStatusNotFound = static_cast<NTSTATUS>(0xC0000225);
+// STATUS_NOT_IMPLEMENTED: a class this Windows has no code for.
+constexpr NTSTATUS kStatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
 
 }  // namespace ludra::win

@@ -16,6 +16,7 @@ void getProcessDetails(const ScriptCall& call, ScriptResult& result);
 void getServiceDetails(const ScriptCall& call, ScriptResult& result);
 void getSystemInfo(const ScriptCall& call, ScriptResult& result);
 void getProcessUsage(const ScriptCall& call, ScriptResult& result);
+void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 
 }  // namespace ludra

@@ -3,10 +3,10 @@
 // process answer of NtQuerySystemInformation, and through a process handle
 // its image path, whether it has ended (GetExitCodeProcess), its basic
 // information and memory (the PEB, its process parameters and the command
-// line they point to), the command line class, its times (GetProcessTimes,
-// read when asked: a test that gives the id to another process meanwhile
-// changes the creation time), and its token's user with the account names of
-// the SIDs.
+// line they point to), the command line class, whether it is critical, its
+// times (GetProcessTimes, read when asked: a test that gives the id to
+// another process meanwhile changes the creation time), and its token's user
+// with the account names of the SIDs.
 //
 // The processes themselves are Machine::processes, in that order; their id,
 // parent, image name (exeFile) and thread count come from there, the rest
@@ -53,24 +53,36 @@ struct FakeProcessDetails {
     std::u16string imagePath;
     DWORD imagePathError = 0;
 
-    // Ended since the system answer: GetExitCodeProcess gives exit code 0
+    // Ended since the system answer: GetExitCodeProcess gives exitCode
     // instead of STILL_ACTIVE, and GetProcessTimes the exit time (exitTime,
-    // or the creation time when none is described).
+    // or the creation time when none is described). A process ended through
+    // the fake (fake_process_end.h) gets both.
     bool ended = false;
     std::int64_t exitTime = 0;
+    DWORD exitCode = 0;
+
+    // What NtQueryInformationProcess(ProcessBreakOnTermination) tells: a
+    // critical process, whose end stops Windows (queryStatus, when not 0,
+    // is answered instead).
+    bool critical = false;
 
     // The command line, given by the command line class or read through the
     // PEB. queryStatus, when not 0, is what NtQueryInformationProcess
     // answers for this process; readMemoryError fails every memory read;
     // noPeb gives a PEB address of 0, noParameters a PEB without process
     // parameters; commandLineBytes, when set, is the length the parameters
-    // claim instead of the real one.
+    // claim instead of the real one; commandLineAddress, when set, where they
+    // say its characters are (an address outside the process's regions fails
+    // with ERROR_NOACCESS, as one the process does not have). shortReads:
+    // every memory read succeeds with half the bytes asked for.
     std::u16string commandLine;
     NTSTATUS queryStatus = 0;
     DWORD readMemoryError = 0;
     bool noPeb = false;
     bool noParameters = false;
     std::optional<USHORT> commandLineBytes;
+    std::optional<std::uintptr_t> commandLineAddress;
+    bool shortReads = false;
 
     // The token: OpenProcessToken fails with tokenError when not 0,
     // GetTokenInformation with tokenInformationError.
@@ -92,7 +104,15 @@ struct ProcessDetailsState {
     // Looked up by SID; a SID not here fails with ERROR_NONE_MAPPED.
     std::vector<FakeAccount> accounts = {{kLocalSystemSid, u"NT AUTHORITY", u"SYSTEM"}};
     // Windows 8.1 and later know the command line class; Wine 8 does not.
+    // Asked with too little room, it answers tooSmallStatus (Windows gives a
+    // length mismatch; a Windows may also answer "buffer too small").
     bool knowsCommandLineClass = false;
+    NTSTATUS tooSmallStatus = static_cast<NTSTATUS>(0xC0000004);
+    // The class's answer ends with the last character, without a terminator.
+    bool classAnswerUnterminated = false;
+    // Windows knows ProcessBreakOnTermination; Wine 8 answers
+    // STATUS_INVALID_INFO_CLASS for it, for every process.
+    bool knowsBreakOnTerminationClass = true;
 
     // The system answer needs answerPadding bytes beyond its entries, and
     // after each answer "too small" paddingGrowth more: processes starting

@@ -80,8 +80,7 @@ FillOutcome SystemProcessSnapshot::take() {
             NtQuerySystemInformation(SystemProcessInformation, block_, size, &needed);
         if (win::ntSucceeded(status)) {
             written_ = needed <= size ? needed : size;
-            offset_ = 0;
-            ended_ = written_ < kEntrySize;
+            restart();
             return FillOutcome::Filled;
         }
         const ULONG next = nextBlockSize(size, needed);

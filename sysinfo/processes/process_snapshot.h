@@ -59,7 +59,7 @@ public:
     // entry that is not trusted.
     bool next(ProcessFacts& facts);
 
-    // Walks the answer again from its first entry.
+    // Walks the same answer again from its first entry.
     void restart();
 
 private:

@@ -147,6 +147,9 @@ inline std::optional<std::int32_t> lowestOfRange(std::string_view text) {
 // whose description names the range it must lie in, the range's lower
 // bound, so that the function does its work: an interval to wait, from 10
 // ms, waits the least it can), a text of hexadecimal digits in both cases.
+// The soak sends these calls to the real DLL: -2 is no process id, so a
+// function that acts on a process refuses it before asking Windows anything
+// (its native tests check that it does).
 inline refhost::Cell sampleOf(std::int32_t type, std::string_view description) {
     switch (type) {
         case kTypeList:
