@@ -57,6 +57,7 @@ namespace fakewin {
     KIND(ControlService, "ControlService")                                                  \
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
     KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")                   \
+    KIND(GetSystemTimes, "GetSystemTimes")                                                  \
     KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \

@@ -14,6 +14,7 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using DWORDLONG = std::uint64_t;
 using ULONGLONG = std::uint64_t;
+using LONGLONG = std::int64_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using ULONG = std::uint32_t;
@@ -253,6 +254,11 @@ struct FILETIME {
     DWORD dwHighDateTime;
 };
 
+// Only the 64-bit view: the library reads no half of it.
+union LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
+
 struct WKSTA_INFO_100 {
     DWORD wki100_platform_id;
     LPWSTR wki100_computername;
@@ -396,6 +402,10 @@ DWORD GetExtendedUdpTable(PVOID table, PDWORD size, BOOL order, ULONG addressFam
                           UDP_TABLE_CLASS tableClass, ULONG reserved);
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
+
+BOOL GetSystemTimes(FILETIME* idleTime, FILETIME* kernelTime, FILETIME* userTime);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 }
 
 // Ending a process and waiting until it has ended.
