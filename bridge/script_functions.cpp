@@ -38,6 +38,10 @@ constexpr ParamDescriptor kGetServiceDetailsParams[] = {
 constexpr ParamDescriptor kGetSystemInfoParams[] = {
     {7011, kTypeList, kParamFilledByFunction, 0},
 };
+constexpr ParamDescriptor kGetVolumesParams[] = {
+    {7021, kTypeList, kParamFilledByFunction, 0},
+    {7022, kTypeBoolean, 0, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -50,6 +54,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetServiceDetails, 8006, kTypeInteger, kGetServiceDetailsParams,
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
+    {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

@@ -28,6 +28,7 @@
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/services/fake_service_config.h"
 #include "fakewin/machine/fake_system.h"
+#include "fakewin/machine/fake_volumes.h"
 #include "fakewin/fault_points.h"
 #include "fakewin/handle_registry.h"
 #include "platform/native_windows.h"
@@ -130,6 +131,7 @@ struct Machine {
 
     ServiceConfigs serviceConfigs;  // fake_service_config.h
     SystemFacts system;             // fake_system.h
+    VolumesState volumes;           // fake_volumes.h
 };
 
 Machine& machine();

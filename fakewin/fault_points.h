@@ -49,7 +49,16 @@ namespace fakewin {
     KIND(RtlGetVersion, "RtlGetVersion")                                                    \
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
-    KIND(IsWow64Process2, "IsWow64Process2")
+    KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(SetThreadErrorMode, "SetThreadErrorMode")                                          \
+    KIND(GetLogicalDriveStrings, "GetLogicalDriveStringsW")                                 \
+    KIND(GetDriveType, "GetDriveTypeW")                                                     \
+    KIND(GetVolumeNameForVolumeMountPoint, "GetVolumeNameForVolumeMountPointW")             \
+    KIND(FindFirstVolume, "FindFirstVolumeW")                                               \
+    KIND(FindNextVolume, "FindNextVolumeW")                                                 \
+    KIND(GetVolumePathNamesForVolumeName, "GetVolumePathNamesForVolumeNameW")               \
+    KIND(GetVolumeInformation, "GetVolumeInformationW")                                     \
+    KIND(GetDiskFreeSpaceEx, "GetDiskFreeSpaceExW")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

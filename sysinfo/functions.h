@@ -15,5 +15,6 @@ void getOsVersion(const ScriptCall& call, ScriptResult& result);
 void getProcessDetails(const ScriptCall& call, ScriptResult& result);
 void getServiceDetails(const ScriptCall& call, ScriptResult& result);
 void getSystemInfo(const ScriptCall& call, ScriptResult& result);
+void getVolumes(const ScriptCall& call, ScriptResult& result);
 
 }  // namespace ludra

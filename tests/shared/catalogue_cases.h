@@ -83,6 +83,11 @@ inline const Rows kFunctionRows = {
      "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
      "version and build, architecture, processor count, memory, boot time and uptime",
      "26", "0", "0", "<list 1 x 4>"},
+    {"1011",
+     "$getvolumes:$getvolumes(list, [bool bNetworkSizes]) Returns a list of the drives and "
+     "mounted volumes: root, volume name, label, file system, drive type, ready, sizes (MB), "
+     "serial number. bNetworkSizes=kTrue: network drives are sized too",
+     "26", "0", "0", "<list 2 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -100,6 +105,9 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
+    {{"List: The list returned containing drives and volumes", "29", "2097152", "0"},
+     {"Boolean: Optional, Indicates if network drives are asked their label and sizes", "22", "0",
+      "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts
