@@ -3,7 +3,8 @@
 //
 //   column 1  "Root"         text     the drive's root ("C:\"); for a volume
 //                                     without a letter its first mount folder
-//                                     ("C:\mnt\data\"), empty when it has none.
+//                                     ("C:\mnt\data\", whole), empty when it
+//                                     has none.
 //                                     A volume with a letter and mount folders
 //                                     shows its letter (the folders are not
 //                                     listed)
@@ -41,6 +42,9 @@
 // the list then holds its columns and no rows) or the host gives no handle
 // on the list; else 0, also when parameter 1 holds no list (nothing is done
 // then). The list is marked as changed once it was touched.
+#include <string>
+
+#include "glue/heap_block.h"
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
 #include "glue/value_handle.h"
@@ -61,7 +65,7 @@ namespace ludra {
 namespace {
 
 constexpr ColumnSpec kVolumeColumns[] = {
-    {u"Root", kTypeCharacter, kCutTextCharacters},
+    {u"Root", kTypeCharacter, kWholeTextCharacters},
     {u"VolumeName", kTypeCharacter, kCutTextCharacters},
     {u"Label", kTypeCharacter, kCutTextCharacters},
     {u"FileSystem", kTypeCharacter, kCutTextCharacters},
@@ -98,6 +102,7 @@ struct ListingOptions {
 struct VolumeListing {
     ListHandle& list;
     ValueHandle& cell;
+    WholeTextScratch& scratch;  // a mount folder may be longer than 255 characters
     const ListingOptions& options;
     const ErrorDialogsOff& dialogsOff;
 };
@@ -148,7 +153,10 @@ bool addVolumeRow(const VolumeListing& listing, const char16_t* root, const char
                   UINT type, const char16_t* path) {
     RowWriter row(listing.list, listing.cell);
     if (!row.added()) return false;
-    if (root[0] != 0) row.setText(kRoot, root);
+    const std::size_t rootUnits = std::char_traits<char16_t>::length(root);
+    if (rootUnits != 0) {
+        row.setWholeText(kRoot, root, static_cast<std::int32_t>(rootUnits), listing.scratch);
+    }
     if (volumeName[0] != 0) row.setText(kVolumeName, volumeName);
     row.setText(kDriveType, driveTypeWord(type));
     if (asksTheMedia(type, listing)) {
@@ -211,9 +219,11 @@ FillOutcome fillVolumes(ListHandle& list, const ListingOptions& options) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kVolumeColumns);
 
+    const HeapArray<WholeTextScratch> scratch(1);
+    if (!scratch) return FillOutcome::OutOfMemory;
     const ErrorDialogsOff dialogsOff;
     ValueHandle cell;
-    const VolumeListing listing{list, cell, options, dialogsOff};
+    const VolumeListing listing{list, cell, scratch[0], options, dialogsOff};
     DriveLetters letters;
     const bool lettered = readDriveLetters(letters);
     for (std::size_t i = 0; i < letters.count; ++i) {
