@@ -375,7 +375,8 @@ BOOL GetVolumeInformationW(LPCWSTR rootPathName, LPWSTR volumeNameBuffer, DWORD 
                            LPDWORD fileSystemFlags, LPWSTR fileSystemNameBuffer,
                            DWORD fileSystemNameSize);
 BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
-                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes);
 DWORD GetThreadErrorMode();
 BOOL SetThreadErrorMode(DWORD newMode, LPDWORD oldMode);
 }

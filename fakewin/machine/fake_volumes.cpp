@@ -146,8 +146,7 @@ UINT GetDriveTypeW(LPCWSTR rootPathName) {
     return volume != nullptr ? volume->driveType : DRIVE_NO_ROOT_DIR;
 }
 
-BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR mountPoint, LPWSTR volumeName,
-                                       DWORD bufferLength) {
+BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR mountPoint, LPWSTR volumeName, DWORD bufferLength) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     if (failsWithLastError(Call::GetVolumeNameForVolumeMountPoint)) return FALSE;
     const FakeVolume* volume = volumeAt(mountPoint);
@@ -164,7 +163,8 @@ BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR mountPoint, LPWSTR volumeName,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (bufferLength < kVolumeNameUnits || !copyText(volume->volumeName, volumeName, bufferLength)) {
+    if (bufferLength < kVolumeNameUnits ||
+        !copyText(volume->volumeName, volumeName, bufferLength)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
     }

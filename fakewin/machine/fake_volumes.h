@@ -40,10 +40,10 @@ struct FakeVolume {
     ULONGLONG availableBytes = ULONGLONG{60} << 30;  // to the caller, under quotas
     // Not 0: the call about this volume fails with it (ERROR_NOT_READY for
     // a drive without media, ERROR_BAD_NETPATH for a share gone away).
-    DWORD informationError = 0;      // GetVolumeInformationW
-    DWORD spaceError = 0;            // GetDiskFreeSpaceExW
-    DWORD volumeNameError = 0;       // GetVolumeNameForVolumeMountPointW of any of its paths
-    DWORD pathNamesError = 0;        // GetVolumePathNamesForVolumeNameW
+    DWORD informationError = 0;  // GetVolumeInformationW
+    DWORD spaceError = 0;        // GetDiskFreeSpaceExW
+    DWORD volumeNameError = 0;   // GetVolumeNameForVolumeMountPointW of any of its paths
+    DWORD pathNamesError = 0;    // GetVolumePathNamesForVolumeNameW
 };
 
 // A call that reaches the volume's media (GetVolumeInformationW,
@@ -55,9 +55,11 @@ struct MediaQuery {
 
 struct VolumesState {
     // The fixed system drive, as under Wine.
-    std::vector<FakeVolume> volumes = {
-        {u"C:\\", u"\\\\?\\Volume{00000000-0000-0000-0000-000000000043}\\", {}, DRIVE_FIXED,
-         u"System"}};
+    std::vector<FakeVolume> volumes = {{u"C:\\",
+                                        u"\\\\?\\Volume{00000000-0000-0000-0000-000000000043}\\",
+                                        {},
+                                        DRIVE_FIXED,
+                                        u"System"}};
     DWORD threadErrorMode = 0;
     // What the library asked for, in order.
     std::vector<DWORD> errorModesSet;

@@ -32,10 +32,8 @@ bool namesNoVolumeNow(DWORD error) {
         case ERROR_ACCESS_DENIED:
         case ERROR_NOT_SUPPORTED:
         case ERROR_INVALID_PARAMETER:
-        case ERROR_NOT_A_REPARSE_POINT:
-            return true;
-        default:
-            return false;
+        case ERROR_NOT_A_REPARSE_POINT: return true;
+        default: return false;
     }
 }
 

@@ -13,9 +13,9 @@ namespace ludra {
 constexpr DWORD kVolumeNameUnits = 50;
 
 struct DriveLetter {
-    char16_t root[4];                         // "C:\"
-    char16_t volumeName[kVolumeNameUnits];    // empty when the letter names no volume
-    UINT type;                                // GetDriveTypeW's answer
+    char16_t root[4];                       // "C:\"
+    char16_t volumeName[kVolumeNameUnits];  // empty when the letter names no volume
+    UINT type;                              // GetDriveTypeW's answer
 };
 
 struct DriveLetters {

@@ -17,11 +17,11 @@ using refhost::Cell;
 using refhost::ColumnInfo;
 
 const std::vector<ColumnInfo> kVolumeColumns = {
-    {kTypeCharacter, 32767, U"Root"},       {kTypeCharacter, 255, U"VolumeName"},
-    {kTypeCharacter, 255, U"Label"},        {kTypeCharacter, 255, U"FileSystem"},
-    {kTypeCharacter, 255, U"DriveType"},    {kTypeInteger, 0, U"Ready"},
-    {kTypeInteger, 0, U"TotalMB"},          {kTypeInteger, 0, U"FreeMB"},
-    {kTypeInteger, 0, U"AvailableMB"},      {kTypeCharacter, 255, U"SerialNumber"},
+    {kTypeCharacter, 32767, U"Root"},    {kTypeCharacter, 255, U"VolumeName"},
+    {kTypeCharacter, 255, U"Label"},     {kTypeCharacter, 255, U"FileSystem"},
+    {kTypeCharacter, 255, U"DriveType"}, {kTypeInteger, 0, U"Ready"},
+    {kTypeInteger, 0, U"TotalMB"},       {kTypeInteger, 0, U"FreeMB"},
+    {kTypeInteger, 0, U"AvailableMB"},   {kTypeCharacter, 255, U"SerialNumber"},
 };
 
 namespace {
@@ -108,8 +108,9 @@ private:
         for (const FakeVolume& volume : fakewin::machine().volumes.volumes) {
             if (!volume.letterRoot.empty()) lettered.push_back(&volume);
         }
-        std::sort(lettered.begin(), lettered.end(),
-                  [](const FakeVolume* a, const FakeVolume* b) { return a->letterRoot < b->letterRoot; });
+        std::sort(lettered.begin(), lettered.end(), [](const FakeVolume* a, const FakeVolume* b) {
+            return a->letterRoot < b->letterRoot;
+        });
         for (const FakeVolume* volume : lettered) {
             Letter letter{volume->letterRoot, u"", driveType(*volume), volume};
             if (letter.type != DRIVE_REMOTE) {
@@ -133,9 +134,8 @@ private:
     }
 
     bool tiedToALetter(const std::u16string& volumeName) const {
-        return std::any_of(letters_.begin(), letters_.end(), [&](const Letter& letter) {
-            return letter.volumeName == volumeName;
-        });
+        return std::any_of(letters_.begin(), letters_.end(),
+                           [&](const Letter& letter) { return letter.volumeName == volumeName; });
     }
 
     // Windows' volumes in order, each listed unless a letter was its row.

@@ -37,8 +37,8 @@ Cell number(std::int32_t value) {
 const Cell kEmpty{};
 
 std::u16string volumeName(int n) {
-    return u"\\\\?\\Volume{00000000-0000-0000-0000-00000000000" + std::u16string(1, static_cast<char16_t>(u'0' + n)) +
-           u"}\\";
+    return u"\\\\?\\Volume{00000000-0000-0000-0000-00000000000" +
+           std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"}\\";
 }
 
 class VolumesTest : public testing::HostTest {
@@ -88,9 +88,16 @@ protected:
 
 // A fixed volume's row as the fake describes it by default, label "System".
 Row fixedRow(const std::u16string& root, const std::u16string& name, std::int32_t mb = 1024) {
-    return {root.empty() ? kEmpty : text(root), name.empty() ? kEmpty : text(name),
-            text(u"System"), text(u"NTFS"), text(u"Fixed"), number(1), number(mb),
-            number(mb / 4), number(mb / 8), text(u"1234-ABCD")};
+    return {root.empty() ? kEmpty : text(root),
+            name.empty() ? kEmpty : text(name),
+            text(u"System"),
+            text(u"NTFS"),
+            text(u"Fixed"),
+            number(1),
+            number(mb),
+            number(mb / 4),
+            number(mb / 8),
+            text(u"1234-ABCD")};
 }
 
 TEST_F(VolumesTest, AWrongCallGivesMinusOneAndNoListZero) {
@@ -132,8 +139,8 @@ TEST_F(VolumesTest, EveryColumnOfEveryKindOfDrive) {
          number(1), number(4096), number(1024), number(512), text(u"00C0-FFEE")},
         {text(u"E:\\"), text(volumeName(3)), text(u"USB"), text(u"exFAT"), text(u"Removable"),
          number(1), number(30000), number(7500), number(3750), text(u"0000-0000")},
-        {text(u"R:\\"), text(volumeName(4)), text(u""), text(u"FAT32"), text(u"RAMDisk"),
-         number(1), number(512), number(128), number(64), text(u"FFFF-FFFF")},
+        {text(u"R:\\"), text(volumeName(4)), text(u""), text(u"FAT32"), text(u"RAMDisk"), number(1),
+         number(512), number(128), number(64), text(u"FFFF-FFFF")},
         {text(u"T:\\"), text(volumeName(5)), text(u"Pool"), text(u"NTFS"), text(u"Fixed"),
          number(1), number(0x7FFFFFFF), number(0x7FFFFFFF), number(7), text(u"1234-ABCD")},
         {text(u"U:\\"), text(volumeName(6)), text(u"Odd"), text(u"NTFS"), text(u"Unknown"),
@@ -157,17 +164,22 @@ TEST_F(VolumesTest, LettersAndMountFoldersOfOneVolumeGiveOneRow) {
     for (FakeVolume& volume : volumes()) volume.label = u"System";
 
     const std::vector<Row> expected = {
-        fixedRow(u"C:\\", volumeName(1)),
-        fixedRow(u"F:\\", u""),
-        fixedRow(u"S:\\", u""),
-        fixedRow(u"C:\\mnt\\data\\", volumeName(2)),
+        fixedRow(u"C:\\", volumeName(1)), fixedRow(u"F:\\", u""),
+        fixedRow(u"S:\\", u""),           fixedRow(u"C:\\mnt\\data\\", volumeName(2)),
         fixedRow(u"", volumeName(3)),
     };
     EXPECT_EQ(rows(), expected);
     EXPECT_TRUE(takeReports().empty());
-    const std::vector<std::u16string> asked = {u"C:\\", u"C:\\", u"F:\\", u"F:\\", u"S:\\", u"S:\\",
-                                               u"C:\\mnt\\data\\", u"C:\\mnt\\data\\",
-                                               volumeName(3), volumeName(3)};
+    const std::vector<std::u16string> asked = {u"C:\\",
+                                               u"C:\\",
+                                               u"F:\\",
+                                               u"F:\\",
+                                               u"S:\\",
+                                               u"S:\\",
+                                               u"C:\\mnt\\data\\",
+                                               u"C:\\mnt\\data\\",
+                                               volumeName(3),
+                                               volumeName(3)};
     EXPECT_EQ(mediaPaths(), asked);
     // Only the volumes no letter named were asked for their paths.
     EXPECT_EQ(fakewin::callCount(Call::GetVolumePathNamesForVolumeName), 3);
@@ -177,7 +189,8 @@ TEST_F(VolumesTest, LettersAndMountFoldersOfOneVolumeGiveOneRow) {
 // report, and the thread's error mode keeps Windows from asking for a disk
 // while the drive is looked at, then is as it was.
 TEST_F(VolumesTest, ADriveWithoutMediaIsNotReadyWithoutAReportOrADialog) {
-    for (const DWORD error : {ERROR_NOT_READY, ERROR_NO_MEDIA_IN_DRIVE, ERROR_UNRECOGNIZED_VOLUME}) {
+    for (const DWORD error :
+         {ERROR_NOT_READY, ERROR_NO_MEDIA_IN_DRIVE, ERROR_UNRECOGNIZED_VOLUME}) {
         SCOPED_TRACE(error);
         fakewin::resetMachine();
         volumes().clear();
@@ -201,7 +214,7 @@ TEST_F(VolumesTest, ADriveWithoutMediaIsNotReadyWithoutAReportOrADialog) {
 TEST_F(VolumesTest, ANetworkDriveIsAskedAboutOnlyWhenTheScriptSaysSo) {
     FakeVolume& share = addVolume(u"N:\\", u"", DRIVE_REMOTE, 2048);
     share.label = u"System";
-    const Row rootAndType = {text(u"N:\\"), kEmpty, kEmpty,  kEmpty, text(u"Network"),
+    const Row rootAndType = {text(u"N:\\"), kEmpty, kEmpty, kEmpty, text(u"Network"),
                              kEmpty,        kEmpty, kEmpty, kEmpty, kEmpty};
     Row sized = fixedRow(u"N:\\", u"", 2048);
     sized[4] = text(u"Network");
@@ -223,8 +236,8 @@ TEST_F(VolumesTest, ANetworkDriveIsAskedAboutOnlyWhenTheScriptSaysSo) {
     share.informationError = ERROR_BAD_NETPATH;
     share.spaceError = ERROR_BAD_NETPATH;
     EXPECT_EQ(rows(true), std::vector<Row>{rootAndType});
-    EXPECT_EQ(takeReports(), (std::vector<std::string>{"53 GetVolumeInformationW/ ",
-                                                       "53 GetDiskFreeSpaceExW/ "}));
+    EXPECT_EQ(takeReports(),
+              (std::vector<std::string>{"53 GetVolumeInformationW/ ", "53 GetDiskFreeSpaceExW/ "}));
 }
 
 // What one volume cannot say leaves its cells empty; only a failure other
@@ -254,13 +267,26 @@ TEST_F(VolumesTest, AFailingQuestionAboutOneVolumeLeavesItsCellsEmpty) {
         {"space refused", 0, ERROR_ACCESS_DENIED, 0, unsized, {}},
         {"both refused", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 0, bare, {}},
         {"refused, then not ready", ERROR_ACCESS_DENIED, ERROR_NOT_READY, 0, notReady, {}},
-        {"label failing", ERROR_INVALID_PARAMETER, 0, 0, undescribed,
+        {"label failing",
+         ERROR_INVALID_PARAMETER,
+         0,
+         0,
+         undescribed,
          {reportOf("GetVolumeInformationW")}},
-        {"space failing", 0, ERROR_INVALID_PARAMETER, 0, unsized, {reportOf("GetDiskFreeSpaceExW")}},
+        {"space failing",
+         0,
+         ERROR_INVALID_PARAMETER,
+         0,
+         unsized,
+         {reportOf("GetDiskFreeSpaceExW")}},
         // The letter's row stays the volume's, without its name; a tie that
         // fails otherwise than "no volume here" is reported.
         {"tie refused", 0, 0, ERROR_ACCESS_DENIED, fixedRow(u"C:\\", u""), {}},
-        {"tie failing", 0, 0, ERROR_NOT_ENOUGH_MEMORY, fixedRow(u"C:\\", u""),
+        {"tie failing",
+         0,
+         0,
+         ERROR_NOT_ENOUGH_MEMORY,
+         fixedRow(u"C:\\", u""),
          {"8 GetVolumeNameForVolumeMountPointW/ Not enough memory resources are available to "
           "process this command.\r\n"}},
     };
@@ -303,8 +329,9 @@ TEST_F(VolumesTest, MountFoldersLongerThanAPathAndPathsThatKeepGrowing) {
     };
     EXPECT_EQ(rows(), std::vector<Row>{fixedRow(u"", volumeName(2))});
     EXPECT_EQ(fakewin::callCount(Call::GetVolumePathNamesForVolumeName), 3);
-    EXPECT_EQ(takeReports(), std::vector<std::string>{
-                                 "234 GetVolumePathNamesForVolumeNameW/ More data is available.\r\n"});
+    EXPECT_EQ(takeReports(),
+              std::vector<std::string>{
+                  "234 GetVolumePathNamesForVolumeNameW/ More data is available.\r\n"});
 }
 
 // Without the error mode, a drive that may be without media is not asked
@@ -316,8 +343,8 @@ TEST_F(VolumesTest, WhenTheErrorModeCannotBeSetDrivesThatMayLackMediaAreLeftAlon
     fakewin::failCall(Call::SetThreadErrorMode, ERROR_ACCESS_DENIED, 1);
     const std::vector<Row> expected = {
         fixedRow(u"C:\\", volumeName(1)),
-        {text(u"D:\\"), text(volumeName(2)), kEmpty, kEmpty, text(u"CDROM"), kEmpty, kEmpty,
-         kEmpty, kEmpty, kEmpty},
+        {text(u"D:\\"), text(volumeName(2)), kEmpty, kEmpty, text(u"CDROM"), kEmpty, kEmpty, kEmpty,
+         kEmpty, kEmpty},
         {text(u"E:\\"), text(volumeName(3)), kEmpty, kEmpty, text(u"Removable"), kEmpty, kEmpty,
          kEmpty, kEmpty, kEmpty},
     };
@@ -354,17 +381,27 @@ TEST_F(VolumesTest, TheLettersOrTheVolumeSearchFailingLeavesTheOther) {
         std::vector<Row> rows;
         std::vector<std::string> reports;
     } cases[] = {
-        {"no letters", {{Call::GetLogicalDriveStrings, ERROR_ACCESS_DENIED}}, 0,
-         {system, data, pathless}, {"5 GetLogicalDriveStringsW/ Access is denied.\r\n"}},
-        {"no search", {{Call::FindFirstVolume, ERROR_ACCESS_DENIED}}, 0, {system},
+        {"no letters",
+         {{Call::GetLogicalDriveStrings, ERROR_ACCESS_DENIED}},
+         0,
+         {system, data, pathless},
+         {"5 GetLogicalDriveStringsW/ Access is denied.\r\n"}},
+        {"no search",
+         {{Call::FindFirstVolume, ERROR_ACCESS_DENIED}},
+         0,
+         {system},
          {"5 FindFirstVolumeW/ Access is denied.\r\n"}},
         {"no volume at all", {{Call::FindFirstVolume, ERROR_NO_MORE_FILES}}, 0, {system}, {}},
-        {"the search broken off", {{Call::FindNextVolume, ERROR_INVALID_HANDLE}}, 0, {system},
+        {"the search broken off",
+         {{Call::FindNextVolume, ERROR_INVALID_HANDLE}},
+         0,
+         {system},
          {"6 FindNextVolumeW/ The handle is invalid.\r\n"}},
         {"neither",
          {{Call::GetLogicalDriveStrings, ERROR_ACCESS_DENIED},
           {Call::FindFirstVolume, ERROR_ACCESS_DENIED}},
-         -2, {},
+         -2,
+         {},
          {"5 GetLogicalDriveStringsW/ Access is denied.\r\n",
           "5 FindFirstVolumeW/ Access is denied.\r\n"}},
     };
