@@ -185,6 +185,10 @@ def report(series):
     r.ratio("$getsysteminfo / its calls alone", "system_info_library", "system_info_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "system_info_library",
             "system_info_plain_calls_and_host")
+    r.ratio("$getvolumes, network drives too / a plain loop of its calls", "volumes_library",
+            "volumes_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "volumes_library",
+            "volumes_plain_calls_and_host")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",
