@@ -59,10 +59,24 @@ bool copyText(const std::u16string& text, LPWSTR buffer, DWORD units) {
     return true;
 }
 
-void logMediaQuery(LPCWSTR path) {
+// The start of a question to a volume's media (`call`), logged with the
+// thread's error mode: the volume at `path`, or null with the last error set
+// (the injected one, no such path, or the volume's own `error` for it).
+const FakeVolume* answeringVolume(Call call, LPCWSTR path, DWORD FakeVolume::*error) {
+    if (failsWithLastError(call)) return nullptr;
     logCall(state().mediaQueries,
             MediaQuery{path != nullptr ? std::u16string(path) : std::u16string(),
                        state().threadErrorMode});
+    const FakeVolume* volume = volumeAt(path);
+    if (volume == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    if (volume->*error != 0) {
+        SetLastError(volume->*error);
+        return nullptr;
+    }
+    return volume;
 }
 
 // What a volume search hands out: the names of the moment it began.
@@ -246,17 +260,9 @@ BOOL GetVolumeInformationW(LPCWSTR rootPathName, LPWSTR volumeNameBuffer, DWORD 
                            LPDWORD fileSystemFlags, LPWSTR fileSystemNameBuffer,
                            DWORD fileSystemNameSize) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    if (failsWithLastError(Call::GetVolumeInformation)) return FALSE;
-    logMediaQuery(rootPathName);
-    const FakeVolume* volume = volumeAt(rootPathName);
-    if (volume == nullptr) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    if (volume->informationError != 0) {
-        SetLastError(volume->informationError);
-        return FALSE;
-    }
+    const FakeVolume* volume =
+        answeringVolume(Call::GetVolumeInformation, rootPathName, &FakeVolume::informationError);
+    if (volume == nullptr) return FALSE;
     if ((volumeNameBuffer != nullptr &&
          !copyText(volume->label, volumeNameBuffer, volumeNameSize)) ||
         (fileSystemNameBuffer != nullptr &&
@@ -274,17 +280,9 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
                          PULARGE_INTEGER totalNumberOfBytes,
                          PULARGE_INTEGER totalNumberOfFreeBytes) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    if (failsWithLastError(Call::GetDiskFreeSpaceEx)) return FALSE;
-    logMediaQuery(directoryName);
-    const FakeVolume* volume = volumeAt(directoryName);
-    if (volume == nullptr) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    if (volume->spaceError != 0) {
-        SetLastError(volume->spaceError);
-        return FALSE;
-    }
+    const FakeVolume* volume =
+        answeringVolume(Call::GetDiskFreeSpaceEx, directoryName, &FakeVolume::spaceError);
+    if (volume == nullptr) return FALSE;
     setLarge(freeBytesAvailableToCaller, volume->availableBytes);
     setLarge(totalNumberOfBytes, volume->totalBytes);
     setLarge(totalNumberOfFreeBytes, volume->freeBytes);
