@@ -26,8 +26,9 @@ namespace {
 constexpr std::int32_t kGetVolumes = 1011;
 constexpr int kColumns = 10;
 
-// What the listing asks of one volume's root; the sum of the answers, so
-// that none is optimised away.
+// What the listing asks of one volume, through its name (a drive without
+// one through its root); the sum of the answers, so that none is optimised
+// away.
 ULONGLONG askVolume(const wchar_t* path) {
     wchar_t label[MAX_PATH + 1];
     wchar_t fileSystem[MAX_PATH + 1];
@@ -56,7 +57,7 @@ ULONGLONG plainCalls() {
         const UINT type = GetDriveTypeW(at);
         if (type != DRIVE_REMOTE && !GetVolumeNameForVolumeMountPointW(at, tied[count], 50))
             tied[count][0] = 0;
-        sum += askVolume(at) + type;
+        sum += askVolume(tied[count][0] != 0 ? tied[count] : at) + type;
         ++count;
     }
     wchar_t name[MAX_PATH + 1];
@@ -70,8 +71,7 @@ ULONGLONG plainCalls() {
             DWORD needed = 0;
             const bool read =
                 GetVolumePathNamesForVolumeNameW(name, paths, MAX_PATH + 1, &needed) && paths[0];
-            const wchar_t* path = read ? paths : name;
-            sum += GetDriveTypeW(path) + askVolume(path);
+            sum += GetDriveTypeW(read ? paths : name) + askVolume(name);
         } while (FindNextVolumeW(search, name, MAX_PATH + 1));
         FindVolumeClose(search);
     }

@@ -1,6 +1,5 @@
 // What a volume says of itself (label, file system, serial number) and of
-// its space, asked through one of its paths, with the rule for what is
-// reported when it cannot answer.
+// its space, with the rule for what is reported when it cannot answer.
 #pragma once
 
 #include "platform/win_api.h"
@@ -25,7 +24,7 @@ struct VolumeFacts {
     ULONGLONG availableBytes = 0;  // to the calling user, under quotas
 };
 
-// Asks the volume at `path` (a root "C:\", a mount folder or a volume name)
+// Asks the volume at `path` (its volume name, or a drive's root "N:\")
 // GetVolumeInformationW, then, unless it said it is not ready,
 // GetDiskFreeSpaceExW. A drive without media, with unreadable media, or that
 // the user may not look at is no failure and is not reported; any other

@@ -27,7 +27,8 @@
 //   $getvolumes(lDrives, kTrue)   -> 0, network drives asked too
 //
 // The rows come in letter order, then the volumes without a letter in the
-// order Windows gives them. A drive without media is Ready 0 with its other
+// order Windows gives them. A volume is asked about through its volume name
+// (a drive without one through its root). A drive without media is Ready 0 with its other
 // cells empty, without a report, and Windows shows no "insert a disk"
 // dialog: the thread's error mode is set for the call and put back. A
 // network drive is asked about its label, readiness and sizes only with
@@ -147,10 +148,11 @@ void writeFacts(RowWriter& row, const VolumeFacts& facts) {
 }
 
 // One row: `root` (may be empty), `volumeName` (may be empty), its type,
-// and what its volume says when it is asked, through `path`. False when the
-// host refused the row.
+// and what its volume says when it is asked: through its volume name, which
+// names it whatever its paths, or, for a drive without one (a share, a
+// substituted folder), through its root. False when the host refused the row.
 bool addVolumeRow(const VolumeListing& listing, const char16_t* root, const char16_t* volumeName,
-                  UINT type, const char16_t* path) {
+                  UINT type) {
     RowWriter row(listing.list, listing.cell);
     if (!row.added()) return false;
     const std::size_t rootUnits = std::char_traits<char16_t>::length(root);
@@ -161,7 +163,7 @@ bool addVolumeRow(const VolumeListing& listing, const char16_t* root, const char
     row.setText(kDriveType, driveTypeWord(type));
     if (asksTheMedia(type, listing)) {
         VolumeFacts facts;
-        readVolumeFacts(path, facts);
+        readVolumeFacts(volumeName[0] != 0 ? volumeName : root, facts);
         writeFacts(row, facts);
     }
     return true;
@@ -169,8 +171,9 @@ bool addVolumeRow(const VolumeListing& listing, const char16_t* root, const char
 
 enum class WalkEnd { Done, RowRefused, OutOfMemory };
 
-// The row of a volume the letters did not list: through its root when it
-// has a path, else through its name.
+// The row of a volume the letters did not list; its type asked through its
+// root when it has a path (Wine knows no type of a volume name), else
+// through its name.
 WalkEnd addUnlistedVolume(const VolumeListing& listing, const DriveLetters& letters,
                           const char16_t* volumeName, VolumePaths& paths) {
     const VolumePaths::Outcome read = paths.read(volumeName);
@@ -180,9 +183,8 @@ WalkEnd addUnlistedVolume(const VolumeListing& listing, const DriveLetters& lett
         return WalkEnd::Done;
     }
     const char16_t* root = read == VolumePaths::Outcome::Read ? paths.root() : nullptr;
-    const char16_t* path = root != nullptr ? root : volumeName;
-    const UINT type = GetDriveTypeW(win::wide(path));
-    if (!addVolumeRow(listing, root != nullptr ? root : u"", volumeName, type, path)) {
+    const UINT type = GetDriveTypeW(win::wide(root != nullptr ? root : volumeName));
+    if (!addVolumeRow(listing, root != nullptr ? root : u"", volumeName, type)) {
         return WalkEnd::RowRefused;
     }
     return WalkEnd::Done;
@@ -228,7 +230,7 @@ FillOutcome fillVolumes(ListHandle& list, const ListingOptions& options) {
     const bool lettered = readDriveLetters(letters);
     for (std::size_t i = 0; i < letters.count; ++i) {
         const DriveLetter& letter = letters.letters[i];
-        if (!addVolumeRow(listing, letter.root, letter.volumeName, letter.type, letter.root)) {
+        if (!addVolumeRow(listing, letter.root, letter.volumeName, letter.type)) {
             return FillOutcome::Filled;  // the refused row gives -2
         }
     }

@@ -152,7 +152,7 @@ TEST_F(VolumesTest, EveryColumnOfEveryKindOfDrive) {
 }
 
 // Each volume once: under its letter when it has one, else under its first
-// mount folder, else with no root and asked through its volume name.
+// mount folder, else with no root.
 TEST_F(VolumesTest, LettersAndMountFoldersOfOneVolumeGiveOneRow) {
     addVolume(u"C:\\", volumeName(1)).mountFolders = {u"C:\\mirror\\"};
     addVolume(u"", volumeName(2)).mountFolders = {u"C:\\mnt\\data\\", u"C:\\mnt\\again\\"};
@@ -170,16 +170,11 @@ TEST_F(VolumesTest, LettersAndMountFoldersOfOneVolumeGiveOneRow) {
     };
     EXPECT_EQ(rows(), expected);
     EXPECT_TRUE(takeReports().empty());
-    const std::vector<std::u16string> asked = {u"C:\\",
-                                               u"C:\\",
-                                               u"F:\\",
-                                               u"F:\\",
-                                               u"S:\\",
-                                               u"S:\\",
-                                               u"C:\\mnt\\data\\",
-                                               u"C:\\mnt\\data\\",
-                                               volumeName(3),
-                                               volumeName(3)};
+    // Through the volume's name; a letter whose tie could not be read, and
+    // a letter of no volume, through the root.
+    const std::vector<std::u16string> asked = {
+        volumeName(1), volumeName(1), u"F:\\",       u"F:\\",       u"S:\\",
+        u"S:\\",       volumeName(2), volumeName(2), volumeName(3), volumeName(3)};
     EXPECT_EQ(mediaPaths(), asked);
     // Only the volumes no letter named were asked for their paths.
     EXPECT_EQ(fakewin::callCount(Call::GetVolumePathNamesForVolumeName), 3);
@@ -351,7 +346,7 @@ TEST_F(VolumesTest, WhenTheErrorModeCannotBeSetDrivesThatMayLackMediaAreLeftAlon
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(takeReports(),
               std::vector<std::string>{"5 SetThreadErrorMode/ Access is denied.\r\n"});
-    EXPECT_EQ(mediaPaths(), (std::vector<std::u16string>{u"C:\\", u"C:\\"}));
+    EXPECT_EQ(mediaPaths(), (std::vector<std::u16string>{volumeName(1), volumeName(1)}));
     EXPECT_TRUE(state().errorModesSet.empty());
 
     // Put back it must be: a mode that cannot be is reported.
