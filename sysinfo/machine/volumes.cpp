@@ -103,7 +103,9 @@ struct ListingOptions {
 struct VolumeListing {
     ListHandle& list;
     ValueHandle& cell;
-    WholeTextScratch& scratch;  // a mount folder may be longer than 255 characters
+    // Taken when a mount folder longer than a cut text cell is met: most
+    // machines have none, and a listing then takes no memory of its own.
+    HeapArray<WholeTextScratch>& scratch;
     const ListingOptions& options;
     const ErrorDialogsOff& dialogsOff;
 };
@@ -147,17 +149,26 @@ void writeFacts(RowWriter& row, const VolumeFacts& facts) {
     }
 }
 
-// One row: `root` (may be empty), `volumeName` (may be empty), its type,
-// and what its volume says when it is asked: through its volume name, which
-// names it whatever its paths, or, for a drive without one (a share, a
-// substituted folder), through its root. False when the host refused the row.
-bool addVolumeRow(const VolumeListing& listing, const char16_t* root, const char16_t* volumeName,
-                  UINT type) {
-    RowWriter row(listing.list, listing.cell);
-    if (!row.added()) return false;
+enum class RowEnd { Written, Refused, OutOfMemory };
+
+// One row: `root` (may be empty, or longer than 255 characters),
+// `volumeName` (may be empty), its type, and what its volume says when it is
+// asked: through its volume name, which names it whatever its paths, or, for
+// a drive without one (a share, a substituted folder), through its root.
+RowEnd addVolumeRow(const VolumeListing& listing, const char16_t* root, const char16_t* volumeName,
+                    UINT type) {
     const std::size_t rootUnits = std::char_traits<char16_t>::length(root);
-    if (rootUnits != 0) {
-        row.setWholeText(kRoot, root, static_cast<std::int32_t>(rootUnits), listing.scratch);
+    const bool wholeRoot = rootUnits > static_cast<std::size_t>(kCutTextCharacters);
+    if (wholeRoot && !listing.scratch) {
+        listing.scratch = HeapArray<WholeTextScratch>(1);
+        if (!listing.scratch) return RowEnd::OutOfMemory;
+    }
+    RowWriter row(listing.list, listing.cell);
+    if (!row.added()) return RowEnd::Refused;
+    if (wholeRoot) {
+        row.setWholeText(kRoot, root, static_cast<std::int32_t>(rootUnits), listing.scratch[0]);
+    } else if (rootUnits != 0) {
+        row.setText(kRoot, root);
     }
     if (volumeName[0] != 0) row.setText(kVolumeName, volumeName);
     row.setText(kDriveType, driveTypeWord(type));
@@ -166,32 +177,27 @@ bool addVolumeRow(const VolumeListing& listing, const char16_t* root, const char
         readVolumeFacts(volumeName[0] != 0 ? volumeName : root, facts);
         writeFacts(row, facts);
     }
-    return true;
+    return RowEnd::Written;
 }
-
-enum class WalkEnd { Done, RowRefused, OutOfMemory };
 
 // The row of a volume the letters did not list; its type asked through its
 // root when it has a path (Wine knows no type of a volume name), else
 // through its name.
-WalkEnd addUnlistedVolume(const VolumeListing& listing, const DriveLetters& letters,
-                          const char16_t* volumeName, VolumePaths& paths) {
+RowEnd addUnlistedVolume(const VolumeListing& listing, const DriveLetters& letters,
+                         const char16_t* volumeName, VolumePaths& paths) {
     const VolumePaths::Outcome read = paths.read(volumeName);
-    if (read == VolumePaths::Outcome::OutOfMemory) return WalkEnd::OutOfMemory;
+    if (read == VolumePaths::Outcome::OutOfMemory) return RowEnd::OutOfMemory;
     // A letter whose tie to its volume could not be read already listed it.
     if (read == VolumePaths::Outcome::Read && paths.includesALetterOf(letters)) {
-        return WalkEnd::Done;
+        return RowEnd::Written;
     }
     const char16_t* root = read == VolumePaths::Outcome::Read ? paths.root() : nullptr;
     const UINT type = GetDriveTypeW(win::wide(root != nullptr ? root : volumeName));
-    if (!addVolumeRow(listing, root != nullptr ? root : u"", volumeName, type)) {
-        return WalkEnd::RowRefused;
-    }
-    return WalkEnd::Done;
+    return addVolumeRow(listing, root != nullptr ? root : u"", volumeName, type);
 }
 
 struct VolumeWalk {
-    WalkEnd end;
+    RowEnd end;  // Written unless a row stopped the walk
     bool found;  // Windows gave a volume
 };
 
@@ -202,7 +208,7 @@ VolumeWalk walkVolumes(const VolumeListing& listing, const DriveLetters& letters
     const VolumeSearch search(FindFirstVolumeW(win::wide(name), kSearchNameUnits));
     if (!search) {
         if (GetLastError() != ERROR_NO_MORE_FILES) reportSystemError(u"FindFirstVolumeW");
-        return {WalkEnd::Done, false};
+        return {RowEnd::Written, false};
     }
     VolumePaths paths;
     bool found = false;
@@ -210,32 +216,32 @@ VolumeWalk walkVolumes(const VolumeListing& listing, const DriveLetters& letters
         name[kSearchNameUnits - 1] = 0;
         found = true;
         if (letters.ofVolume(name) != nullptr) continue;
-        const WalkEnd end = addUnlistedVolume(listing, letters, name, paths);
-        if (end != WalkEnd::Done) return {end, true};
+        const RowEnd end = addUnlistedVolume(listing, letters, name, paths);
+        if (end != RowEnd::Written) return {end, true};
     } while (FindNextVolumeW(search.get(), win::wide(name), kSearchNameUnits));
     if (GetLastError() != ERROR_NO_MORE_FILES) reportSystemError(u"FindNextVolumeW");
-    return {WalkEnd::Done, found};
+    return {RowEnd::Written, found};
 }
 
 FillOutcome fillVolumes(ListHandle& list, const ListingOptions& options) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kVolumeColumns);
 
-    const HeapArray<WholeTextScratch> scratch(1);
-    if (!scratch) return FillOutcome::OutOfMemory;
+    HeapArray<WholeTextScratch> scratch;
     const ErrorDialogsOff dialogsOff;
     ValueHandle cell;
-    const VolumeListing listing{list, cell, scratch[0], options, dialogsOff};
+    const VolumeListing listing{list, cell, scratch, options, dialogsOff};
     DriveLetters letters;
     const bool lettered = readDriveLetters(letters);
     for (std::size_t i = 0; i < letters.count; ++i) {
         const DriveLetter& letter = letters.letters[i];
-        if (!addVolumeRow(listing, letter.root, letter.volumeName, letter.type)) {
+        // A letter's root is short: its row needs no memory.
+        if (addVolumeRow(listing, letter.root, letter.volumeName, letter.type) != RowEnd::Written) {
             return FillOutcome::Filled;  // the refused row gives -2
         }
     }
     const VolumeWalk walk = walkVolumes(listing, letters);
-    if (walk.end == WalkEnd::OutOfMemory) return FillOutcome::OutOfMemory;
+    if (walk.end == RowEnd::OutOfMemory) return FillOutcome::OutOfMemory;
     if (!lettered && !walk.found) return FillOutcome::CouldNotList;
     return FillOutcome::Filled;
 }
