@@ -38,6 +38,11 @@ constexpr ParamDescriptor kGetServiceDetailsParams[] = {
 constexpr ParamDescriptor kGetSystemInfoParams[] = {
     {7011, kTypeList, kParamFilledByFunction, 0},
 };
+constexpr ParamDescriptor kControlServiceParams[] = {
+    {7018, kTypeCharacter, 0, 0},
+    {7019, kTypeCharacter, 0, 0},
+    {7020, kTypeInteger, 0, 0},
+};
 constexpr ParamDescriptor kGetVolumesParams[] = {
     {7021, kTypeList, kParamFilledByFunction, 0},
     {7022, kTypeBoolean, 0, 0},
@@ -54,6 +59,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetServiceDetails, 8006, kTypeInteger, kGetServiceDetailsParams,
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
+    {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
 };
 

@@ -1,4 +1,5 @@
-// The fake machine's state, the reset of every part, and the thread's last error.
+// The fake machine's state, the reset of every part, the thread's last error
+// and the current process's id.
 #include "fakewin/fake_machine.h"
 
 #include "fakewin/fake_module.h"
@@ -91,5 +92,8 @@ DWORD GetLastError() {
 }
 void SetLastError(DWORD code) {
     fakewin::lastError = code;
+}
+DWORD GetCurrentProcessId() {
+    return fakewin::machine().currentProcessId;
 }
 }

@@ -50,6 +50,9 @@ namespace fakewin {
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
     KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(StartService, "StartServiceW")                                                     \
+    KIND(ControlService, "ControlService")                                                  \
+    KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
     KIND(SetThreadErrorMode, "SetThreadErrorMode")                                          \
     KIND(GetLogicalDriveStrings, "GetLogicalDriveStringsW")                                 \
     KIND(GetDriveType, "GetDriveTypeW")                                                     \

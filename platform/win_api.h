@@ -36,6 +36,8 @@ static_assert(sizeof(ENUM_SERVICE_STATUSW) == 48);
 static_assert(sizeof(ENUM_SERVICE_STATUS_PROCESSW) == 56);
 static_assert(sizeof(QUERY_SERVICE_CONFIGW) == 64);
 static_assert(sizeof(SERVICE_DESCRIPTIONW) == 8);
+static_assert(sizeof(SERVICE_STATUS) == 28);
+static_assert(sizeof(SERVICE_STATUS_PROCESS) == 36);
 
 // Network management: NetWkstaGetInfo and its buffers.
 #ifdef _WIN32

@@ -103,6 +103,10 @@ NTSTATUS querySystem(SYSTEM_INFORMATION_CLASS informationClass, void* informatio
     ProcessDetailsState& state = machine().details;
     logCall(state.systemQuerySizes, length);
     if (informationClass != SystemProcessInformation) return kStatusInvalidInfoClass;
+    if (state.rawSystemAnswer) {
+        return state.rawSystemAnswer(static_cast<unsigned char*>(information), length,
+                                     returnLength);
+    }
     std::size_t total = 0;
     for (const FakeProcess& process : machine().processes) total += entryBytes(process);
     const std::size_t needed = total + state.answerPadding;
@@ -143,6 +147,10 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
         SetLastError(lastError);
         if (opened == nullptr) return refused;
         id = opened->processId;
+    }
+    if (state.rawProcessAnswer) {
+        return state.rawProcessAnswer(id, wanted, static_cast<unsigned char*>(information), length,
+                                      returnLength);
     }
     const FakeProcessDetails& details = detailsOf(id);
     if (wanted == ludra::win::kProcessCommandLineInformation) {
@@ -206,6 +214,10 @@ BOOL readMemory(HANDLE handle, const void* address, void* buffer, SIZE_T size, S
     if ((object->access & PROCESS_VM_READ) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
+    }
+    if (const auto& raw = machine().details.rawMemory) {
+        return raw(object->processId, reinterpret_cast<std::uintptr_t>(address),
+                   static_cast<unsigned char*>(buffer), size, read);
     }
     const FakeProcessDetails& details = detailsOf(object->processId);
     if (details.readMemoryError != 0) {

@@ -100,6 +100,22 @@ struct ProcessDetailsState {
     std::function<void(unsigned char* block, ULONG written)> tamper;
     // The size of every block the system answer was asked into, in order.
     std::vector<ULONG> systemQuerySizes;
+
+    // Raw answers, for the fuzz targets that hand the parsers answers no
+    // description could make: when set, each answers its call in place of
+    // the described processes, once the call's fault point and handle were
+    // checked. The process answer gets the id the handle was opened on (the
+    // current process's for GetCurrentProcess()); the memory answer the
+    // address and size ReadProcessMemory was asked for, and sets the last
+    // error itself when it answers FALSE.
+    std::function<NTSTATUS(unsigned char* block, ULONG length, ULONG* returnLength)>
+        rawSystemAnswer;
+    std::function<NTSTATUS(DWORD processId, int informationClass, unsigned char* block,
+                           ULONG length, ULONG* returnLength)>
+        rawProcessAnswer;
+    std::function<BOOL(DWORD processId, std::uintptr_t address, unsigned char* buffer, SIZE_T size,
+                       SIZE_T* read)>
+        rawMemory;
 };
 
 // The details of process `id`, made with the defaults when not there yet.

@@ -14,10 +14,6 @@ namespace {
 
 constexpr DWORD kEntrySize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
 
-struct ServiceHandleState {
-    std::u16string name;
-};
-
 ServiceConfigs& configs() {
     return machine().serviceConfigs;
 }
@@ -43,20 +39,6 @@ DWORD exEntryBytes(const FakeService& service) {
     return kEntrySize + textBytes(service.name) + textBytes(service.displayName);
 }
 
-FakeService* findService(const std::u16string& name) {
-    for (FakeService& service : serviceManager().services) {
-        if (sameName(service.name, name)) return &service;
-    }
-    return nullptr;
-}
-
-DWORD processIdOf(const FakeService& service) {
-    for (const FakeServiceConfig& config : configs().configs) {
-        if (sameName(config.name, service.name)) return config.processId;
-    }
-    return 0;
-}
-
 BOOL failWith(DWORD error) {
     SetLastError(error);
     return FALSE;
@@ -78,11 +60,30 @@ void growAfterSizing(FakeServiceConfig& config) {
     config.description.append(config.growthUnits, u'g');
 }
 
-ServiceHandleState* serviceOf(SC_HANDLE handle) {
-    return handlePayload<ServiceHandleState>(handle, HandleKind::Service);
+}  // namespace
+
+FakeService* findService(const std::u16string& name) {
+    for (FakeService& service : serviceManager().services) {
+        if (sameName(service.name, name)) return &service;
+    }
+    return nullptr;
 }
 
-}  // namespace
+const FakeServiceConfig* configOf(const FakeService& service) {
+    for (const FakeServiceConfig& config : configs().configs) {
+        if (sameName(config.name, service.name)) return &config;
+    }
+    return nullptr;
+}
+
+DWORD processIdOf(const FakeService& service) {
+    const FakeServiceConfig* config = configOf(service);
+    return config != nullptr ? config->processId : 0;
+}
+
+const ServiceHandleState* serviceHandle(SC_HANDLE handle) {
+    return handlePayload<ServiceHandleState>(handle, HandleKind::Service);
+}
 
 FakeServiceConfig& serviceConfig(const std::u16string& name) {
     for (FakeServiceConfig& config : configs().configs) {
@@ -174,6 +175,7 @@ SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD desiredAcce
         }
         auto state = std::make_shared<ServiceHandleState>();
         state->name = name;
+        state->access = desiredAccess;
         return static_cast<SC_HANDLE>(openHandle(HandleKind::Service, state));
     });
 }
@@ -183,9 +185,13 @@ BOOL QueryServiceConfigW(SC_HANDLE handle, LPQUERY_SERVICE_CONFIGW config, DWORD
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     logCall(configs().queryConfigSizes, bufferSize);
     if (failsWithLastError(Call::QueryServiceConfig)) return FALSE;
-    const ServiceHandleState* state = serviceOf(handle);
+    const ServiceHandleState* state = serviceHandle(handle);
     if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);
     if (bytesNeeded == nullptr) return failWith(ERROR_INVALID_ADDRESS);
+    if (configs().rawAnswer) {
+        return configs().rawAnswer(0, reinterpret_cast<unsigned char*>(config), bufferSize,
+                                   bytesNeeded);
+    }
     const FakeService* service = findService(state->name);
     if (service == nullptr) return failWith(ERROR_SERVICE_MARKED_FOR_DELETE);
     FakeServiceConfig& described = serviceConfig(state->name);
@@ -219,9 +225,10 @@ BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWOR
                                         : Call::QueryServiceConfig2Description)) {
         return FALSE;
     }
-    const ServiceHandleState* state = serviceOf(handle);
+    const ServiceHandleState* state = serviceHandle(handle);
     if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);
     if (bytesNeeded == nullptr) return failWith(ERROR_INVALID_ADDRESS);
+    if (configs().rawAnswer) return configs().rawAnswer(infoLevel, buffer, bufferSize, bytesNeeded);
     if (infoLevel != SERVICE_CONFIG_DESCRIPTION &&
         (!delayedLevel || !configs().delayedStartLevelKnown)) {
         return failWith(ERROR_INVALID_LEVEL);

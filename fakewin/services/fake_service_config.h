@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,38 @@ struct ServiceConfigs {
     std::vector<PageCall> pageCalls;
     std::vector<DWORD> openServiceAccess;
     std::vector<DWORD> queryConfigSizes;  // bufferSize of every QueryServiceConfigW
+
+    // A raw answer, for the fuzz target that hands the configuration reader
+    // blocks no description could make: when set, QueryServiceConfigW (as
+    // level 0) and QueryServiceConfig2W (with its level) answer through it
+    // in place of the described configuration, once the call's fault point
+    // and handle were checked; it sets the last error itself when it
+    // answers FALSE.
+    std::function<BOOL(DWORD level, unsigned char* buffer, DWORD size, DWORD* bytesNeeded)>
+        rawAnswer;
 };
 
 // The configuration of the service `name`; created with the defaults when
 // there is none yet.
 FakeServiceConfig& serviceConfig(const std::u16string& name);
+
+// The service of this name (names match without regard to case), or null.
+FakeService* findService(const std::u16string& name);
+
+// The service's configuration, or null when it has none (the defaults).
+const FakeServiceConfig* configOf(const FakeService& service);
+// The process id its configuration gives (whether it runs or not).
+DWORD processIdOf(const FakeService& service);
+
+// What the fake keeps of an open service handle: the service it names and
+// the rights it was granted.
+struct ServiceHandleState {
+    std::u16string name;
+    DWORD access = 0;
+};
+
+// The state of an open service handle; null for any other handle.
+const ServiceHandleState* serviceHandle(SC_HANDLE handle);
 
 // The bytes QueryServiceConfigW and QueryServiceConfig2W (description) need
 // for the service's configuration as it stands.

@@ -1,6 +1,8 @@
 // Native tests only: the scriptable service control manager and workstation
 // information behind the fake OpenSCManagerW, EnumServicesStatusW,
-// CloseServiceHandle, NetWkstaGetInfo and NetApiBufferFree.
+// CloseServiceHandle, NetWkstaGetInfo and NetApiBufferFree; the services
+// described here also answer StartServiceW, ControlService and
+// QueryServiceStatusEx (fake_service_control.cpp).
 //
 // EnumServicesStatusW behaves as Windows does: it lists the services whose
 // type and state match, from the resume handle on; it writes as many entries
@@ -55,12 +57,53 @@ constexpr DWORD kServiceStopped = 1;
 constexpr DWORD kServiceRunning = 4;
 constexpr DWORD kServicePaused = 7;
 
+struct FakeService;
+
+// A pending state lasts this long: the service never reaches the state it
+// was asked for.
+constexpr ULONGLONG kNever = ~ULONGLONG{0};
+
+// How a service answers StartServiceW and ControlService
+// (fake_service_control.cpp) over the simulated clock (fake_clock.h): a
+// request puts it in the pending state at once, and the state asked for
+// comes when the request's time has passed.
+struct ServiceBehaviour {
+    // The controls it takes while running or paused (while pending, none).
+    DWORD controlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
+    // Milliseconds from each request to its state: 0, before the request
+    // returns; kNever, it stays pending.
+    ULONGLONG startMs = 0;
+    ULONGLONG stopMs = 0;
+    ULONGLONG pauseMs = 0;
+    ULONGLONG continueMs = 0;
+    DWORD waitHint = 0;  // dwWaitHint while pending
+    // Not 0: StartServiceW fails with it and the state stays (1053: the
+    // service's program did not answer in time, 1069: its account's logon
+    // failed).
+    DWORD startError = 0;
+    // Not 0: a started service stops again when it would have run, with this
+    // as its dwWin32ExitCode (its program failed to start).
+    DWORD failsToStartWith = 0;
+    // A stop is refused with ERROR_DEPENDENT_SERVICES_RUNNING.
+    bool dependentsRunning = false;
+    // Run once, as the next StartServiceW or ControlService begins: another
+    // program's request that gets there first.
+    std::function<void(FakeService&)> beforeNextRequest;
+
+    // Kept by the fake: the exit code the last stop left, and the number of
+    // requests taken, so that a change scheduled by a request that another
+    // one followed is dropped.
+    DWORD exitCode = 0;
+    int requests = 0;
+};
+
 struct FakeService {
     std::u16string displayName;
     std::u16string name;
     DWORD state = kServiceRunning;
     DWORD type = kServiceWin32OwnProcess;
     bool noDisplayName = false;  // the entry's lpDisplayName is null
+    ServiceBehaviour behaviour = {};
 };
 
 // The bytes EnumServicesStatusW needs for one entry: the entry and both

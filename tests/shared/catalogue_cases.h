@@ -83,6 +83,11 @@ inline const Rows kFunctionRows = {
      "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
      "version and build, architecture, processor count, memory, boot time and uptime",
      "26", "0", "0", "<list 1 x 4>"},
+    {"1010",
+     "$controlservice:$controlservice(string serviceName, string action, [integer waitMs]) "
+     "Starts, stops, pauses, continues or restarts a service and waits for the state; returns "
+     "the state reached (1 stopped ... 7 paused) or a negative status",
+     "26", "0", "0", "<list 3 x 4>"},
     {"1011",
      "$getvolumes:$getvolumes(list, [bool bNetworkSizes]) Returns a list of the drives and "
      "mounted volumes: root, volume name, label, file system, drive type, ready, sizes (MB), "
@@ -105,6 +110,11 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
+    {{"String: The name of the service (not its display name)", "21", "0", "0"},
+     {"String: The action: start, stop, pause, continue or restart", "21", "0", "0"},
+     {"Integer: Optional, the most milliseconds to wait for the state (20000 if absent, 0 no "
+      "wait, at most 120000)",
+      "26", "0", "0"}},
     {{"List: The list returned containing drives and volumes", "29", "2097152", "0"},
      {"Boolean: Optional, Indicates if network drives are asked their label and sizes", "22", "0",
       "0"}},

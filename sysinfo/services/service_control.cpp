@@ -1,0 +1,233 @@
+// $controlservice(string serviceName, string action, [integer waitMs]) ->
+// integer: asks Windows to start, stop, pause, continue or restart the Win32
+// service of that name (its service name, not its display name; names match
+// without regard to case) and waits until it reaches the state the action
+// leads to:
+//
+//   action     state waited for
+//   start      4 running
+//   stop       1 stopped
+//   pause      7 paused
+//   continue   4 running
+//   restart    1 stopped, then, started again, 4 running
+//
+// The action may be written in any case. waitMs is the longest the call
+// waits, in milliseconds: 20000 when absent, at most 120000; 0 asks and does
+// not wait, and the call then answers the state the service is in right
+// after the request (a pending one included). While it waits the call asks
+// the state again at the pace the service's wait hint suggests: a tenth of
+// it, within 100 ms and 1 s. A service already in the state asked for is
+// asked nothing; one on its way there by itself (start pending, for a
+// start) is only waited for. A restart's stop and start share the one wait.
+//
+//   $controlservice("Spooler", "restart")    -> 4
+//   $controlservice("spooler", "STOP", 0)    -> 3 (stop pending), or 1
+//   $controlservice("Spooler", "pause")      -> -12, reported: it takes no pause
+//   $controlservice("nosuch", "start")       -> -8
+//
+// Results: the state reached, as $getservicelist gives states (1 stopped,
+// 2 start pending, 3 stop pending, 4 running, 5 continue pending, 6 pause
+// pending, 7 paused); else a status:
+//   -1  not two or three parameters;
+//   -6  an action that is none of the five, a wait below 0 or above 120000,
+//       a restart with a wait of 0 (its start must wait for its stop), an
+//       empty name, a name holding a character 0, or a name of 255
+//       characters: all the host's text holds, so it may have been cut, and
+//       the cut one may be another service's name; nothing is done;
+//   -8  no service of that name is installed;
+//   -9  Windows refused the access the action needs (reported);
+//   -10 any action on a driver (a storage or file-system driver stopped
+//       can take Windows down), and a stop, pause or restart of the service
+//       the host itself runs in; nothing is done;
+//   -11 the request was taken but the state was not reached in time (a
+//       restart whose stop timed out leaves the service unstarted);
+//   -12 any other failure, reported with the system's message: a stop
+//       refused while dependent services run, a pause the service does not
+//       take, a disabled service, one whose program did not answer (1053),
+//       one that stopped again while starting (its exit code).
+//
+// The manager is opened only to connect, the service with only the rights
+// the action needs (its request's, and reading its state); no privilege is
+// enabled. Outside the wait, Windows itself may take up to 30 s to take a
+// request that the service's program does not answer, and then fails it.
+#include <cstdint>
+#include <cstring>
+
+#include "glue/host_text.h"
+#include "glue/utf_buffers.h"
+#include "glue/value_handle.h"
+#include "platform/win_api.h"
+#include "sysinfo/functions.h"
+#include "sysinfo/services/service_steps.h"
+#include "sysinfo/services/wait_budget.h"
+#include "sysinfo/system_error.h"
+#include "sysinfo/win_handles.h"
+
+namespace ludra {
+namespace {
+
+constexpr DWORD kDefaultWaitMs = 20000;
+constexpr std::int32_t kLongestWaitMs = 120000;
+// The most characters a host text gives the library; a name this long may
+// have been cut.
+constexpr std::uint8_t kHostTextCharacters = 255;
+// Longer than any action word, so that no longer text cut here matches one.
+constexpr std::uint8_t kActionCharacters = 15;
+
+struct ControlRequest {
+    char16_t name[2 * std::size_t{kHostTextCharacters} + 1];
+    ServiceAction action = ServiceAction::Start;
+    DWORD waitMs = kDefaultWaitMs;
+};
+
+// Reads the parameter's text into `units`, zero-terminated; its count of
+// characters, or -1 when it holds a character 0, where Windows would end it.
+template <std::uint8_t Capacity>
+std::int32_t readText(const ParamRecord& param, char16_t (&units)[2 * std::size_t{Capacity} + 1]) {
+    HostTextBuffer<Capacity> text;
+    initText(text);
+    const ValueHandle value(param.value);
+    value.GetText(*text);
+    value.NoteTextRead();
+    const std::int32_t characters = text->length;  // bounded to the capacity by GetText
+    const Utf16Buffer converted(*text);            // at most 2 units a character: no allocation
+    const std::int32_t count = converted.count();
+    if (count > 2 * Capacity) return -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (converted.units()[i] == 0) return -1;
+    }
+    std::memcpy(units, converted.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
+    units[static_cast<std::size_t>(count)] = 0;
+    return characters;
+}
+
+// Reads the arguments; false when one is out of range.
+bool readRequest(const ScriptCall& call, ControlRequest& request) {
+    char16_t word[2 * std::size_t{kActionCharacters} + 1];
+    if (readText<kActionCharacters>(*call.params[1], word) < 0 ||
+        !readServiceAction(word, request.action)) {
+        return false;
+    }
+    if (call.paramCount == 3) {
+        const std::int32_t wait = ValueHandle(call.params[2]->value).GetLong();
+        if (wait < 0 || wait > kLongestWaitMs) return false;
+        request.waitMs = static_cast<DWORD>(wait);
+    }
+    if (request.action == ServiceAction::Restart && request.waitMs == 0) return false;
+    const std::int32_t characters = readText<kHostTextCharacters>(*call.params[0], request.name);
+    return characters > 0 && characters < kHostTextCharacters;
+}
+
+// Reports the Windows call that just failed: AccessDenied for a refusal of
+// access, WindowsError for anything else.
+std::int32_t reportedFailure(const char16_t* apiName) {
+    const bool denied = GetLastError() == ERROR_ACCESS_DENIED;
+    reportSystemError(apiName);
+    return denied ? kAccessDenied : kWindowsError;
+}
+
+bool queryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
+    DWORD needed = 0;
+    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                                sizeof status, &needed) != FALSE;
+}
+
+// Makes the step's request: 0 when Windows took it, or when it turns out
+// not to be needed (another program got the service there or on its way
+// first); else the status, reported.
+std::int32_t ask(SC_HANDLE service, const ServiceStep& step) {
+    SERVICE_STATUS answered{};
+    const BOOL taken = step.control == 0 ? StartServiceW(service, 0, nullptr)
+                                         : ControlService(service, step.control, &answered);
+    if (taken) return 0;
+    const DWORD error = GetLastError();
+    if (error == step.alreadyThere || error == ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
+        SERVICE_STATUS_PROCESS status;
+        if (!queryStatus(service, status)) return reportedFailure(u"QueryServiceStatusEx");
+        const DWORD state = status.dwCurrentState;
+        if (state == step.target || onTheWay(step, state)) return 0;
+        SetLastError(error);
+    }
+    return reportedFailure(step.apiName);
+}
+
+// The service stopped while it was to reach another state: its program
+// failed to start, or ended. Reported with its exit code.
+std::int32_t stoppedInstead(const SERVICE_STATUS_PROCESS& status, const ServiceStep& step) {
+    SetLastError(status.dwWin32ExitCode != 0 ? status.dwWin32ExitCode : ERROR_SERVICE_NOT_ACTIVE);
+    reportSystemError(step.apiName);
+    return kWindowsError;
+}
+
+// Asks the state until it is the step's, within the budget: the state, or
+// a status.
+std::int32_t waitFor(SC_HANDLE service, const ServiceStep& step, const WaitBudget& budget) {
+    for (;;) {
+        SERVICE_STATUS_PROCESS status;
+        if (!queryStatus(service, status)) return reportedFailure(u"QueryServiceStatusEx");
+        const DWORD state = status.dwCurrentState;
+        if (state == step.target) return static_cast<std::int32_t>(state);
+        if (state == SERVICE_STOPPED) return stoppedInstead(status, step);
+        if (budget.total() == 0) return static_cast<std::int32_t>(state);
+        const DWORD left = budget.left();
+        if (left == 0) return kTimedOut;
+        const DWORD pace = pollingPace(status.dwWaitHint);
+        Sleep(pace < left ? pace : left);
+    }
+}
+
+// Takes the service, now in `state`, through the step.
+std::int32_t reach(SC_HANDLE service, const ServiceStep& step, DWORD state,
+                   const WaitBudget& budget) {
+    if (state == step.target) return static_cast<std::int32_t>(state);
+    if (!onTheWay(step, state)) {
+        const std::int32_t refused = ask(service, step);
+        if (refused != 0) return refused;
+    }
+    return waitFor(service, step, budget);
+}
+
+// What the library will not do: act on a driver (a storage or file-system
+// driver stopped under Windows can take it down; scripts restart services,
+// not drivers), or stop or pause the service the host runs in, which would
+// stop the host under the script.
+bool refused(ServiceAction action, const SERVICE_STATUS_PROCESS& status) {
+    if ((status.dwServiceType & SERVICE_WIN32) == 0) return true;
+    return action != ServiceAction::Start && action != ServiceAction::Continue &&
+           status.dwProcessId == GetCurrentProcessId();
+}
+
+std::int32_t carryOut(const ControlRequest& request) {
+    const WaitBudget budget(request.waitMs);
+    const ServiceManagerHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return reportedFailure(u"OpenSCManagerW");
+    const ServiceHandle service(
+        OpenServiceW(manager.get(), win::wide(request.name), serviceAccessFor(request.action)));
+    if (!service) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SERVICE_DOES_NOT_EXIST || error == ERROR_INVALID_NAME) {
+            return kNoSuchService;
+        }
+        return reportedFailure(u"OpenServiceW");
+    }
+    SERVICE_STATUS_PROCESS status;
+    if (!queryStatus(service.get(), status)) return reportedFailure(u"QueryServiceStatusEx");
+    if (refused(request.action, status)) return kRefusedByLibrary;
+    const std::int32_t reached =
+        reach(service.get(), firstStepOf(request.action), status.dwCurrentState, budget);
+    if (request.action != ServiceAction::Restart || reached != SERVICE_STOPPED) return reached;
+    return reach(service.get(), startStep(), SERVICE_STOPPED, budget);
+}
+
+}  // namespace
+
+void controlService(const ScriptCall& call, ScriptResult& result) {
+    if (call.paramCount != 2 && call.paramCount != 3) {
+        result.integer = kParamError;
+        return;
+    }
+    ControlRequest request;
+    result.integer = readRequest(call, request) ? carryOut(request) : kArgumentOutOfRange;
+}
+
+}  // namespace ludra

@@ -1,0 +1,84 @@
+#include "sysinfo/services/service_steps.h"
+
+namespace ludra {
+namespace {
+
+constexpr ServiceStep kStart = {SERVICE_RUNNING,
+                                {SERVICE_START_PENDING, SERVICE_CONTINUE_PENDING},
+                                0,
+                                ERROR_SERVICE_ALREADY_RUNNING,
+                                u"StartServiceW"};
+constexpr ServiceStep kStop = {SERVICE_STOPPED,
+                               {SERVICE_STOP_PENDING, 0},
+                               SERVICE_CONTROL_STOP,
+                               ERROR_SERVICE_NOT_ACTIVE,
+                               u"ControlService"};
+constexpr ServiceStep kPause = {
+    SERVICE_PAUSED, {SERVICE_PAUSE_PENDING, 0}, SERVICE_CONTROL_PAUSE, 0, u"ControlService"};
+constexpr ServiceStep kContinue = {
+    SERVICE_RUNNING, {SERVICE_CONTINUE_PENDING, 0}, SERVICE_CONTROL_CONTINUE, 0, u"ControlService"};
+
+struct NamedAction {
+    const char16_t* word;  // in lower case
+    ServiceAction action;
+};
+constexpr NamedAction kActions[] = {
+    {u"start", ServiceAction::Start},     {u"stop", ServiceAction::Stop},
+    {u"pause", ServiceAction::Pause},     {u"continue", ServiceAction::Continue},
+    {u"restart", ServiceAction::Restart},
+};
+
+char16_t lowered(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+bool sameWord(const char16_t* word, const char16_t* lowerCase) {
+    for (;; ++word, ++lowerCase) {
+        if (lowered(*word) != *lowerCase) return false;
+        if (*word == 0) return true;
+    }
+}
+
+}  // namespace
+
+bool readServiceAction(const char16_t* word, ServiceAction& action) {
+    for (const NamedAction& named : kActions) {
+        if (sameWord(word, named.word)) {
+            action = named.action;
+            return true;
+        }
+    }
+    return false;
+}
+
+const ServiceStep& firstStepOf(ServiceAction action) {
+    switch (action) {
+        case ServiceAction::Start: return kStart;
+        case ServiceAction::Pause: return kPause;
+        case ServiceAction::Continue: return kContinue;
+        case ServiceAction::Stop:
+        case ServiceAction::Restart: break;
+    }
+    return kStop;
+}
+
+const ServiceStep& startStep() {
+    return kStart;
+}
+
+DWORD serviceAccessFor(ServiceAction action) {
+    switch (action) {
+        case ServiceAction::Start: return SERVICE_START | SERVICE_QUERY_STATUS;
+        case ServiceAction::Stop: return SERVICE_STOP | SERVICE_QUERY_STATUS;
+        case ServiceAction::Pause:
+        case ServiceAction::Continue: return SERVICE_PAUSE_CONTINUE | SERVICE_QUERY_STATUS;
+        case ServiceAction::Restart: break;
+    }
+    return SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS;
+}
+
+bool onTheWay(const ServiceStep& step, DWORD state) {
+    return state != 0 && (state == step.onTheWay[0] || state == step.onTheWay[1]);
+}
+
+}  // namespace ludra
