@@ -89,17 +89,36 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(run.status, status, run)
                 self.assertIn(shown, run.out + run.err, run)
 
-    def test_a_missing_argument_is_sent_and_noted(self):
-        run = ludra_host("call", "$dectohex")
+    def test_a_wrong_or_missing_argument_is_refused_and_nothing_printed(self):
+        integer = "a 32-bit integer in decimal (-2147483648 to 2147483647)"
+        cases = [
+            (["-q", "call", "dectohex", "abc"], f"parameter 1 of $dectohex takes {integer}, not 'abc'"),
+            (["-q", "call", "dectohex"], f"parameter 1 of $dectohex is required: {integer}"),
+            (["--strict", "-q", "call", "getprocessdetails", "abc"],
+             f"parameter 2 (processId) of $getprocessdetails takes {integer}, not 'abc'"),
+            (["call", "getprocessdetails", ""],
+             f"parameter 2 (processId) of $getprocessdetails takes {integer}, not ''"),
+            (["call", "getprocessdetails", "4294967296"],
+             f"parameter 2 (processId) of $getprocessdetails takes {integer}, not '4294967296'"),
+        ]
+        for args, error in cases:
+            with self.subTest(args=args):
+                run = ludra_host(*args)
+                self.assertEqual((run.status, run.out), (2, ""), run)
+                self.assertEqual(run.err, f"ludra-host: {error} (--unchecked sends it as given)\n")
+
+    def test_booleans_as_powershell_passes_them(self):
+        run = ludra_host("--format", "csv", "call", "getprocesslist", "False", "True")
         self.assertEqual(run.status, 0, run)
-        self.assertEqual(run.out.replace("\r\n", "\n"), "Result: \n")
-        self.assertEqual(run.err, "ludra-host: $dectohex expects 1 parameter; sent 0 as given\n")
+        self.assertEqual(run.out.splitlines()[0].split(","), PROCESS_COLUMNS + THREAD_COLUMNS)
 
     def test_a_call_the_library_refuses_is_sent_on_purpose(self):
         cases = [
-            (["call", "hextodec", "ff", "1"], "Result: -1\n",
+            (["--unchecked", "call", "$dectohex"], "Result: \n",
+             "ludra-host: $dectohex expects 1 parameter; sent 0 as given\n"),
+            (["--unchecked", "call", "hextodec", "ff", "1"], "Result: -1\n",
              "ludra-host: $hextodec declares no parameter 2; sent '1' as an integer\n"),
-            (["call", "dectohex", "ff"], "Result: 0\n",
+            (["--unchecked", "call", "dectohex", "ff"], "Result: 0\n",
              "ludra-host: argument 'ff' is not an integer (parameter 1 of $dectohex); sent as "
              "a text\n"),
         ]
@@ -134,6 +153,25 @@ class ForScripts(unittest.TestCase):
         self.assertEqual(run.status, 0, run)
         self.assertEqual(run.err, "")
         self.assertRegex(run.out, r"^Display Name +Name +Status\n-+ +-+ +-+\n")
+
+    def test_a_failed_listing_fails_and_csv_prints_nothing(self):
+        run = ludra_host("--strict", "--format", "csv", "--unchecked", "call", "getservicelist",
+                         "extra")
+        self.assertEqual((run.status, run.out), (7, ""), run)
+        self.assertIn("ludra-host: $getservicelist failed: status -1, kLudParamError (Incorrect "
+                      "number of parameters passed)\n", run.err)
+        run = ludra_host("-q", "--format", "json", "--unchecked", "call", "getservicelist", "x")
+        self.assertEqual(run.status, 7, run)
+        self.assertEqual(json.loads(run.out)["result"], -1)
+
+    def test_version_in_json(self):
+        run = ludra_host("--version", "--format", "json")
+        self.assertEqual((run.status, run.err), (0, ""), run)
+        version = json.loads(run.out)
+        self.assertRegex(version["ludraHost"], r"^\d+\.\d+\.\d+\.\d+$")
+        self.assertEqual(version["library"]["name"], "LUDRA.dll")
+        self.assertEqual(version["library"]["version"], version["ludraHost"])
+        self.assertRegex(version["library"]["path"], r"^[A-Z]:\\.*\\LUDRA.dll$")
 
     def test_version_names_the_tool_and_the_library(self):
         run = ludra_host("--version")
@@ -177,6 +215,81 @@ class ForScripts(unittest.TestCase):
             self.assertEqual(out.read(), b"")
             self.assertEqual(shown[1:], ["ludra-host: interrupted (Ctrl-C) while the library "
                                          "was answering; nothing was printed"])
+
+
+def on_console(mode, *args):
+    """Runs ludra-host with ARGS on a console of 60 columns, through the
+    console probe under a pseudo-terminal (which gives Wine a console);
+    returns the probe's report: status, code pages before and after, width,
+    the screen's rows."""
+    import fcntl
+    import pty
+    import select
+    import termios
+    folder = tempfile.mkdtemp()
+    report = os.path.join(folder, "report.txt")
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 60, 0, 0))
+    command = subprocess.list2cmdline([to_windows(OPTIONS.host), *args])
+    try:
+        probe = subprocess.Popen(OPTIONS.emulator + [OPTIONS.console_probe, to_windows(report),
+                                                     mode, command],
+                                 stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+        os.close(slave)
+        deadline = time.monotonic() + TIMEOUT
+        while probe.poll() is None and time.monotonic() < deadline:
+            # The console's rendering is read off and dropped; the report
+            # holds what is on the screen.
+            if select.select([master], [], [], 0.2)[0]:
+                try:
+                    os.read(master, 65536)
+                except OSError:
+                    pass
+        if probe.poll() is None:
+            probe.kill()
+        probe.wait()
+        with open(report, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        status = int(lines[0].split()[1])
+        before, after = (int(n) for n in lines[1].split()[1:])
+        return status, (before, after), int(lines[2].split()[1]), lines[3:]
+    finally:
+        os.close(master)
+        shutil.rmtree(folder)
+
+
+def to_windows(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Console(unittest.TestCase):
+    """On a console: the code page is left as the shell had it, whatever way
+    ludra-host ends, and a table fits the window."""
+
+    def test_the_code_page_is_left_as_found(self):
+        cases = [
+            ("run", 0, ["call", "dectohex", "255"]),
+            ("run", 2, ["-q", "call", "dectohex", "abc"]),
+            ("run", 5, ["--dll", to_windows(faulty("null_write")), "catalogue"]),
+            ("interrupt", 130, ["--dll", to_windows(faulty("slow")), "catalogue"]),
+        ]
+        for mode, status, args in cases:
+            with self.subTest(args=args):
+                shown = on_console(mode, *args)
+                self.assertEqual(shown[0], status, shown)
+                self.assertEqual(shown[1], (850, 850), shown)
+
+    def test_a_table_fits_the_console_and_wide_keeps_cells_whole(self):
+        status, _, width, rows = on_console("run", "--columns", "Name,CommandLine", "call",
+                                            "getprocessdetails")
+        self.assertEqual((status, width), (0, 60), rows)
+        self.assertTrue(any(row.endswith("\u2026") for row in rows), rows)
+        self.assertEqual([row for row in rows if len(row) >= width], [])
+        status, _, width, rows = on_console("run", "--wide", "--columns", "Name,CommandLine",
+                                            "call", "getprocessdetails")
+        self.assertEqual(status, 0, rows)
+        self.assertFalse(any("\u2026" in row for row in rows), rows)
+        self.assertTrue(any(len(row) == width for row in rows), rows)  # wrapped
 
 
 class CsvOutput(unittest.TestCase):
@@ -301,15 +414,66 @@ class WriteErrors(unittest.TestCase):
         self.assertEqual(run.status, 4, run)
         self.assertIn("ludra-host: cannot write the output", run.err)
 
-    def test_a_closed_pipe(self):
+    def test_a_closed_pipe_ends_quietly(self):
+        # What | head -1 or | Select-Object -First 1 does: the reader goes.
         read_end, write_end = os.pipe()
         os.close(read_end)  # nobody will ever read: every write fails
         try:
             run = ludra_host("call", "$getprocesslist", "--modules", stdout=write_end)
         finally:
             os.close(write_end)
-        self.assertEqual(run.status, 4, run)
-        self.assertIn("ludra-host: cannot write the output", run.err)
+        self.assertEqual((run.status, run.err), (4, ""), run)
+
+
+class TerminalSafety(unittest.TestCase):
+    """A process whose command line sets the terminal's title and clears
+    its screen: what ludra-host writes carries none of it as such."""
+
+    ATTACK = "\x1b]0;pwned\x07\x1b[2J"
+
+    def test_control_characters_in_a_command_line(self):
+        with tempfile.TemporaryFile() as out:
+            sleeper = subprocess.Popen(
+                OPTIONS.emulator + [OPTIONS.sleeper, "-", "60000", self.ATTACK],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+            try:
+                deadline = time.monotonic() + TIMEOUT
+                while True:
+                    table = self.bytes_of("--columns", "Name,CommandLine",
+                                          "call", "getprocessdetails")
+                    if b"pwned" in table:
+                        break
+                    self.assertLess(time.monotonic(), deadline, "the sleeper never showed")
+                    time.sleep(0.2)
+                csv_out = self.bytes_of("--format", "csv", "call", "getprocessdetails")
+                json_out = self.bytes_of("--format", "json", "call", "getprocessdetails")
+            finally:
+                sleeper.kill()
+                sleeper.wait()
+        line = [l for l in table.split(b"\n") if b"pwned" in l][0]
+        self.assertTrue(line.endswith(b"\\x1b]0;pwned\\x07\\x1b[2J"), line)
+        for shown in (table, json_out):
+            self.assertEqual([b for b in shown if b < 0x20 and b != 0x0A or b == 0x7F], [])
+        self.assertNotIn(b"\0", csv_out)
+        self.assertIn(self.ATTACK.encode(), csv_out)  # CSV is data, kept as it is
+        rows = json.loads(json_out)["lists"][0]["rows"]
+        self.assertIn(self.ATTACK, [row["CommandLine"].split(" ")[-1] for row in rows])
+
+    def test_control_characters_in_a_word_are_shown_in_the_error(self):
+        run = ludra_host("call", "dectohex", self.ATTACK)
+        self.assertEqual((run.status, run.out), (2, ""), run)
+        self.assertIn("not '\\x1b]0;pwned\\x07\\x1b[2J'", run.err)
+        self.assertNotIn("\x1b", run.err)
+
+    def bytes_of(self, *args):
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run(OPTIONS.emulator + [OPTIONS.host, *args],
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                  timeout=TIMEOUT)
+            out.seek(0)
+            err.seek(0)
+            self.assertEqual(done.returncode, 0, err.read())
+            return out.read()
 
 
 class LoadErrors(unittest.TestCase):
@@ -405,6 +569,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--library", required=True)
     parser.add_argument("--faulty", required=True)
+    parser.add_argument("--sleeper", required=True)
+    parser.add_argument("--console-probe", required=True)
     parser.add_argument("emulator", nargs="+")
     OPTIONS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)

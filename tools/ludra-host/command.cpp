@@ -10,8 +10,30 @@ std::string line(const std::string& text) {
     return "ludra-host: " + text + "\n";
 }
 
-std::string parameters(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " parameter" : " parameters");
+// A function that fills the list given first: its negative status is a
+// failure, whatever the format.
+bool isListing(const OfferedFunction& function) {
+    return !function.params.empty() && function.params[0].type == refhost::contract::kTypeList;
+}
+
+// "-2, ErrorGettingProcList (Some error getting process list)", from the
+// constants the library offers ("name:value:text", the text sometimes
+// repeating the name first).
+std::string statusText(const Catalogue& catalogue, std::int32_t status) {
+    const std::string value = std::to_string(status);
+    for (const OfferedConstant& constant : catalogue.constants) {
+        const std::string text = toUtf8(constant.text);
+        const auto colon = text.find(':');
+        if (colon == std::string::npos) continue;
+        const auto second = text.find(':', colon + 1);
+        if (text.substr(colon + 1, second - colon - 1) != value) continue;
+        const std::string name = text.substr(0, colon);
+        std::string meaning = second == std::string::npos ? "" : text.substr(second + 1);
+        if (meaning.rfind(name + ":", 0) == 0) meaning.erase(0, name.size() + 1);
+        return value + ", " + toUtf8(catalogue.constantPrefix) + name +
+               (meaning.empty() ? "" : " (" + meaning + ")");
+    }
+    return value + " (no constant of the library has that value)";
 }
 
 int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options,
@@ -45,24 +67,35 @@ int call(ReferenceHost& host, const Catalogue& catalogue, const Options& options
         return kBadUsage;
     }
     const auto& done = std::get<CallOutcome>(outcome);
-    const std::size_t required = function->requiredParams();
-    if (!quiet) {
-        if (done.paramsSent < required) {
-            printed.notes += line(name + " expects " + parameters(required) + "; sent " +
-                                  std::to_string(done.paramsSent) + " as given");
-        }
+    // Under --strict a note is a failure, so it is shown even when quiet.
+    if (!quiet || options.strict) {
         for (const std::string& note : done.notes) printed.notes += line(note);
     }
+    printed.noted = printed.noted || !done.notes.empty();
     printed.notes += printReports(done.reports, libraryName);
     if (done.reply != 1) {
         printed.notes += line("the library did not take the call of " + name);
         return kCallRefused;
     }
+    const auto* status = std::get_if<std::int32_t>(&done.result);
+    const bool failed = isListing(*function) && status != nullptr && *status < 0;
+    if (failed) {
+        printed.notes += line(name + " failed: status " + statusText(catalogue, *status));
+        // A CSV reader would take whatever table came for the listing.
+        if (options.style.format == ListFormat::Csv) return kListingFailed;
+    }
     Printed shown =
-        printOutcome(*function, done, options.format, options.listParameter, options.verbosity);
+        printOutcome(*function, done, options.style, options.listParameter, options.verbosity);
+    if (!shown.error.empty()) {
+        printed.notes += line(shown.error);
+        return kBadUsage;
+    }
     printed.data += shown.data;
     printed.notes += shown.notes;
-    return options.strict && !done.reports.empty() ? kLibraryReported : kDone;
+    printed.noted = printed.noted || shown.noted;
+    if (failed) return kListingFailed;
+    const bool strictFails = options.strict && (!done.reports.empty() || printed.noted);
+    return strictFails ? kStrictFailed : kDone;
 }
 
 }  // namespace
@@ -76,9 +109,17 @@ int runCommand(const Options& options, refhost::EntryProcedure entry,
         printed.notes += line("warning: " + libraryName +
                               " answered none of the catalogue messages (no name, constants "
                               "prefix, constants or functions); is it a LUDRA.dll?");
+        printed.noted = true;
     }
     if (options.command == Command::Catalogue) {
-        printed.data += printCatalogue(catalogue, options.table, options.format).data;
+        const Printed shown = printCatalogue(catalogue, options.table, options.style);
+        if (!shown.error.empty()) {
+            printed.notes += line(shown.error);
+            status = kBadUsage;
+        } else {
+            printed.data += shown.data;
+            if (options.strict && printed.noted) status = kStrictFailed;
+        }
     } else {
         status = call(host, catalogue, options, libraryName, printed);
     }

@@ -19,11 +19,14 @@ constexpr int kBadUsage = 2;
 constexpr int kContractBroken = 3;
 constexpr int kWriteFailed = 4;
 constexpr int kLibraryCrashed = 5;
-constexpr int kLibraryReported = 6;  // --strict, and the call drew error reports
-constexpr int kInterrupted = 130;    // Ctrl-C or Ctrl-Break, as shells count a SIGINT
+constexpr int kStrictFailed = 6;   // --strict, and error reports or notes of ludra-host
+constexpr int kListingFailed = 7;  // a listing function returned a negative status
+constexpr int kInterrupted = 130;  // Ctrl-C or Ctrl-Break, as shells count a SIGINT
 
 // Runs a Catalogue or Call command; `libraryName` names the library in
-// warnings. Returns the exit status and leaves what to print in `printed`.
+// warnings. Returns the exit status and leaves what to print in `printed`
+// (nothing on standard output for an error, and for a failed listing in
+// CSV).
 int runCommand(const Options& options, refhost::EntryProcedure entry,
                const std::string& libraryName, Printed& printed);
 

@@ -7,7 +7,7 @@ namespace ludra::tool {
 const char* const kUsage =
     "usage: ludra-host [OPTION...] catalogue [library|constants|functions|parameters]\n"
     "       ludra-host [OPTION...] call FUNCTION [ARGUMENT...]\n"
-    "       ludra-host [--dll PATH] --version\n"
+    "       ludra-host [--dll PATH] [--format FORMAT] --version\n"
     "\n"
     "Loads LUDRA.dll, reads its catalogue as a host does at start-up, and prints\n"
     "the catalogue or the outcome of one call of a script function.\n"
@@ -19,21 +19,28 @@ const char* const kUsage =
     "  call FUNCTION [ARGUMENT...]\n"
     "                     calls FUNCTION (its name with or without the $, in any\n"
     "                     case: dectohex finds $dectohex) with the ARGUMENTs for\n"
-    "                     its parameters in order: an integer in decimal, any\n"
-    "                     text, true or false for a boolean. List parameters are\n"
+    "                     its parameters in order: an integer in decimal (32 bits,\n"
+    "                     -2147483648 to 2147483647), any text, a boolean as true\n"
+    "                     or false in any case, or 1 or 0. List parameters are\n"
     "                     made empty by ludra-host, take no ARGUMENT and are\n"
-    "                     printed when the library changed them. What the library\n"
-    "                     would refuse is sent all the same, with a note on\n"
-    "                     standard error: fewer ARGUMENTs than parameters, more\n"
-    "                     than declared, or one that is not of its parameter's\n"
-    "                     type (sent as an integer when it reads as one, else as\n"
-    "                     a text)\n"
+    "                     printed when the library changed them. A required\n"
+    "                     parameter (before the first [ in the function's call\n"
+    "                     form) without an ARGUMENT, an ARGUMENT that is not of\n"
+    "                     its parameter's type, or one beyond the declared\n"
+    "                     parameters is an error, and nothing is sent\n"
     "\n"
     "options (anywhere before --; --OPTION=VALUE works as well as --OPTION VALUE):\n"
     "  --dll PATH         the library to load (default: LUDRA.dll next to ludra-host)\n"
     "  --format FORMAT    table (default), csv or json; csv prints exactly one table\n"
     "  --list N           print only list parameter N (default: every changed list;\n"
     "                     with csv the first one)\n"
+    "  --columns A,B,...  print only these columns of the list, in this order, in\n"
+    "                     every format (names as the header shows them, in any\n"
+    "                     case); a name the list lacks is an error\n"
+    "  --wide             whole cells in the table even on a console (a table to a\n"
+    "                     console is fitted to its width, long cells cut short\n"
+    "                     with an ellipsis; a table written to a file or a pipe\n"
+    "                     is always whole)\n"
     "  --bool N[=true|false]\n"
     "                     sets boolean parameter N (its position, from 1) without\n"
     "                     an ARGUMENT for the ones before it\n"
@@ -41,36 +48,72 @@ const char* const kUsage =
     "                     the first and the second boolean parameter of any\n"
     "                     function; for $getprocesslist bListModules and\n"
     "                     bListThreads (call getprocesslist true true is the same)\n"
+    "  --unchecked        send a call the library would refuse instead of refusing\n"
+    "                     it, to see the library's answer: a missing ARGUMENT is\n"
+    "                     left out, one of another type goes as an integer when it\n"
+    "                     reads as one, else as a text, extra ones go as further\n"
+    "                     parameters; each with a note on standard error\n"
     "  -q, --quiet        nothing on standard error unless something went wrong;\n"
     "                     a text or integer result printed alone (ff, not Result: ff)\n"
     "  -v, --verbose      also what the call gave and which library was loaded\n"
-    "  --strict           exit with status 6 when the library made error reports\n"
+    "  --strict           exit with status 6 when the library made error reports or\n"
+    "                     ludra-host made a note (a warning, an unchecked argument)\n"
     "  --version          ludra-host's version, and the file version and path of the\n"
-    "                     library it loads\n"
+    "                     library it loads (with --format json one object)\n"
     "  -h, --help, /?     this text\n"
     "  --                 ends the options: every later word is an argument, even\n"
     "                     one that starts with - (call hextodec -- -ff); a word of\n"
     "                     a - and a digit (-1) is always an argument\n"
     "\n"
+    "output:\n"
+    "  Data goes to standard output, everything said about it to standard error,\n"
+    "  in UTF-8 without a byte-order mark (to a console, as Unicode text; the\n"
+    "  console's code page is left as it is); every line ends in LF (\\n), the last\n"
+    "  one too.\n"
+    "  table  for people. A control character in a cell is shown as an escape:\n"
+    "         \\t, \\n, \\r, \\xHH for the other C0 ones and DEL (ESC is \\x1b), \\uHHHH\n"
+    "         for C1 ones; an empty cell is blank.\n"
+    "  csv    one table (RFC 4180): a header line of column names, a line a row;\n"
+    "         fields with a comma, a quote, a line end or outer blanks are quoted,\n"
+    "         quotes doubled. An empty cell is an empty field; a NUL character is\n"
+    "         written as U+FFFD; nothing else is changed.\n"
+    "  json   one document. A call: {\"function\": NAME, \"result\": VALUE, \"lists\":\n"
+    "         [{\"parameter\": N, \"columns\": [NAME...], \"rows\": [ROW...]}]}, a ROW\n"
+    "         an object of the row's cells keyed by column name; the catalogue:\n"
+    "         {\"library\", \"constantPrefix\", \"constants\": [ROW...], \"functions\":\n"
+    "         [ROW... each with \"parameters\": [ROW...]]}, or the one TABLE's\n"
+    "         [ROW...]. Integers are numbers, booleans true and false, texts\n"
+    "         strings (every control character escaped), an empty cell null.\n"
+    "  A failed listing (a function whose first parameter is a list returned a\n"
+    "  negative status) prints its status, the constant's name and text on\n"
+    "  standard error, the usual document in json and table, nothing in csv.\n"
+    "\n"
     "The library's error reports are lines of their own on standard error:\n"
     "  ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access denied.\n"
     "\n"
-    "examples:\n"
-    "  ludra-host call dectohex 255\n"
-    "  x=$(ludra-host -q call '$dectohex' 255)     # ff (quote a $ in a shell)\n"
-    "  ludra-host call getprocesslist --modules --threads\n"
-    "  ludra-host --format csv call getservicelist > services.csv\n"
-    "  ludra-host --format json catalogue functions\n"
+    "examples (in PowerShell; in a Unix shell quote a $, as in '$dectohex'):\n"
+    "  .\\ludra-host.exe call dectohex 255\n"
+    "  $hex = .\\ludra-host.exe -q call dectohex 255           # ff\n"
+    "  .\\ludra-host.exe call getprocesslist --modules --threads\n"
+    "  .\\ludra-host.exe --format csv call getservicelist > services.csv\n"
+    "  .\\ludra-host.exe --columns Name,CommandLine call getprocessdetails\n"
+    "  .\\ludra-host.exe --format json catalogue functions\n"
     "\n"
     "exit status:\n"
     "  0    done\n"
     "  1    the library did not take the call (it does not know the function)\n"
-    "  2    bad command line, unknown function, or the library could not be loaded\n"
+    "  2    bad command line or argument, unknown function or column, or the\n"
+    "       library could not be loaded; one line on standard error, nothing on\n"
+    "       standard output\n"
     "  3    the library broke its contract with the host (listed on standard error)\n"
-    "  4    the output could not be written (a full disk, a closed pipe)\n"
+    "  4    the output could not be written (a full disk; a reader that closed the\n"
+    "       pipe early, as | Select-Object -First 1 or | head -1 do, ends it\n"
+    "       without a message)\n"
     "  5    the library crashed (one line on standard error names the exception,\n"
     "       where it happened and the message being answered)\n"
-    "  6    with --strict: the call was done, and the library made error reports\n"
+    "  6    with --strict: the call was done and printed, and the library made error\n"
+    "       reports or ludra-host made a note\n"
+    "  7    a listing failed: it returned a negative status (above)\n"
     "  130  interrupted (Ctrl-C or Ctrl-Break): the call was cut short, and one\n"
     "       line on standard error says so\n";
 
@@ -116,10 +159,10 @@ const char* const kQuoteHint =
 }  // namespace
 
 std::string unknownFunctionHint(const std::string& name) {
-    const bool word =
-        !name.empty() && ((name[0] >= 'a' && name[0] <= 'z') ||
-                          (name[0] >= 'A' && name[0] <= 'Z') || name[0] == '$' || name[0] == '_');
-    return word ? "" : kQuoteHint;
+    bool flag = false;
+    const bool signedDigits = name.find_first_not_of("+-0123456789") == std::string::npos &&
+                              name.find_first_of("0123456789") != std::string::npos;
+    return name.empty() || signedDigits || parseBoolean(name, flag) ? kQuoteHint : "";
 }
 
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& args) {
@@ -151,11 +194,14 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
         if (equals != std::string::npos) attached = arg.substr(equals + 1);
 
         if (name == "-q" || name == "--quiet" || name == "-v" || name == "--verbose" ||
-            name == "--strict" || name == "--version") {
+            name == "--strict" || name == "--version" || name == "--wide" ||
+            name == "--unchecked") {
             if (attached) return name + " takes no value";
             quiet = quiet || name == "-q" || name == "--quiet";
             verbose = verbose || name == "-v" || name == "--verbose";
             options.strict = options.strict || name == "--strict";
+            options.wide = options.wide || name == "--wide";
+            options.arguments.unchecked = options.arguments.unchecked || name == "--unchecked";
             version = version || name == "--version";
             continue;
         }
@@ -168,7 +214,8 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             options.arguments.booleans.push_back(setting);
             continue;
         }
-        if (name != "--dll" && name != "--format" && name != "--list" && name != "--bool") {
+        if (name != "--dll" && name != "--format" && name != "--list" && name != "--bool" &&
+            name != "--columns") {
             // A single "-" and letters is as likely a text argument.
             return "unknown option '" + name + "'" +
                    (name[1] != '-' ? " (an argument that starts with - goes after --)" : "");
@@ -187,7 +234,20 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
         } else if (name == "--format") {
             auto format = parseListFormat(value);
             if (!format) return "unknown format '" + value + "' (table, csv or json)";
-            options.format = *format;
+            options.style.format = *format;
+        } else if (name == "--columns") {
+            options.style.columns.clear();
+            for (std::size_t start = 0;;) {
+                const auto comma = value.find(',', start);
+                options.style.columns.push_back(value.substr(start, comma - start));
+                if (options.style.columns.back().empty()) {
+                    return "--columns takes column names separated by commas, as in --columns "
+                           "Name,Status, not '" +
+                           value + "'";
+                }
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
         } else if (name == "--bool") {
             auto setting = parseBoolOption(value);
             if (auto* error = std::get_if<std::string>(&setting)) return *error;
@@ -206,6 +266,7 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
 
     if (version) {
         if (!words.empty()) return "--version takes no command ('" + words[0] + "')";
+        if (!options.style.columns.empty()) return "--columns goes with call or catalogue TABLE";
         options.command = Command::Version;
         return options;
     }
@@ -213,7 +274,8 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
     const bool callOptions = !options.arguments.booleans.empty() || options.listParameter;
     if (words[0] == "catalogue") {
         if (words.size() > 2) return "catalogue takes at most one table name";
-        if (callOptions) return "--modules, --threads, --bool and --list go with call";
+        if (callOptions || options.arguments.unchecked)
+            return "--modules, --threads, --bool, --list and --unchecked go with call";
         options.command = Command::Catalogue;
         if (words.size() == 2) {
             auto table = parseCatalogueTable(words[1]);
@@ -222,9 +284,12 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
                        "' (library, constants, functions or parameters)";
             }
             options.table = *table;
-        } else if (options.format == ListFormat::Csv) {
+        } else if (options.style.format == ListFormat::Csv) {
             return "--format csv prints one table: name it (catalogue library, constants, "
                    "functions or parameters)";
+        } else if (!options.style.columns.empty()) {
+            return "--columns picks the columns of one table: name it (catalogue library, "
+                   "constants, functions or parameters)";
         }
     } else if (words[0] == "call") {
         if (words.size() < 2) return std::string("call needs a function name") + kQuoteHint;

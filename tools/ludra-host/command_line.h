@@ -22,13 +22,16 @@ enum class Command { Catalogue, Call, Help, Version };
 struct Options {
     Command command = Command::Help;
     std::optional<std::string> dll;  // UTF-8, as given
-    ListFormat format = ListFormat::Table;
+    // --format and --columns; main sets the width when standard output is
+    // a console and --wide is not given.
+    OutputStyle style;
+    bool wide = false;
     CatalogueTable table = CatalogueTable::All;  // for catalogue
     std::string function;                        // for call
     CallArguments arguments;
     std::optional<int> listParameter;  // --list N
     Verbosity verbosity = Verbosity::Normal;
-    bool strict = false;  // a call that drew error reports ends with kLibraryReported
+    bool strict = false;  // error reports and ludra-host's notes end the run with kStrictFailed
 };
 
 // The options, or a one-line error.
@@ -36,9 +39,11 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
 
 extern const char* const kUsage;
 
-// What to add to "unknown function 'NAME'" when NAME looks like what is left
-// of a command line after a shell took "$name" for a variable: an empty word,
-// or the first argument in its place ("255"). Empty otherwise.
+// What to add to "unknown function 'NAME'" when NAME could be what is left of
+// a command line after a shell took "$name" for a variable: an empty word
+// (the variable's empty value, quoted), or the first argument in its place,
+// a word that reads as an integer or a boolean ("255", "true"); a word that
+// could name a function gets no hint. Empty otherwise.
 std::string unknownFunctionHint(const std::string& name);
 
 }  // namespace ludra::tool

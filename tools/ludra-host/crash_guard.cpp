@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "command.h"
+#include "console_output.h"
 
 namespace ludra::tool {
 namespace {
 
 // Everything the handlers read is set up before the library runs: a
 // handler may run with the heap corrupted or on the last page of the stack,
-// so it allocates nothing and calls nothing but WriteFile, TerminateProcess
+// so it allocates nothing and calls nothing but the writes of
+// writeErrorNow, TerminateProcess
 // and, for an address outside the library and ludra-host, the lookup of the
 // module that holds it.
 struct ModuleRange {
@@ -35,12 +37,21 @@ std::uintptr_t imageSize(const void* module) {
     return nt->OptionalHeader.SizeOfImage;
 }
 
+// The name the crash line shows, cut to fit; a control character in it (a
+// --dll path can hold any) shows as '?', never reaching the terminal.
+void setName(ModuleRange& range, const char* name) {
+    std::size_t i = 0;
+    for (; name[i] != '\0' && i + 1 < sizeof range.name; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        range.name[i] = c < 0x20 || c == 0x7F ? '?' : name[i];
+    }
+    range.name[i] = '\0';
+}
+
 void setRange(ModuleRange& range, const void* module, const char* name) {
     range.base = reinterpret_cast<std::uintptr_t>(module);
     range.size = imageSize(module);
-    std::size_t i = 0;
-    for (; name[i] != '\0' && i + 1 < sizeof range.name; ++i) range.name[i] = name[i];
-    range.name[i] = '\0';
+    setName(range, name);
 }
 
 bool contains(const ModuleRange& range, std::uintptr_t address) {
@@ -70,11 +81,7 @@ public:
                 text_[used_++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
         }
     }
-    void write() const {
-        DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text_, static_cast<DWORD>(used_), &written,
-                  nullptr);
-    }
+    void write() const { writeErrorNow(text_, used_); }
 
 private:
     char text_[512] = {};
@@ -204,13 +211,7 @@ void installCrashGuard() {
 }
 
 void guardLoading(const std::string& fileName, bool loading) {
-    if (loading) {
-        std::size_t i = 0;
-        for (; i < fileName.size() && i + 1 < sizeof g_library.name; ++i) {
-            g_library.name[i] = fileName[i];
-        }
-        g_library.name[i] = '\0';
-    }
+    if (loading) setName(g_library, fileName.c_str());
     InterlockedExchange(&g_loading, loading ? 1 : 0);
 }
 

@@ -60,31 +60,55 @@ int codePointWidth(char32_t c) {
     return inRanges(kWide, c) ? 2 : 1;
 }
 
+namespace {
+
+// The code point at `i` and the bytes it takes; a byte that does not start a
+// valid sequence is a code point of one column by itself (`c` is then 'x').
+std::size_t nextCodePoint(std::string_view utf8, std::size_t i, char32_t& c) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    bool valid = length > 0 && i + length <= utf8.size();
+    c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
+    for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(utf8[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (valid) return length;
+    c = U'x';
+    return 1;
+}
+
+}  // namespace
+
 std::size_t displayWidth(std::string_view utf8) {
     std::size_t width = 0;
+    char32_t c = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        bool valid = length > 0 && i + length <= utf8.size();
-        char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            width += 1;
-            i += 1;
-            continue;
-        }
+        i += nextCodePoint(utf8, i, c);
         width += static_cast<std::size_t>(codePointWidth(c));
-        i += length;
     }
     return width;
+}
+
+std::string fitToWidth(std::string_view utf8, std::size_t width) {
+    if (displayWidth(utf8) <= width) return std::string(utf8);
+    if (width == 0) return {};
+    std::size_t used = 0;
+    std::size_t end = 0;
+    char32_t c = 0;
+    while (end < utf8.size()) {
+        const std::size_t length = nextCodePoint(utf8, end, c);
+        const auto columns = static_cast<std::size_t>(codePointWidth(c));
+        if (used + columns > width - 1) break;
+        used += columns;
+        end += length;
+    }
+    return std::string(utf8.substr(0, end)) + "\u2026";
 }
 
 }  // namespace ludra::tool

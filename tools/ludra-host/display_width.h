@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ludra::tool {
@@ -14,5 +15,9 @@ int codePointWidth(char32_t c);
 // The columns of a UTF-8 text, code point by code point; a byte that does
 // not start a valid sequence counts as one column.
 std::size_t displayWidth(std::string_view utf8);
+
+// `utf8` whole when it takes at most `width` columns; else as many of its
+// first code points as take `width` - 1 columns, and an ellipsis (U+2026).
+std::string fitToWidth(std::string_view utf8, std::size_t width);
 
 }  // namespace ludra::tool

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "command.h"
+#include "console_output.h"
 
 namespace ludra::tool {
 namespace {
@@ -20,10 +21,9 @@ const char* stageText(Stage stage) {
 }
 
 void writeError(const char* text) {
-    DWORD length = 0;
+    std::size_t length = 0;
     while (text[length] != '\0') ++length;
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, length, &written, nullptr);
+    writeErrorNow(text, length);
 }
 
 BOOL WINAPI onControl(DWORD event) {

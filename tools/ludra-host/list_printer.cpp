@@ -2,6 +2,7 @@
 #include "list_printer.h"
 
 #include "display_width.h"
+#include "terminal_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,14 +29,6 @@ std::vector<std::string> columnTitles(const ListSnapshot& list) {
     return titles;
 }
 
-// Line ends and tabs inside a cell would break the table's lines.
-std::string flattened(std::string text) {
-    for (char& c : text) {
-        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    }
-    return text;
-}
-
 void trimTrailingBlanks(std::string& line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
 }
@@ -46,6 +39,38 @@ std::string hexadecimal(std::int32_t number) {
     return shown;
 }
 
+// Narrows `widths` (the columns' natural widths) so that the lines, with
+// two blanks between columns, take at most `width` columns. Number columns
+// keep their width, because a cut number reads as another number; the text
+// columns share the rest, a narrow one keeping its width and giving what it
+// does not need to the wider ones. None gets fewer than kNarrowest columns,
+// so a window too narrow for that many columns gets longer lines.
+void fitWidths(const ListSnapshot& list, std::size_t width, std::vector<std::size_t>& widths) {
+    constexpr std::size_t kNarrowest = 4;
+    std::size_t total = widths.empty() ? 0 : 2 * (widths.size() - 1);
+    for (std::size_t w : widths) total += w;
+    if (total <= width) return;
+    std::vector<std::size_t> texts;
+    std::size_t budget = width;  // what the text columns may take
+    budget -= std::min(budget, 2 * (widths.size() - 1));
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (list.columns[i].type == refhost::contract::kTypeInteger) {
+            budget -= std::min(budget, widths[i]);
+        } else {
+            texts.push_back(i);
+        }
+    }
+    std::sort(texts.begin(), texts.end(),
+              [&](std::size_t a, std::size_t b) { return widths[a] < widths[b]; });
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::size_t left = texts.size() - k;
+        const std::size_t share = std::max(kNarrowest, budget / left);
+        std::size_t& w = widths[texts[k]];
+        w = std::min(w, share);
+        budget -= std::min(budget, w);
+    }
+}
+
 std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     const std::vector<std::string> titles = columnTitles(list);
     auto shownAsHex = [&](std::size_t column, const Cell& cell) {
@@ -54,8 +79,12 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
                std::find(hints.hexColumns.begin(), hints.hexColumns.end(), column) !=
                    hints.hexColumns.end();
     };
+    std::vector<std::string> shownTitles;
     std::vector<std::size_t> widths;
-    for (const auto& title : titles) widths.push_back(displayWidth(title));
+    for (const auto& title : titles) {
+        shownTitles.push_back(visibleText(title));
+        widths.push_back(displayWidth(shownTitles.back()));
+    }
     std::vector<std::vector<std::string>> texts;
     for (const auto& row : list.rows) {
         std::vector<std::string> line;
@@ -63,12 +92,19 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
             std::string shown;
             if (i < row.size()) {
                 shown = shownAsHex(i, row[i]) ? hexadecimal(std::get<std::int32_t>(row[i]))
-                                              : flattened(printCell(row[i]));
+                                              : visibleText(printCell(row[i]));
             }
             line.push_back(std::move(shown));
             widths[i] = std::max(widths[i], displayWidth(line.back()));
         }
         texts.push_back(std::move(line));
+    }
+    if (hints.width > 0) {
+        fitWidths(list, hints.width, widths);
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            shownTitles[i] = fitToWidth(shownTitles[i], widths[i]);
+            for (auto& line : texts) line[i] = fitToWidth(line[i], widths[i]);
+        }
     }
 
     auto pad = [](const std::string& text, std::size_t width, bool right) {
@@ -79,7 +115,7 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     std::string header, rule;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::string gap = i == 0 ? "" : "  ";
-        header += gap + pad(titles[i], widths[i],
+        header += gap + pad(shownTitles[i], widths[i],
                             list.columns[i].type == refhost::contract::kTypeInteger);
         rule += gap + std::string(widths[i], '-');
     }
@@ -99,7 +135,10 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     return out;
 }
 
-std::string csvField(const std::string& text) {
+std::string csvField(std::string text) {
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
+        text.replace(at, 1, "\uFFFD");
+    }
     const bool needsQuotes = text.find_first_of(",\"\r\n") != std::string::npos ||
                              (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!needsQuotes) return text;
@@ -131,8 +170,19 @@ std::string printCsv(const ListSnapshot& list) {
 
 std::string quoteJson(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        // C1 controls (U+0080 to U+009F, C2 80 to C2 9F) are escaped as well.
+        if (byte == 0xC2 && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          static_cast<unsigned char>(text[i + 1]));
+            out += escaped;
+            ++i;
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -140,7 +190,7 @@ std::string quoteJson(const std::string& text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (byte < 0x20) {
+                if (byte < 0x20 || byte == 0x7F) {
                     char escaped[8];
                     std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
                     out += escaped;
@@ -202,6 +252,54 @@ std::string printList(const ListSnapshot& list, ListFormat format, const TableHi
         case ListFormat::Table: break;
     }
     return printTable(list, hints);
+}
+
+std::vector<std::string> columnNames(const ListSnapshot& list) {
+    return columnTitles(list);
+}
+
+std::variant<ListSnapshot, std::string> selectColumns(const ListSnapshot& list,
+                                                      const std::vector<std::string>& names) {
+    const std::vector<std::string> titles = columnTitles(list);
+    auto folded = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return text;
+    };
+    auto known = [&] {
+        std::string all;
+        for (const auto& title : titles) all += (all.empty() ? "" : ", ") + title;
+        return all;
+    };
+    std::vector<std::size_t> picked;
+    for (const std::string& name : names) {
+        auto found = std::find(titles.begin(), titles.end(), name);
+        if (found == titles.end()) {
+            found = std::find_if(titles.begin(), titles.end(),
+                                 [&](const std::string& t) { return folded(t) == folded(name); });
+        }
+        if (found == titles.end()) {
+            return "--columns: no column '" + name + "' (the columns: " + known() + ")";
+        }
+        const auto index = static_cast<std::size_t>(found - titles.begin());
+        if (std::find(picked.begin(), picked.end(), index) != picked.end()) {
+            return "--columns: the column '" + *found + "' is named twice";
+        }
+        picked.push_back(index);
+    }
+    ListSnapshot selected;
+    for (std::size_t index : picked) {
+        ColumnInfo column = list.columns[index];
+        column.name = refhost::fromUtf8(titles[index]);
+        selected.columns.push_back(column);
+    }
+    for (const auto& row : list.rows) {
+        std::vector<Cell> cells;
+        for (std::size_t index : picked) cells.push_back(index < row.size() ? row[index] : Cell{});
+        selected.rows.push_back(std::move(cells));
+    }
+    return selected;
 }
 
 std::string printJsonValue(const Cell& cell, const std::string& indent) {

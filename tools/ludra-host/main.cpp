@@ -9,19 +9,16 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
-#include <fcntl.h>
-#include <io.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "command.h"
 #include "command_line.h"
+#include "console_output.h"
 #include "crash_guard.h"
 #include "interruption.h"
 #include "library_loader.h"
 #include "ludra_version.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -37,31 +34,26 @@ std::vector<std::string> commandLineArguments() {
     return args;
 }
 
+// What ludra-host says goes to a terminal too: no control character of a
+// process's name, a library's report or a typed word reaches it as one.
 void note(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    unsigned long code = 0;
+    writeStandard(true, visibleText(text, true), code);
 }
 
-// Writes the data and flushes it: a full disk or a closed pipe shows only
-// here, and the run must not end as if the data had arrived.
+// Writes the data: a full disk or a closed pipe shows only here, and the run
+// must not end as if the data had arrived. A reader that stopped reading
+// (| head -1) ends the run quietly.
 bool writeData(const std::string& data) {
-    SetLastError(0);
-    const bool written = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-    if (std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0) return true;
-    // The C runtime's errno says little here (EINVAL for a closed pipe);
-    // Windows' own code says what happened.
-    const DWORD code = GetLastError();
-    const int error = errno;
-    note("ludra-host: cannot write the output: " +
-         (code != 0 ? systemErrorText(code)
-                    : std::string(error != 0 ? std::strerror(error) : "write failed")) +
-         "\n");
+    unsigned long code = 0;
+    if (writeStandard(false, data, code)) return true;
+    if (!isClosedPipe(code))
+        note("ludra-host: cannot write the output: " + systemErrorText(code) + "\n");
     return false;
 }
 
-std::string versionLine(const LoadedLibrary& library) {
-    const auto version = fileVersionOf(library.module);
-    return library.fileName + " " + version.value_or("(no version resource)") + " " + library.path +
-           "\n";
+std::optional<LoadedVersion> versionOf(const LoadedLibrary& library) {
+    return LoadedVersion{library.fileName, fileVersionOf(library.module), library.path};
 }
 
 int run(const std::vector<std::string>& args) {
@@ -70,8 +62,14 @@ int run(const std::vector<std::string>& args) {
         note("ludra-host: " + *error + " (ludra-host --help for usage)\n");
         return kBadUsage;
     }
-    const Options& options = std::get<Options>(parsed);
+    Options& options = std::get<Options>(parsed);
     if (options.command == Command::Help) return writeData(kUsage) ? kDone : kWriteFailed;
+    if (!options.wide) {
+        // One column short of the window: a line that fills it whole makes
+        // the console wrap, and the line end then leaves an empty line.
+        const std::size_t columns = consoleColumns();
+        options.style.width = columns > 1 ? columns - 1 : 0;
+    }
 
     installInterruptionHandler();
     installCrashGuard();
@@ -83,7 +81,7 @@ int run(const std::vector<std::string>& args) {
     guardLoading(fileName, false);
     if (auto* error = std::get_if<std::string>(&loaded)) {
         if (options.command == Command::Version) {
-            writeData("ludra-host " LUDRA_VERSION_TEXT "\n");
+            writeData(printVersion(LUDRA_VERSION_TEXT, std::nullopt, options.style.format));
         }
         note("ludra-host: " + *error + "\n");
         return kBadUsage;
@@ -94,10 +92,12 @@ int run(const std::vector<std::string>& args) {
     Printed printed;
     int status = kDone;
     if (options.command == Command::Version) {
-        printed.data = "ludra-host " LUDRA_VERSION_TEXT "\n" + versionLine(library);
+        printed.data = printVersion(LUDRA_VERSION_TEXT, versionOf(library), options.style.format);
     } else {
         if (options.verbosity == Verbosity::Verbose)
-            printed.notes = "ludra-host: loaded " + versionLine(library);
+            printed.notes = "ludra-host: loaded " + library.fileName + " " +
+                            fileVersionOf(library.module).value_or("(no version resource)") + " " +
+                            library.path + "\n";
         setStage(Stage::Running);
         status = runCommand(options, guardedEntry(library.entry), library.fileName, printed);
     }
@@ -111,11 +111,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main() {
-    // UTF-8 out, line ends as printed, on every console and into every file.
-    SetConsoleOutputCP(CP_UTF8);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    const int status = run(commandLineArguments());
-    std::fflush(stderr);
-    return status;
+    // Every write goes through console_output.h: UTF-8 bytes as printed into
+    // files and pipes, Unicode text to a console, whose code page stays as
+    // the shell left it on every way out (Ctrl-C and a crash included).
+    return run(commandLineArguments());
 }

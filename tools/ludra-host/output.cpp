@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "terminal_text.h"
+
 namespace ludra::tool {
 namespace {
 
@@ -30,8 +32,29 @@ TableHints flagHints(const ListSnapshot& list) {
     return hints;
 }
 
-std::string printFlagged(const ListSnapshot& list, ListFormat format) {
-    return printList(list, format, flagHints(list));
+// The list as the style prints it: only the columns picked, flags in
+// hexadecimal and fitted to the width in the table. An error for a column
+// the list does not have.
+std::string printStyled(const ListSnapshot& list, const OutputStyle& style, std::string& error) {
+    const ListSnapshot* shown = &list;
+    ListSnapshot selected;
+    if (!style.columns.empty()) {
+        auto picked = selectColumns(list, style.columns);
+        if (auto* message = std::get_if<std::string>(&picked)) {
+            error = *message;
+            return {};
+        }
+        selected = std::move(std::get<ListSnapshot>(picked));
+        shown = &selected;
+    }
+    TableHints hints = flagHints(*shown);
+    hints.width = style.width;
+    return printList(*shown, style.format, hints);
+}
+
+std::string printFlagged(const ListSnapshot& list, const OutputStyle& style) {
+    std::string unused;
+    return printStyled(list, OutputStyle{style.format, style.width, {}}, unused);
 }
 
 ListSnapshot libraryList(const Catalogue& catalogue) {
@@ -131,6 +154,14 @@ std::string jsonList(const ListSnapshot& list, const std::string& indent = "  ")
     return printJsonValue(Cell{NestedList{std::make_shared<ListSnapshot>(list)}}, indent);
 }
 
+// The names of a list's columns as a JSON array, so that a list without rows
+// still says what it holds.
+std::string jsonColumnNames(const ListSnapshot& list) {
+    std::string out;
+    for (const auto& name : columnNames(list)) out += (out.empty() ? "" : ", ") + jsonString(name);
+    return "[" + out + "]";
+}
+
 std::string rowCount(std::size_t rows) {
     return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
@@ -145,23 +176,24 @@ std::optional<CatalogueTable> parseCatalogueTable(const std::string& word) {
     return std::nullopt;
 }
 
-Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, ListFormat format) {
+Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, const OutputStyle& style) {
     Printed printed;
+    const ListFormat format = style.format;
     switch (table) {
         case CatalogueTable::Library:
-            printed.data = printList(libraryList(catalogue), format);
+            printed.data = printStyled(libraryList(catalogue), style, printed.error);
             return printed;
         case CatalogueTable::Constants:
-            printed.data = printList(constantsList(catalogue), format);
+            printed.data = printStyled(constantsList(catalogue), style, printed.error);
             return printed;
         case CatalogueTable::Functions:
             // JSON nests each function's parameters; the flat forms have
             // `catalogue parameters` for them.
-            printed.data =
-                printFlagged(functionsList(catalogue, format == ListFormat::Json), format);
+            printed.data = printStyled(functionsList(catalogue, format == ListFormat::Json), style,
+                                       printed.error);
             return printed;
         case CatalogueTable::Parameters:
-            printed.data = printFlagged(allParametersList(catalogue), format);
+            printed.data = printStyled(allParametersList(catalogue), style, printed.error);
             return printed;
         case CatalogueTable::All: break;
     }
@@ -175,52 +207,71 @@ Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, ListFor
         return printed;
     }
     std::string out;
-    out += "Library: " + toUtf8(catalogue.libraryName) + "\n";
-    out += "Constants prefix: " + toUtf8(catalogue.constantPrefix) + "\n";
-    out += "\nConstants\n" + printList(constantsList(catalogue), format);
-    out += "\nFunctions\n" + printFlagged(functionsList(catalogue, false), format);
-    out += "\nParameters\n" + printFlagged(allParametersList(catalogue), format);
+    out += "Library: " + visibleText(toUtf8(catalogue.libraryName)) + "\n";
+    out += "Constants prefix: " + visibleText(toUtf8(catalogue.constantPrefix)) + "\n";
+    out += "\nConstants\n" + printFlagged(constantsList(catalogue), style);
+    out += "\nFunctions\n" + printFlagged(functionsList(catalogue, false), style);
+    out += "\nParameters\n" + printFlagged(allParametersList(catalogue), style);
     printed.data = out;
     return printed;
 }
 
-Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome, ListFormat format,
-                     std::optional<int> listParameter, Verbosity verbosity) {
+Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome,
+                     const OutputStyle& style, std::optional<int> listParameter,
+                     Verbosity verbosity) {
     Printed printed;
-    auto wanted = [&](int number) { return !listParameter || *listParameter == number; };
+    const ListFormat format = style.format;
     const std::string name = toUtf8(function.name);
     const std::string result = refhost::printCell(outcome.result);
+    // The lists to print, each with only the columns picked.
+    std::vector<std::pair<int, ListSnapshot>> lists;
+    for (const auto& [number, list] : outcome.changedLists) {
+        if (listParameter && *listParameter != number) continue;
+        if (format == ListFormat::Csv && !lists.empty()) break;  // one table
+        if (style.columns.empty()) {
+            lists.emplace_back(number, list);
+            continue;
+        }
+        auto picked = selectColumns(list, style.columns);
+        if (auto* error = std::get_if<std::string>(&picked)) {
+            printed.error = *error;
+            return printed;
+        }
+        lists.emplace_back(number, std::move(std::get<ListSnapshot>(picked)));
+    }
+    if (!style.columns.empty() && lists.empty()) {
+        printed.error = "--columns picks columns of a list, and " + name + " changed none";
+        return printed;
+    }
     // What the call gave, for the notes; a list parameter adds its rows.
     std::string summary = "ludra-host: " + name + " gave " + result;
-    auto summaryDone = [&](const std::string& tail) {
-        if (verbosity == Verbosity::Verbose) printed.notes += summary + tail + "\n";
-    };
+    for (const auto& [number, list] : lists) {
+        summary += "; parameter " + std::to_string(number) + " holds " + rowCount(list.rows.size());
+    }
+    if (verbosity == Verbosity::Verbose) printed.notes += summary + "\n";
+
     if (format == ListFormat::Json) {
         std::string out = "{\n";
         out += "  \"function\": " + quotedJson(function.name) + ",\n";
         out += "  \"result\": " + printJsonValue(outcome.result) + ",\n";
         out += "  \"lists\": [";
         bool first = true;
-        for (const auto& [number, list] : outcome.changedLists) {
-            if (!wanted(number)) continue;
+        for (const auto& [number, list] : lists) {
             out += first ? "\n" : ",\n";
             first = false;
             out += "    {\"parameter\": " + std::to_string(number) +
+                   ", \"columns\": " + jsonColumnNames(list) +
                    ", \"rows\": " + jsonList(list, "    ") + "}";
-            summary +=
-                "; parameter " + std::to_string(number) + " holds " + rowCount(list.rows.size());
         }
         out += first ? "]" : "\n  ]";
         printed.data = out + "\n}\n";
-        summaryDone("");
         return printed;
     }
+    TableHints hints;
+    hints.width = style.width;
     if (format == ListFormat::Csv) {
-        for (const auto& [number, list] : outcome.changedLists) {
-            if (!wanted(number)) continue;
-            summaryDone("; parameter " + std::to_string(number) + " holds " +
-                        rowCount(list.rows.size()));
-            printed.data = printList(list, format);
+        if (!lists.empty()) {
+            printed.data = printList(lists.front().second, format);
             return printed;
         }
         if (listParameter) {
@@ -228,9 +279,9 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
             // table asked for is not there.
             printed.notes += summary + "; parameter " + std::to_string(*listParameter) +
                              " was not changed, so no list is printed\n";
+            printed.noted = true;
             return printed;
         }
-        summaryDone("");
         ListSnapshot resultTable;
         resultTable.columns = {{outcome.resultType, 0, U"result"}};
         resultTable.rows = {{outcome.result}};
@@ -238,26 +289,58 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
         return printed;
     }
     const bool quiet = verbosity == Verbosity::Quiet;
-    std::string out = quiet ? "" : "Result: " + result + "\n";
-    bool listed = false;
-    for (const auto& [number, list] : outcome.changedLists) {
-        if (!wanted(number)) continue;
-        summary += "; parameter " + std::to_string(number) + " holds " + rowCount(list.rows.size());
+    const std::string shownResult = visibleText(result);
+    std::string out = quiet ? "" : "Result: " + shownResult + "\n";
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const auto& [number, list] = lists[i];
         if (!quiet) {
             out +=
                 "\nParameter " + std::to_string(number) + " (" + rowCount(list.rows.size()) + ")\n";
-        } else if (listed) {
+        } else if (i > 0) {
             out += "\n";
         }
-        out += printList(list, format);
-        listed = true;
+        out += printList(list, format, hints);
     }
     // Quiet, a call that changed no list prints its result alone, the way a
     // script captures it.
-    if (quiet && !listed) out = result + "\n";
+    if (quiet && lists.empty()) out = shownResult + "\n";
     printed.data = out;
-    summaryDone("");
     return printed;
+}
+
+std::string printVersion(const std::string& hostVersion,
+                         const std::optional<LoadedVersion>& library, ListFormat format) {
+    const std::string noVersion = "(no version resource)";
+    switch (format) {
+        case ListFormat::Json: {
+            std::string out = "{\"ludraHost\": " + jsonString(hostVersion) + ", \"library\": ";
+            if (!library) return out + "null}\n";
+            return out + "{\"name\": " + jsonString(library->name) +
+                   ", \"version\": " + (library->version ? jsonString(*library->version) : "null") +
+                   ", \"path\": " + jsonString(library->path) + "}}\n";
+        }
+        case ListFormat::Csv: {
+            ListSnapshot table;
+            table.columns = {{kTypeCharacter, 0, U"program"},
+                             {kTypeCharacter, 0, U"version"},
+                             {kTypeCharacter, 0, U"path"}};
+            table.rows.push_back({text(std::string("ludra-host")), text(hostVersion), Cell{}});
+            if (library) {
+                table.rows.push_back({text(library->name),
+                                      library->version ? text(*library->version) : Cell{},
+                                      text(library->path)});
+            }
+            return printList(table, format);
+        }
+        case ListFormat::Table: break;
+    }
+    std::string out = "ludra-host " + hostVersion + "\n";
+    if (library) {
+        out += visibleText(library->name + " " + library->version.value_or(noVersion) + " " +
+                           library->path) +
+               "\n";
+    }
+    return out;
 }
 
 std::string printReports(const std::vector<refhost::ErrorReport>& reports,

@@ -24,6 +24,18 @@ enum class Verbosity {
 struct Printed {
     std::string data;
     std::string notes;
+    // Something said about the call that --strict fails on: a warning, an
+    // unchecked argument, a list asked for and not there.
+    bool noted = false;
+    // A one-line error in place of the data (--columns naming no column).
+    std::string error;
+};
+
+// How the data is printed.
+struct OutputStyle {
+    ListFormat format = ListFormat::Table;
+    std::size_t width = 0;             // table lines fit this many columns; 0: whole cells
+    std::vector<std::string> columns;  // --columns: only these, in this order
 };
 
 // The catalogue's tables, one of which `catalogue TABLE` prints.
@@ -34,17 +46,34 @@ std::optional<CatalogueTable> parseCatalogueTable(const std::string& word);
 
 // Table: every table with a heading, or the one asked for. JSON: one object
 // holding everything, or the one table's array. CSV: the one table asked
-// for (`All` is refused by the command line).
-Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, ListFormat format);
+// for (`All` is refused by the command line, and so are columns with it).
+Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, const OutputStyle& style);
 
 // Table: the result and every changed list with its row count; quiet, the
 // lists alone, or a result without lists alone on its line. JSON: one object
-// with the function, the result and the changed lists. CSV: one list only,
+// with the function, the result and the changed lists, each with its
+// parameter number, its column names and its rows. CSV: one list only,
 // parameter `listParameter` or else the first changed list, or the result
 // as a one-column table when the call changed no list. Verbose, a line of
-// notes says what the call gave and how many rows the list holds.
-Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome, ListFormat format,
-                     std::optional<int> listParameter, Verbosity verbosity = Verbosity::Normal);
+// notes says what the call gave and how many rows the list holds. Columns
+// picked by the style apply to every list printed; a call that changed no
+// list has none to pick from, an error.
+Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome,
+                     const OutputStyle& style, std::optional<int> listParameter,
+                     Verbosity verbosity = Verbosity::Normal);
+
+// What --version prints: ludra-host's version, and the library's name,
+// file version (nothing when it has no version resource) and path, or
+// nothing for a library that did not load. Table: a line each; JSON: one
+// object {"ludraHost": VERSION, "library": {"name", "version", "path"} or
+// null}; CSV: a table of the columns program, version and path.
+struct LoadedVersion {
+    std::string name;
+    std::optional<std::string> version;
+    std::string path;
+};
+std::string printVersion(const std::string& hostVersion,
+                         const std::optional<LoadedVersion>& library, ListFormat format);
 
 // One line a report, the library named:
 // "ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access denied."

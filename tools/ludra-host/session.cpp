@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "refhost/host_contract.h"
 
@@ -48,12 +50,20 @@ std::u32string textOf(const Cell& cell) {
     return text != nullptr ? *text : std::u32string{};
 }
 
+// A decimal integer of 32 bits, with an optional sign. Read as 64 bits
+// first, so that one beyond 32 bits is refused rather than wrapped.
 bool parseInteger(const std::string& word, std::int32_t& number) {
     const char* first = word.data();
     const char* last = word.data() + word.size();
     if (first != last && *first == '+') ++first;
-    const auto [end, error] = std::from_chars(first, last, number);
-    return error == std::errc{} && end == last && first != last;
+    if (first == last || *first == '+') return false;
+    std::int64_t wide = 0;
+    const auto [end, error] = std::from_chars(first, last, wide);
+    if (error != std::errc{} || end != last || wide < std::numeric_limits<std::int32_t>::min() ||
+        wide > std::numeric_limits<std::int32_t>::max())
+        return false;
+    number = static_cast<std::int32_t>(wide);
+    return true;
 }
 
 }  // namespace
@@ -70,6 +80,26 @@ std::size_t OfferedFunction::requiredParams() const {
     std::size_t required = 0;
     for (auto at = open + 1; at < bracket; ++at) required += help[at] == U',';
     return std::min(required, declared);
+}
+
+std::string OfferedFunction::paramName(std::size_t index) const {
+    const auto open = help.find(U'(');
+    const auto close = help.find(U')', open);
+    if (open == std::u32string::npos || close == std::u32string::npos) return {};
+    std::size_t at = open + 1;
+    for (std::size_t i = 0; i < index; ++i) {
+        at = help.find(U',', at);
+        if (at == std::u32string::npos || at > close) return {};
+        ++at;
+    }
+    auto end = help.find(U',', at);
+    if (end == std::u32string::npos || end > close) end = close;
+    std::u32string entry = help.substr(at, end - at);
+    std::erase_if(entry, [](char32_t c) { return c == U'[' || c == U']'; });
+    while (!entry.empty() && entry.back() == U' ') entry.pop_back();
+    const auto blank = entry.rfind(U' ');
+    if (blank == std::u32string::npos) return {};
+    return toUtf8(entry.substr(blank + 1));
 }
 
 namespace {
@@ -202,6 +232,52 @@ std::variant<ResolvedBooleans, std::string> resolveBooleans(
     return settings;
 }
 
+// "parameter 2 (processId) of $getprocessdetails", or without the name
+// when the call form gives none.
+std::string parameterNamed(const OfferedFunction& function, std::size_t number) {
+    const std::string name = function.paramName(number - 1);
+    return "parameter " + std::to_string(number) + (name.empty() ? "" : " (" + name + ")") +
+           " of " + toUtf8(function.name);
+}
+
+// What a parameter of the type takes, for the error that refuses a word.
+std::string whatItTakes(std::int32_t type) {
+    switch (type) {
+        case contract::kTypeInteger:
+            return "a 32-bit integer in decimal (-2147483648 to 2147483647)";
+        case contract::kTypeBoolean: return "a boolean (true or false in any case, 1 or 0)";
+        case contract::kTypeCharacter: return "a text";
+        default: return "a value of type " + typeName(type) + ", which ludra-host does not make";
+    }
+}
+
+const char* const kUncheckedHint = " (--unchecked sends it as given)";
+
+// The value of a word for its parameter, or the one-line error that refuses
+// it; unchecked, a word of another type is sent as it reads, with a note.
+std::variant<HostValue, std::string> valueOfWord(ReferenceHost& host,
+                                                 const OfferedFunction& function,
+                                                 std::size_t number, const std::string& word,
+                                                 bool unchecked, CallOutcome& outcome) {
+    const std::int32_t type = function.params[number - 1].type;
+    std::int32_t integer = 0;
+    bool flag = false;
+    if (type == contract::kTypeCharacter) return host.makeText(std::string_view(word));
+    if (type == contract::kTypeInteger && parseInteger(word, integer))
+        return host.makeInteger(integer);
+    if (type == contract::kTypeBoolean && parseBoolean(word, flag)) return host.makeBool(flag);
+    if (!unchecked) {
+        return parameterNamed(function, number) + " takes " + whatItTakes(type) + ", not '" + word +
+               "'" + kUncheckedHint;
+    }
+    std::string sentAs;
+    HostValue value = valueAsItReads(host, word, sentAs);
+    outcome.notes.push_back("argument '" + word + "' is not " + article(typeName(type)) +
+                            " (parameter " + std::to_string(number) + " of " +
+                            toUtf8(function.name) + "); sent as " + sentAs);
+    return value;
+}
+
 }  // namespace
 
 std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
@@ -221,6 +297,7 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
     };
 
     // One value a parameter, in order, up to the last one given.
+    const std::size_t required = function.requiredParams();
     std::vector<HostValue> values;
     std::size_t nextWord = 0;
     std::size_t lastGiven = 0;  // parameters up to here are passed
@@ -239,41 +316,36 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
             return "parameter " + std::to_string(number) + " of " + name + " is given twice (" +
                    setting->option + " and the argument '" + arguments.words[nextWord] + "')";
         }
-        HostValue value = nullptr;
         if (setting != nullptr) {
-            value = host.makeBool(setting->value);
+            values.push_back(host.makeBool(setting->value));
         } else if (hasWord) {
-            const std::string& word = arguments.words[nextWord++];
-            std::int32_t number32 = 0;
-            bool flag = false;
-            if (param.type == contract::kTypeInteger && parseInteger(word, number32)) {
-                value = host.makeInteger(number32);
-            } else if (param.type == contract::kTypeBoolean && parseBoolean(word, flag)) {
-                value = host.makeBool(flag);
-            } else if (param.type == contract::kTypeCharacter) {
-                value = host.makeText(std::string_view(word));
-            } else {
-                std::string sentAs;
-                value = valueAsItReads(host, word, sentAs);
-                outcome.notes.push_back("argument '" + word + "' is not " +
-                                        article(typeName(param.type)) + " (parameter " +
-                                        std::to_string(number) + " of " + name + "); sent as " +
-                                        sentAs);
-            }
+            auto value = valueOfWord(host, function, number, arguments.words[nextWord++],
+                                     arguments.unchecked, outcome);
+            if (auto* error = std::get_if<std::string>(&value)) return *error;
+            values.push_back(std::get<HostValue>(value));
         } else {
+            if (i < required && !arguments.unchecked) {
+                return parameterNamed(function, number) +
+                       " is required: " + whatItTakes(param.type) + kUncheckedHint;
+            }
             // Not given: what a host fills an unset parameter with, in case
             // a later one is given.
-            value = param.type == contract::kTypeInteger   ? host.makeInteger(0)
-                    : param.type == contract::kTypeBoolean ? host.makeBool(false)
-                                                           : host.makeText(std::string_view());
-            values.push_back(value);
+            values.push_back(param.type == contract::kTypeInteger ? host.makeInteger(0)
+                             : param.type == contract::kTypeBoolean
+                                 ? host.makeBool(false)
+                                 : host.makeText(std::string_view()));
             continue;
         }
-        values.push_back(value);
         lastGiven = values.size();
     }
     values.resize(lastGiven);
     if (nextWord < arguments.words.size()) {
+        if (!arguments.unchecked) {
+            return name + " has no parameter for the argument '" + arguments.words[nextWord] +
+                   "' (it declares " + std::to_string(function.params.size()) +
+                   (function.params.size() == 1 ? " parameter" : " parameters") + ")" +
+                   kUncheckedHint;
+        }
         // Sent on purpose: the answer to one argument too many is worth seeing.
         const std::size_t first = values.size() + 1;
         std::string shown;
@@ -284,6 +356,11 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
         }
         outcome.notes.push_back(name + " declares no parameter " + std::to_string(first) +
                                 (values.size() > first ? " or later" : "") + "; sent " + shown);
+    }
+    if (values.size() < required) {
+        outcome.notes.push_back(name + " expects " + std::to_string(required) +
+                                (required == 1 ? " parameter" : " parameters") + "; sent " +
+                                std::to_string(values.size()) + " as given");
     }
 
     host.clearReports();
@@ -305,8 +382,17 @@ std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
 }
 
 bool parseBoolean(const std::string& word, bool& value) {
-    if (word != "true" && word != "false") return false;
-    value = word == "true";
+    std::string folded = word;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (folded == "true" || folded == "1") {
+        value = true;
+    } else if (folded == "false" || folded == "0") {
+        value = false;
+    } else {
+        return false;
+    }
     return true;
 }
 

@@ -43,6 +43,10 @@ struct OfferedFunction {
     // the parameters before the first bracket are required. Without a call
     // form, every declared parameter but "None" is.
     std::size_t requiredParams() const;
+    // The name the call form gives parameter `index` (from 0): the last word
+    // of its entry ("processId" in "[integer processId]"), or nothing for an
+    // entry of one word ("integer", "list").
+    std::string paramName(std::size_t index) const;
 };
 
 struct OfferedConstant {
@@ -82,14 +86,17 @@ struct BooleanSetting {
 };
 
 // Arguments of a call. Words fill the parameters in declared order, list and
-// "None" parameters skipped (the host makes every list, empty): an integer
-// in decimal, any text, a boolean as true or false. Booleans may also be set
-// by option, by parameter number or by their rank among the booleans; a
-// parameter set both ways is refused, so that a word never silently lands on
-// the next boolean.
+// "None" parameters skipped (the host makes every list, empty): a 32-bit
+// integer in decimal, any text, a boolean as true or false in any case, or 1
+// or 0. Booleans may also be set by option, by parameter number or by their
+// rank among the booleans; a parameter set both ways is refused, so that a
+// word never silently lands on the next boolean.
 struct CallArguments {
     std::vector<std::string> words;
     std::vector<BooleanSetting> booleans;
+    // Send what the library would refuse, noted, instead of refusing it:
+    // for seeing the library's own answer to a wrong call.
+    bool unchecked = false;
 };
 
 struct CallOutcome {
@@ -99,25 +106,31 @@ struct CallOutcome {
     std::vector<std::pair<int, ListSnapshot>> changedLists;  // parameter number, list
     std::vector<refhost::ErrorReport> reports;               // error reports made during the call
     std::size_t paramsSent = 0;                              // parameter records of the call
-    // What was sent other than as declared: a word of another type than
-    // its parameter, words beyond the declared parameters.
+    // Unchecked calls: what was sent other than as declared (a required
+    // parameter left out, a word of another type than its parameter, words
+    // beyond the declared parameters).
     std::vector<std::string> notes;
 };
 
 // Builds the chain (the first record carries the function's id), sends
 // MSG_CALL_FUNCTION, reads the result and every list parameter marked
-// changed, then sends MSG_RELEASE_RECORDS. What the library would refuse
-// is still sent, because its answer is worth seeing: fewer words than
-// parameters; a word that does not read as its parameter's type, sent as an
-// integer when it reads as one and as a text otherwise; words beyond the
-// declared parameters, typed the same way. Each of the last two leaves a
-// note in the outcome. A boolean option the function has no parameter for,
-// or a parameter given twice, is a one-line error instead.
+// changed, then sends MSG_RELEASE_RECORDS.
+//
+// What the library would refuse is a one-line error naming the parameter,
+// and nothing is sent: a required parameter (requiredParams) without an
+// argument, a word that does not read as its parameter's type (an integer
+// beyond 32 bits included), a word beyond the declared parameters. With
+// `unchecked`, such a call is sent all the same, because the library's
+// answer to it is worth seeing: a word that does not read as its parameter's
+// type goes as an integer when it reads as one and as a text otherwise, and
+// each departure leaves a note in the outcome. A boolean option the function
+// has no parameter for, or a parameter given twice, is an error either way.
 std::variant<CallOutcome, std::string> callFunction(ReferenceHost& host,
                                                     const OfferedFunction& function,
                                                     const CallArguments& arguments);
 
-// "true" or "false" into `value`; false for any other word.
+// "true" or "false" in any case (PowerShell passes $true as "True"), "1" or
+// "0" into `value`; false for any other word.
 bool parseBoolean(const std::string& word, bool& value);
 
 // "integer", "character", "boolean", "list", "none" or the number.

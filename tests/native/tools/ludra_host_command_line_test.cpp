@@ -35,7 +35,7 @@ TEST(LudraHostCommandLine, CallTakesTheFunctionItsWordsAndTheFlags) {
         parsed({"--format", "json", "call", "$getprocesslist", "--modules", "--threads"});
     EXPECT_EQ(options.command, Command::Call);
     EXPECT_EQ(options.function, "$getprocesslist");
-    EXPECT_EQ(options.format, ListFormat::Json);
+    EXPECT_EQ(options.style.format, ListFormat::Json);
     const std::vector<BooleanSetting> flags = {{Target::NthBoolean, 1, true, "--modules"},
                                                {Target::NthBoolean, 2, true, "--threads"}};
     EXPECT_EQ(options.arguments.booleans, flags);
@@ -61,6 +61,40 @@ TEST(LudraHostCommandLine, BooleansTakeAnAttachedValueAndAWordAfterThemStaysAWor
     EXPECT_EQ(errorOf({"call", "f", "--bool", "2=on"}), "--bool 2= takes true or false, not 'on'");
 }
 
+TEST(LudraHostCommandLine, BooleanWordsAreTrueAndFalseInAnyCaseAndOneAndZero) {
+    for (const auto& [word, value] : std::vector<std::pair<std::string, bool>>{{"true", true},
+                                                                               {"True", true},
+                                                                               {"TRUE", true},
+                                                                               {"1", true},
+                                                                               {"false", false},
+                                                                               {"False", false},
+                                                                               {"fAlSe", false},
+                                                                               {"0", false}}) {
+        bool parsedValue = !value;
+        EXPECT_TRUE(parseBoolean(word, parsedValue)) << word;
+        EXPECT_EQ(parsedValue, value) << word;
+        EXPECT_EQ(parsed({"call", "f", "--modules=" + word}).arguments.booleans.at(0).value, value);
+    }
+    for (const char* word : {"", "yes", "on", "2", "-1", "truee", " true"}) {
+        bool unused = false;
+        EXPECT_FALSE(parseBoolean(word, unused)) << word;
+    }
+}
+
+TEST(LudraHostCommandLine, ColumnsWideAndUnchecked) {
+    const Options options =
+        parsed({"--columns", "Name,CommandLine", "--wide", "--unchecked", "call", "f"});
+    EXPECT_EQ(options.style.columns, (Args{"Name", "CommandLine"}));
+    EXPECT_TRUE(options.wide);
+    EXPECT_TRUE(options.arguments.unchecked);
+    EXPECT_EQ(parsed({"--columns=Display Name", "catalogue", "library"}).style.columns,
+              Args{"Display Name"});
+    const Options plain = parsed({"call", "f"});
+    EXPECT_TRUE(plain.style.columns.empty());
+    EXPECT_FALSE(plain.wide);
+    EXPECT_FALSE(plain.arguments.unchecked);
+}
+
 TEST(LudraHostCommandLine, QuietVerboseStrictAndVersion) {
     EXPECT_EQ(parsed({"call", "f"}).verbosity, Verbosity::Normal);
     EXPECT_EQ(parsed({"-q", "call", "f"}).verbosity, Verbosity::Quiet);
@@ -79,7 +113,7 @@ TEST(LudraHostCommandLine, OptionValuesComeAttachedOrAsTheNextWord) {
          {Args{"--format=csv", "--dll=C:\\x\\LUDRA.dll", "call", "$f", "--list=1"},
           Args{"--format", "csv", "--dll", "C:\\x\\LUDRA.dll", "call", "$f", "--list", "1"}}) {
         const Options options = parsed(args);
-        EXPECT_EQ(options.format, ListFormat::Csv);
+        EXPECT_EQ(options.style.format, ListFormat::Csv);
         EXPECT_EQ(options.dll, std::optional<std::string>("C:\\x\\LUDRA.dll"));
         EXPECT_EQ(options.listParameter, std::optional<int>(1));
         EXPECT_TRUE(options.arguments.words.empty());
@@ -123,7 +157,8 @@ TEST(LudraHostCommandLine, WrongFormsGiveOneLineErrors) {
         {{"catalogue", "constants", "extra"}, "catalogue takes at most one table name"},
         {{"catalogue", "tables"},
          "unknown catalogue table 'tables' (library, constants, functions or parameters)"},
-        {{"catalogue", "--modules"}, "--modules, --threads, --bool and --list go with call"},
+        {{"catalogue", "--modules"},
+         "--modules, --threads, --bool, --list and --unchecked go with call"},
         {{"call"},
          "call needs a function name (a shell replaces an unquoted $name with what that "
          "variable holds, often nothing: quote it, as in call '$dectohex' 255, or leave the $ "
@@ -142,9 +177,31 @@ TEST(LudraHostCommandLine, WrongFormsGiveOneLineErrors) {
         {{"-q=1", "catalogue"}, "-q takes no value"},
         {{"-q", "-v", "catalogue"}, "--quiet and --verbose exclude each other"},
         {{"--version", "catalogue"}, "--version takes no command ('catalogue')"},
+        {{"--columns", "Name,", "call", "f"},
+         "--columns takes column names separated by commas, as in --columns Name,Status, not "
+         "'Name,'"},
+        {{"--columns", "name", "catalogue"},
+         "--columns picks the columns of one table: name it (catalogue library, constants, "
+         "functions or parameters)"},
+        {{"--columns", "name", "--version"}, "--columns goes with call or catalogue TABLE"},
+        {{"--unchecked", "catalogue"},
+         "--modules, --threads, --bool, --list and --unchecked go with call"},
+        {{"--wide=1", "catalogue"}, "--wide takes no value"},
     };
     for (const auto& [args, message] : wrong) {
         EXPECT_EQ(errorOf(args), message) << ::testing::PrintToString(args);
+    }
+}
+
+// The hint to quote a $ comes only for a word a shell could have left of
+// "call $name ARG...": nothing, or an argument in the name's place.
+TEST(LudraHostCommandLine, TheQuoteHintComesForWhatAShellLeavesOfADollarName) {
+    for (const char* left : {"", "255", "-1", "+7", "true", "False", "0"}) {
+        EXPECT_NE(unknownFunctionHint(left), "") << left;
+    }
+    for (const char* typed :
+         {"nosuch", "$nosuch", "getproclist", "é", "1st", ".dectohex", "服务", "-", "ff"}) {
+        EXPECT_EQ(unknownFunctionHint(typed), "") << typed;
     }
 }
 
@@ -154,9 +211,21 @@ TEST(LudraHostCommandLine, TheUsageListsEveryOptionAndExitStatus) {
          {"--dll",          "--format",       "--list",        "--bool N",     "--modules",
           "--threads",      "-q, --quiet",    "-v, --verbose", "--strict",     "--version",
           "-h, --help, /?", "--OPTION=VALUE", "\n  --  ",      "bListModules", "bListThreads",
-          "  0  ",          "  1  ",          "  2  ",         "  3  ",        "  4  ",
-          "  5  ",          "  6  ",          "  130  "}) {
+          "--unchecked",    "--wide",         "--columns",     "  0  ",        "  1  ",
+          "  2  ",          "  3  ",          "  4  ",         "  5  ",        "  6  ",
+          "  7  ",          "  130  "}) {
         EXPECT_NE(usage.find(shown), std::string::npos) << shown;
+    }
+    // What a script reading the output relies on.
+    for (const char* shown :
+         {"UTF-8 without a byte-order mark", "ends in LF", "an empty cell null",
+          "empty cell is an empty field", "NUL character is", "\\x1b", "\"columns\"", "\"rows\"",
+          "\"result\"", ".\\ludra-host.exe", "Select-Object -First 1"}) {
+        EXPECT_NE(usage.find(shown), std::string::npos) << shown;
+    }
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+        end = usage.find('\n', start);
+        EXPECT_LE(usage.substr(start, end - start).size(), 80u) << usage.substr(start, end - start);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "bridge/module_handle.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
+#include "fakewin/fault_points.h"
 #include "fakewin/services/fake_services.h"
 #include "tools/ludra-host/command.h"
 
@@ -20,6 +21,10 @@ struct CommandRun {
     int status = -1;
     Printed printed;
 };
+
+std::int64_t answersNothing(void*, std::uint32_t, std::uint64_t, std::int64_t, CallInfo*) {
+    return 0;
+}
 
 class LudraHostCommand : public ::testing::Test {
 protected:
@@ -33,9 +38,18 @@ protected:
             {u"Plug, \"Play\"", u"PlugPlay", fakewin::kServiceStopped}};
     }
 
+    // The library, counting the calls of its functions that reach it.
+    static std::int64_t countingEntry(void* hwnd, std::uint32_t message, std::uint64_t wParam,
+                                      std::int64_t lParam, CallInfo* callInfo) {
+        if (message == refhost::contract::kCallFunction) ++callsSent;
+        return LudraProc(hwnd, message, wParam, lParam, callInfo);
+    }
+    static inline int callsSent = 0;
+
     static CommandRun run(const std::vector<std::string>& args,
-                          refhost::EntryProcedure entry = &LudraProc) {
+                          refhost::EntryProcedure entry = &countingEntry) {
         CommandRun done;
+        callsSent = 0;
         auto parsed = parseCommandLine(args);
         if (auto* error = std::get_if<std::string>(&parsed)) {
             ADD_FAILURE() << *error;
@@ -83,7 +97,6 @@ TEST_F(LudraHostCommand, QuietPrintsTheDataAloneAndABareResult) {
     const std::vector<Case> cases = {
         {{"-q", "call", "$dectohex", "255"}, "ff\n"},
         {{"-q", "call", "hextodec", "ff"}, "255\n"},
-        {{"--quiet", "call", "$dectohex"}, "\n"},  // the library's empty text, and no note
         {{"-q", "call", "getservicelist"},
          "Display Name   Name      Status\n"
          "-------------  --------  ------\n"
@@ -109,7 +122,7 @@ TEST_F(LudraHostCommand, ReportsAreTheLibrarysLinesAndStrictGivesThemAStatus) {
     for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"call", "$getprocesslist"}, kDone},
              {{"-q", "--format", "csv", "call", "getprocesslist"}, kDone},
-             {{"--strict", "call", "$getprocesslist"}, kLibraryReported},
+             {{"--strict", "call", "$getprocesslist"}, kStrictFailed},
          }) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const CommandRun listed = run(args);
@@ -152,7 +165,8 @@ TEST_F(LudraHostCommand, JsonNumbersAreNumbersAndItsKeysAreNames) {
     const CommandRun call = run({"--format", "json", "call", "$getservicelist"});
     const std::string start =
         "{\n  \"function\": \"$getservicelist\",\n  \"result\": 0,\n  \"lists\": [\n"
-        "    {\"parameter\": 1, \"rows\": [\n"
+        "    {\"parameter\": 1, \"columns\": [\"Display Name\", \"Name\", \"Status\"], "
+        "\"rows\": [\n"
         "      {\"Display Name\": \"Print Spooler\", \"Name\": \"Spooler\", \"Status\": 4},\n";
     EXPECT_EQ(call.printed.data.substr(0, start.size()), start);
     EXPECT_EQ(call.printed.notes, "");
@@ -162,24 +176,185 @@ TEST_F(LudraHostCommand, JsonNumbersAreNumbersAndItsKeysAreNames) {
               "  \"lists\": []\n}\n");
 }
 
-TEST_F(LudraHostCommand, ACallTheLibraryWouldRefuseIsSentAndNoted) {
-    const CommandRun hex = run({"call", "$dectohex"});
+// A script with an unset variable, a typo or a number too big must not get a
+// believable answer: the call is refused with one line naming the
+// parameter, nothing goes to standard output and nothing is sent.
+TEST_F(LudraHostCommand, AnArgumentNotOfItsParametersTypeIsRefusedAndNothingIsSent) {
+    const std::string integer = "a 32-bit integer in decimal (-2147483648 to 2147483647)";
+    const std::string unchecked = " (--unchecked sends it as given)";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-q", "call", "dectohex", "abc"},
+         "parameter 1 of $dectohex takes " + integer + ", not 'abc'" + unchecked},
+        {{"call", "dectohex", "4294967296"},
+         "parameter 1 of $dectohex takes " + integer + ", not '4294967296'" + unchecked},
+        {{"call", "dectohex", "-2147483649"},
+         "parameter 1 of $dectohex takes " + integer + ", not '-2147483649'" + unchecked},
+        {{"call", "dectohex", "99999999999999999999999"},
+         "parameter 1 of $dectohex takes " + integer + ", not '99999999999999999999999'" +
+             unchecked},
+        {{"-q", "call", "dectohex"},
+         "parameter 1 of $dectohex is required: " + integer + unchecked},
+        {{"call", "hextodec"}, "parameter 1 of $hextodec is required: a text" + unchecked},
+        {{"-q", "--strict", "call", "getprocessdetails", "abc"},
+         "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not 'abc'" +
+             unchecked},
+        {{"call", "getprocessdetails", ""},
+         "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not ''" + unchecked},
+        {{"call", "getprocessdetails", "4294967296"},
+         "parameter 2 (processId) of $getprocessdetails takes " + integer + ", not '4294967296'" +
+             unchecked},
+        {{"call", "getprocesslist", "yes"},
+         "parameter 2 (bListModules) of $getprocesslist takes a boolean (true or false in any "
+         "case, 1 or 0), not 'yes'" +
+             unchecked},
+        {{"call", "hextodec", "ff", "1"},
+         "$hextodec has no parameter for the argument '1' (it declares 1 parameter)" + unchecked},
+        {{"--format", "csv", "call", "getservicelist", "extra"},
+         "$getservicelist has no parameter for the argument 'extra' (it declares 1 parameter)" +
+             unchecked},
+    };
+    for (const auto& [args, error] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CommandRun refused = run(args);
+        EXPECT_EQ(refused.status, kBadUsage);
+        EXPECT_EQ(refused.printed.notes, "ludra-host: " + error + "\n");
+        EXPECT_EQ(refused.printed.data, "");
+        EXPECT_EQ(callsSent, 0);
+    }
+}
+
+TEST_F(LudraHostCommand, ArgumentsOfTheirTypeAreSentAsTheyRead) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-q", "call", "dectohex", "2147483647"}, "7fffffff\n"},
+        {{"-q", "call", "dectohex", "-2147483648"}, "ffffffff80000000\n"},
+        {{"-q", "call", "dectohex", "+16"}, "10\n"},
+        {{"-q", "call", "hextodec", ""}, "0\n"},  // any text, the empty one too
+    };
+    for (const auto& [args, data] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CommandRun shown = run(args);
+        EXPECT_EQ(shown.status, kDone);
+        EXPECT_EQ(shown.printed.data, data);
+        EXPECT_EQ(callsSent, 1);
+    }
+    // PowerShell passes $true as "True".
+    for (const char* flag : {"True", "TRUE", "1"}) {
+        const CommandRun listed = run({"--format", "csv", "call", "getprocesslist", "0", flag});
+        EXPECT_EQ(listed.status, kDone) << flag;
+        EXPECT_EQ(listed.printed.data.substr(0, listed.printed.data.find('\n')),
+                  "szExeFile,ProcessID,CntThreads,ParentProcessID,PriClassbase,PriorityClass,"
+                  "ThreadID,BasePriority")
+            << flag;
+    }
+}
+
+TEST_F(LudraHostCommand, UncheckedSendsWhatTheLibraryWouldRefuseWithANote) {
+    const CommandRun hex = run({"--unchecked", "call", "$dectohex"});
     EXPECT_EQ(hex.status, kDone);
     EXPECT_EQ(hex.printed.data, "Result: \n");  // the library's answer: empty text
     EXPECT_EQ(hex.printed.notes, "ludra-host: $dectohex expects 1 parameter; sent 0 as given\n");
     // Optional parameters left out are not worth a note.
-    EXPECT_EQ(run({"call", "$getprocesslist"}).printed.notes, "");
+    EXPECT_EQ(run({"--unchecked", "call", "$getprocesslist"}).printed.notes, "");
 
-    const CommandRun extra = run({"call", "hextodec", "ff", "1"});
+    const CommandRun extra = run({"--unchecked", "call", "hextodec", "ff", "1"});
     EXPECT_EQ(extra.status, kDone);
     EXPECT_EQ(extra.printed.data, "Result: -1\n");
     EXPECT_EQ(extra.printed.notes,
               "ludra-host: $hextodec declares no parameter 2; sent '1' as an integer\n");
-    const CommandRun text = run({"call", "dectohex", "ff"});
+    const CommandRun text = run({"--unchecked", "call", "dectohex", "ff"});
     EXPECT_EQ(text.status, kDone);
     EXPECT_EQ(text.printed.notes,
               "ludra-host: argument 'ff' is not an integer (parameter 1 of $dectohex); sent as a "
               "text\n");
+    // Quiet hides the note, unless --strict makes it a failure.
+    EXPECT_EQ(run({"-q", "--unchecked", "call", "dectohex", "ff"}).printed.notes, "");
+    const CommandRun strict = run({"-q", "--strict", "--unchecked", "call", "dectohex", "ff"});
+    EXPECT_EQ(strict.status, kStrictFailed);
+    EXPECT_EQ(strict.printed.notes, text.printed.notes);
+    EXPECT_EQ(strict.printed.data, "0\n");
+}
+
+// A listing's negative status is a failure in every format; CSV then prints
+// nothing, so that no reader takes a table for the listing.
+TEST_F(LudraHostCommand, AFailedListingFailsWithItsStatusNamed) {
+    const std::string wrongCount =
+        "ludra-host: $getservicelist failed: status -1, kLudParamError (Incorrect number of "
+        "parameters passed)\n";
+    const CommandRun csv =
+        run({"--strict", "--format", "csv", "--unchecked", "call", "getservicelist", "extra"});
+    EXPECT_EQ(csv.status, kListingFailed);
+    EXPECT_EQ(csv.printed.data, "");
+    EXPECT_EQ(csv.printed.notes,
+              "ludra-host: $getservicelist declares no parameter 2; sent 'extra' as a text\n" +
+                  wrongCount);
+
+    const CommandRun json =
+        run({"-q", "--format", "json", "--unchecked", "call", "getservicelist", "extra"});
+    EXPECT_EQ(json.status, kListingFailed);
+    EXPECT_EQ(json.printed.notes, wrongCount);
+    EXPECT_EQ(json.printed.data,
+              "{\n  \"function\": \"$getservicelist\",\n  \"result\": -1,\n  \"lists\": []\n}\n");
+
+    // The services cannot be listed: -2, and the list (cleared) in JSON.
+    fakewin::failCall(fakewin::Call::OpenSCManager, ERROR_ACCESS_DENIED);
+    const CommandRun failed = run({"--format", "json", "call", "getservicelist"});
+    EXPECT_EQ(failed.status, kListingFailed);
+    EXPECT_NE(failed.printed.notes.find("ludra-host: $getservicelist failed: status -2, "
+                                        "kLudErrorGettingProcList (Some error getting process "
+                                        "list)\n"),
+              std::string::npos)
+        << failed.printed.notes;
+    EXPECT_NE(failed.printed.data.find("\"result\": -2,"), std::string::npos);
+    EXPECT_NE(failed.printed.data.find("\"columns\": [\"Display Name\", \"Name\", \"Status\"], "
+                                       "\"rows\": []"),
+              std::string::npos)
+        << failed.printed.data;
+    fakewin::resetFaults();
+    // A text function's answer is no status.
+    EXPECT_EQ(run({"call", "dectohex", "-1"}).status, kDone);
+}
+
+TEST_F(LudraHostCommand, StrictFailsOnTheToolsOwnNotes) {
+    const CommandRun warned = run({"--strict", "catalogue", "library"}, &answersNothing);
+    EXPECT_EQ(warned.status, kStrictFailed);
+    EXPECT_NE(warned.printed.notes.find("warning:"), std::string::npos);
+    EXPECT_EQ(run({"catalogue", "library"}, &answersNothing).status, kDone);
+}
+
+// --columns picks and orders the columns of the list in every format.
+TEST_F(LudraHostCommand, ColumnsPicksAndOrdersTheColumnsInEveryFormat) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--format", "csv", "--columns", "Status,name", "call", "getservicelist"},
+         "Status,Name\n4,Spooler\n1,PlugPlay\n"},
+        {{"-q", "--columns", "Name", "call", "getservicelist"},
+         "Name\n--------\nSpooler\nPlugPlay\n"},
+        {{"-q", "--format", "json", "--columns", "Name", "call", "getservicelist"},
+         "{\n  \"function\": \"$getservicelist\",\n  \"result\": 0,\n  \"lists\": [\n"
+         "    {\"parameter\": 1, \"columns\": [\"Name\"], \"rows\": [\n"
+         "      {\"Name\": \"Spooler\"},\n      {\"Name\": \"PlugPlay\"}\n    ]}\n  ]\n}\n"},
+        {{"--format", "csv", "--columns", "name,id", "catalogue", "functions"},
+         "name,id\n$dectohex,1000\n"},
+    };
+    for (const auto& [args, data] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CommandRun shown = run(args);
+        EXPECT_EQ(shown.status, kDone);
+        EXPECT_EQ(shown.printed.data.substr(0, data.size()), data);
+        EXPECT_EQ(shown.printed.notes, "");
+    }
+    for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--columns", "Name,Nope", "call", "getservicelist"},
+              "--columns: no column 'Nope' (the columns: Display Name, Name, Status)"},
+             {{"--columns", "Name,name", "call", "getservicelist"},
+              "--columns: the column 'Name' is named twice"},
+             {{"--columns", "result", "call", "dectohex", "1"},
+              "--columns picks columns of a list, and $dectohex changed none"},
+         }) {
+        const CommandRun refused = run(args);
+        EXPECT_EQ(refused.status, kBadUsage);
+        EXPECT_EQ(refused.printed.notes, "ludra-host: " + error + "\n");
+        EXPECT_EQ(refused.printed.data, "");
+    }
 }
 
 TEST_F(LudraHostCommand, TheConstantsShowTheirNameAndValue) {
@@ -214,10 +389,6 @@ TEST_F(LudraHostCommand, WrongCallsAreRefusedWithOneLine) {
     EXPECT_EQ(notAList.status, kBadUsage);
     EXPECT_EQ(notAList.printed.notes, "ludra-host: parameter 2 of $getprocesslist is not a list\n");
     EXPECT_EQ(notAList.printed.data, "");
-}
-
-std::int64_t answersNothing(void*, std::uint32_t, std::uint64_t, std::int64_t, CallInfo*) {
-    return 0;
 }
 
 TEST_F(LudraHostCommand, ALibraryThatAnswersNoCatalogueMessageIsWarnedAbout) {

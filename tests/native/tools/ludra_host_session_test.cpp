@@ -106,8 +106,9 @@ TEST_F(HostSession, WordsAreTypedByTheParameterDescriptors) {
     EXPECT_TRUE(hex.notes.empty());
     EXPECT_EQ(call(U"$hextodec", {{"ff"}, {}}).result, Cell{255});
     EXPECT_EQ(call(U"$dectohex", {{"-1"}, {}}).result, Cell{std::u32string(U"ffffffffffffffff")});
-    // Too few words: the function sees fewer parameters and says so its way.
-    const CallOutcome none = call(U"$hextodec", {});
+    // Too few words, unchecked: the function sees fewer parameters and says
+    // so its way.
+    const CallOutcome none = call(U"$hextodec", {{}, {}, true});
     EXPECT_EQ(none.result, Cell{-1});
     EXPECT_EQ(none.paramsSent, 0u);
 }
@@ -147,24 +148,39 @@ TEST_F(HostSession, AListParameterComesBackChanged) {
     EXPECT_EQ(services.changedLists[0].second.columns.at(0).name, U"Display Name");
 }
 
-TEST_F(HostSession, WhatTheLibraryWouldRefuseIsSentWithANote) {
+TEST_F(HostSession, TheCallFormNamesTheParameters) {
+    const OfferedFunction& list = function(U"$getprocesslist");
+    EXPECT_EQ(list.paramName(0), "");  // "list"
+    EXPECT_EQ(list.paramName(1), "bListModules");
+    EXPECT_EQ(list.paramName(2), "bListThreads");
+    EXPECT_EQ(list.paramName(3), "");
+    EXPECT_EQ(function(U"$dectohex").paramName(0), "");
+    OfferedFunction acting;
+    acting.help = U"$f(integer processId, [bool wholeTree], [string creationTime]) Ends it.";
+    EXPECT_EQ(acting.paramName(0), "processId");
+    EXPECT_EQ(acting.paramName(2), "creationTime");
+    acting.help = U"No call form";
+    EXPECT_EQ(acting.paramName(0), "");
+}
+
+TEST_F(HostSession, UncheckedWhatTheLibraryWouldRefuseIsSentWithANote) {
     // A text where an integer is declared, sent as a text: $dectohex reads
     // it as 0 or refuses it, its answer either way.
-    const CallOutcome text = call(U"$dectohex", {{"12x"}, {}});
+    const CallOutcome text = call(U"$dectohex", {{"12x"}, {}, true});
     EXPECT_EQ(text.paramsSent, 1u);
     EXPECT_EQ(text.notes,
               std::vector<std::string>{
                   "argument '12x' is not an integer (parameter 1 of $dectohex); sent as a text"});
-    const CallOutcome tooBig = call(U"$dectohex", {{"4294967296"}, {}});
+    const CallOutcome tooBig = call(U"$dectohex", {{"4294967296"}, {}, true});
     EXPECT_EQ(tooBig.notes.size(), 1u);
     // More words than declared: the extra ones go as parameters of their
     // own, and the library answers the count it does not take.
-    const CallOutcome extra = call(U"$hextodec", {{"a", "b", "7"}, {}});
+    const CallOutcome extra = call(U"$hextodec", {{"a", "b", "7"}, {}, true});
     EXPECT_EQ(extra.paramsSent, 3u);
     EXPECT_EQ(extra.result, Cell{-1});
     EXPECT_EQ(extra.notes, std::vector<std::string>{"$hextodec declares no parameter 2 or later; "
                                                     "sent 'b' as a text, '7' as an integer"});
-    const CallOutcome flag = call(U"$getprocesslist", {{"yes"}, {}});
+    const CallOutcome flag = call(U"$getprocesslist", {{"yes"}, {}, true});
     EXPECT_EQ(flag.notes, std::vector<std::string>{"argument 'yes' is not a boolean (parameter 2 "
                                                    "of $getprocesslist); sent as a text"});
 }

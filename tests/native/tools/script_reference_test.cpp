@@ -3,6 +3,22 @@
 // offers and for no other, each parameter with the catalogue's type and
 // descriptor text, and for a function that fills a list the columns a real
 // call defines. A failure names what is missing and shows the tables to add.
+//
+// The layout checked (docs/adding-a-script-function.md says it too; the file
+// ships as it is, so it carries no note to its maintainers):
+// - one "## $name" section for each function the catalogue offers, with the
+//   name exactly as the catalogue gives it, and no such section for any
+//   other; a "## " heading without a "$" is a section of another kind;
+// - in it, a table headed "| Parameter | Type | Descriptor text |" with one
+//   row for each parameter the catalogue declares, in order: its position,
+//   its type (integer, character, boolean, list, none) and its descriptor
+//   text in backquotes, exactly as the catalogue gives it;
+// - a line that starts with "Result:";
+// - for a function that fills a list, a table headed
+//   "| Column | Name | Type | Unit | Filled in |" with one row for each
+//   column a call with every boolean true defines, in order: its number, its
+//   name in backquotes, its type, its unit ("-" for none) and what it holds;
+// - every "## " heading with one empty line before it and one after it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,14 +67,17 @@ struct Section {
     std::vector<std::string> lines;
 };
 
-// "## NAME" sections of the file, by NAME.
+// "## $NAME" sections of the file, by $NAME; another "## " heading ends the
+// section before it.
 std::map<std::string, Section> sectionsOf(std::istream& in) {
     std::map<std::string, Section> sections;
     Section* current = nullptr;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("## ", 0) == 0) {
+        if (line.rfind("## $", 0) == 0) {
             current = &sections[line.substr(3)];
+        } else if (line.rfind("## ", 0) == 0) {
+            current = nullptr;
         } else if (current != nullptr) {
             current->lines.push_back(line);
         }
@@ -261,11 +280,39 @@ TEST_F(ScriptReference, ExplainsEveryConstantTheCatalogueLists) {
                             << problems;
 }
 
+// The file ships as SCRIPT-FUNCTIONS.txt, read as plain text: no comment
+// meant for its maintainers, every section set off the same way, examples
+// as they run in PowerShell.
+TEST(ScriptReferenceLayout, CarriesNoCommentAndSeparatesEverySectionAlike) {
+    std::ifstream file(kReferencePath, std::ios::binary);
+    ASSERT_TRUE(file) << "cannot read " << kReferencePath;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    std::string problems;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string at = "line " + std::to_string(i + 1) + ": ";
+        if (lines[i].find("<!--") != std::string::npos) problems += at + "a comment\n";
+        // PowerShell runs a program of the current folder only by its path.
+        if (lines[i].find("    ludra-host") == 0 ||
+            lines[i].find("= ludra-host") != std::string::npos)
+            problems += at + "an example that PowerShell runs only as .\\ludra-host.exe\n";
+        if (lines[i].rfind("## ", 0) != 0) continue;
+        if (i < 2 || !lines[i - 1].empty() || lines[i - 2].empty())
+            problems += at + "not one empty line before \"" + lines[i] + "\"\n";
+        if (i + 2 >= lines.size() || !lines[i + 1].empty() || lines[i + 2].empty())
+            problems += at + "not one empty line after \"" + lines[i] + "\"\n";
+    }
+    EXPECT_EQ(problems, "") << kReferencePath;
+}
+
 TEST(ScriptReferenceReading, TableRowsAreSplitAndUnquoted) {
     EXPECT_EQ(cellsOf("| 1 | list | `List: x` |"),
               (std::vector<std::string>{"1", "list", "List: x"}));
     EXPECT_EQ(cellsOf("|2|`a`|  b  |"), (std::vector<std::string>{"2", "a", "b"}));
-    std::istringstream text("intro\r\n## $a\r\nline\r\n## $b\n| x |\n");
+    std::istringstream text("intro\r\n## $a\r\nline\r\n## $b\n| x |\n## Other\nnot in $b\n");
     const auto sections = sectionsOf(text);
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections.at("$a").lines, std::vector<std::string>{"line"});
