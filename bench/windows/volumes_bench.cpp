@@ -130,6 +130,7 @@ public:
                 }
             }
         }
+        if (made != nullptr) slots.freeValue(made);  // no row: the value is freed unused
         endListing(handle);
     }
 
@@ -142,6 +143,19 @@ private:
     ludra::HostTextBuffer<255> texts_[kColumns];
 };
 
+// One listing with a host of its own, whose reports go to standard error:
+// a figure of a listing that failed is no figure.
+void sayReports(ludra::refhost::EntryProcedure entry) {
+    ludra::refhost::ReferenceHost host(entry);
+    host.primeLibrary();
+    const ludra::HostValue list = host.makeList();
+    host.call(kGetVolumes, {list, host.makeBool(true)});
+    for (const auto& report : host.errorReports()) {
+        std::fprintf(stderr, "report %u: %s\n", unsigned(report.code),
+                     ludra::refhost::toUtf8(report.text).c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +164,7 @@ int main(int argc, char** argv) {
     const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
     if (entry == nullptr) return 1;
     volatile ULONGLONG sink = 0;
+    sayReports(entry);
     bench::HostListing listing(entry, kGetVolumes, {true});
     listing.prepare();
     listing.run();
