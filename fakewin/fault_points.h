@@ -53,6 +53,8 @@ namespace fakewin {
     KIND(StartService, "StartServiceW")                                                     \
     KIND(ControlService, "ControlService")                                                  \
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
+    KIND(GetProcessTimes, "GetProcessTimes")                                                \
+    KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")                   \
     KIND(SetThreadErrorMode, "SetThreadErrorMode")                                          \
     KIND(GetLogicalDriveStrings, "GetLogicalDriveStringsW")                                 \
     KIND(GetDriveType, "GetDriveTypeW")                                                     \

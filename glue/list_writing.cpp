@@ -16,7 +16,9 @@ std::optional<ListHandle> listHeldBy(const ValueHandle& value) {
 }
 
 void clearIfItHasRows(ListHandle& list) {
-    if (list.RowCount() > 0) list.ClearList();
+    // A count that is no count (below 0) is taken for rows: clearing a list
+    // that has none costs nothing.
+    if (list.RowCount() != 0) list.ClearList();
 }
 
 std::int32_t defineColumns(ListHandle& list, std::int32_t first,
@@ -53,7 +55,7 @@ void RowWriter::setChars(std::int32_t column, const char32_t* characters, std::i
 void RowWriter::setWholeText(std::int32_t column, const char16_t* units, std::int32_t count,
                              WholeTextScratch& scratch) {
     const std::int32_t written =
-        utf16ToUtf32(units, count, scratch.codePoints, kWholeTextCharacters);
+        utf16ToUtf32Replacing(units, count, scratch.codePoints, kWholeTextCharacters);
     setChars(column, scratch.codePoints, written);
 }
 

@@ -21,7 +21,8 @@ bool holdsList(const ValueHandle& value);
 // and holds a list.
 std::optional<ListHandle> listHeldBy(const ValueHandle& value);
 
-// Clears the list when it has rows; a list without rows is left alone.
+// Clears the list when it has rows (RowCount not 0); a list without rows is
+// left alone.
 void clearIfItHasRows(ListHandle& list);
 
 struct ColumnSpec {
@@ -71,7 +72,8 @@ public:
     void setText(std::int32_t column, const char16_t* units);
     void setChars(std::int32_t column, const char32_t* characters, std::int32_t count);
     // `count` UTF-16 units as the cell's text, cut at kWholeTextCharacters
-    // characters, converted in `scratch`.
+    // characters, converted in `scratch`; a malformed surrogate shows as
+    // U+FFFD, and the text goes on.
     void setWholeText(std::int32_t column, const char16_t* units, std::int32_t count,
                       WholeTextScratch& scratch);
     // Puts `value` (a list) into the cell; the cell takes the list over.

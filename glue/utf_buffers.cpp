@@ -79,7 +79,16 @@ inline void Utf16Buffer::store(char16_t unit, std::int32_t& room) {
     units_[count_++] = unit;
 }
 
-std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// What a malformed surrogate (a lone one, or a low one first) does: ends the
+// text before it, or becomes U+FFFD, one for each malformed unit.
+enum class Malformed { Cuts, Replaced };
+
+template <Malformed kMalformed>
+std::int32_t convertUtf16(const char16_t* units, std::int32_t count, char32_t* destination,
                           std::int32_t room) {
     std::int32_t i = 0;
     std::int32_t written = 0;
@@ -101,9 +110,12 @@ std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* d
                 ++i;
                 continue;
             }
-            if (i + 1 == count || !isHighSurrogate(unit) || !isLowSurrogate(units[i + 1]) ||
-                written == room) {
-                return written;
+            if (written == room) return written;
+            if (i + 1 == count || !isHighSurrogate(unit) || !isLowSurrogate(units[i + 1])) {
+                if constexpr (kMalformed == Malformed::Cuts) return written;
+                destination[written++] = kReplacementCharacter;
+                ++i;
+                continue;
             }
             const char16_t low = units[i + 1];
             destination[written++] =
@@ -112,6 +124,18 @@ std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* d
         }
     }
     return written;
+}
+
+}  // namespace
+
+std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
+                          std::int32_t room) {
+    return convertUtf16<Malformed::Cuts>(units, count, destination, room);
+}
+
+std::int32_t utf16ToUtf32Replacing(const char16_t* units, std::int32_t count, char32_t* destination,
+                                   std::int32_t room) {
+    return convertUtf16<Malformed::Replaced>(units, count, destination, room);
 }
 
 std::int32_t utf32ToUtf16(const char32_t* codePoints, std::int32_t count, Utf16Buffer& buffer,

@@ -2,10 +2,10 @@
 // two buffers the conversions work in. Each buffer keeps 1024 units or code
 // points inside itself and uses the heap only beyond that, so ordinary texts
 // convert without allocating. The conversions themselves never fail: a
-// malformed surrogate cuts the text before it, and a code point above
-// U+10FFFF becomes the single unit 0x0001. Only a heap block can be missing:
-// the buffer then says so (failed()) and holds what fitted before, never
-// more; nothing throws.
+// malformed surrogate cuts the text before it (or, where asked, becomes
+// U+FFFD), and a code point above U+10FFFF becomes the single unit 0x0001.
+// Only a heap block can be missing: the buffer then says so (failed()) and
+// holds what fitted before, never more; nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@ constexpr std::int32_t kInlineUnits = 1024;
 // everything after it.
 std::int32_t utf16ToUtf32(const char16_t* units, std::int32_t count, char32_t* destination,
                           std::int32_t room);
+
+// The same, but a lone or reversed surrogate becomes U+FFFD, one for each
+// malformed unit, and the text goes on: for the texts a listing gives whole
+// (a command line, a path), where nothing may be hidden behind such a unit.
+std::int32_t utf16ToUtf32Replacing(const char16_t* units, std::int32_t count, char32_t* destination,
+                                   std::int32_t room);
 
 class Utf16Buffer;
 

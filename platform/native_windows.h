@@ -364,6 +364,23 @@ BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE bu
 DWORD GetCurrentProcessId();
 }
 
+// What a process, a service or an account may lack on a real machine without
+// anything having failed: a pseudo-process's image (31) or command line
+// (1168), a service's description resource, a SID no one can name now.
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_TRUSTED_RELATIONSHIP_FAILURE = 1789;
+constexpr DWORD ERROR_MUI_FILE_NOT_FOUND = 15100;
+
+// Comparing names as the service manager does: ordinal, case folded over the
+// whole of Unicode. Answers CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN,
+// 0 on failure.
+constexpr int CSTR_EQUAL = 2;
+extern "C" int CompareStringOrdinal(const WCHAR* string1, int count1, const WCHAR* string2,
+                                    int count2, BOOL ignoreCase);
+
 // Drives and volumes: the drive letters, the volumes and their mount paths,
 // what a volume says of itself and its space, and the thread's error mode
 // that keeps Windows from asking for a missing disk in a dialog.

@@ -102,3 +102,18 @@ using IsWow64Process2Function = BOOL (*)(HANDLE process, USHORT* processMachine,
                                          USHORT* nativeMachine);
 
 }  // namespace ludra::win
+
+namespace ludra::win {
+
+// NtQuerySystemInformation's class for the time of day: the boot time Windows
+// keeps (100 ns units since 1601, UTC) at offset 0 and the current time at 8,
+// in a record of 48 bytes.
+constexpr int kSystemTimeOfDayInformation = 3;
+constexpr ULONG kTimeOfDayBytes = 48;
+// STATUS_NOT_FOUND: what the command line class answers for a process that
+// has no process parameters (the pseudo-processes of Windows 10 and 11).
+constexpr NTSTATUS kStatusNotFound = static_cast<NTSTATUS>(0xC0000225);
+// STATUS_NOT_IMPLEMENTED: a class this Windows has no code for.
+constexpr NTSTATUS kStatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
+
+}  // namespace ludra::win

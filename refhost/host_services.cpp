@@ -275,7 +275,7 @@ void ReferenceHost::State::SetText(HostValue value, const HostText* text,
     const std::int32_t taken = std::max(0, std::min(readable, mostCharacters));
     const std::u32string content = taken > 0 ? readHostText(*text, taken) : std::u32string{};
     log("SetText", {name, quoted(content), std::to_string(mostCharacters)});
-    if (found == nullptr) return;
+    if (found == nullptr || faultHits(Fault::SetTextDropped)) return;
     writeCheck(*found, "SetText");
     setContent(*found, Cell{content});
 }
@@ -299,7 +299,7 @@ void ReferenceHost::State::SetChars(HostValue value, const char32_t* characters,
         content.push_back(c);
     }
     log("SetChars", {name, quoted(content), std::to_string(count)});
-    if (found == nullptr) return;
+    if (found == nullptr || faultHits(Fault::SetCharsDropped)) return;
     writeCheck(*found, "SetChars");
     setContent(*found, Cell{content});
 }
@@ -316,7 +316,7 @@ std::int32_t ReferenceHost::State::GetLong(HostValue value) {
 void ReferenceHost::State::SetLong(HostValue value, std::int32_t number) {
     log("SetLong", {nameOf(value), std::to_string(number)});
     ValueObject* found = useValue(value, "SetLong");
-    if (found == nullptr) return;
+    if (found == nullptr || faultHits(Fault::SetLongDropped)) return;
     writeCheck(*found, "SetLong");
     setContent(*found, Cell{number});
 }
@@ -473,7 +473,7 @@ std::int32_t ReferenceHost::State::AddRow(HostListHandle handle, std::int32_t a,
     checkConstant(c, 0, "AddRow", "its fourth argument");
     HandleObject* found = useHandle(handle, "AddRow");
     std::vector<std::string> args{handleName(handle)};
-    if (found == nullptr) {
+    if (found == nullptr || faultHits(Fault::AddRowRefused)) {
         log("AddRow", std::move(args), "-1");
         return -1;
     }
@@ -499,6 +499,9 @@ std::int32_t ReferenceHost::State::ColumnCount(HostListHandle handle) {
 std::int32_t ReferenceHost::State::RowCount(HostListHandle handle) {
     HandleObject* found = useHandle(handle, "RowCount");
     auto answer = found != nullptr ? static_cast<std::int32_t>(found->list->rows.size()) : 0;
+    if (faultHits(Fault::RowCountAnswer)) {
+        answer = static_cast<std::int32_t>(faults[static_cast<int>(Fault::RowCountAnswer)].answer);
+    }
     log("RowCount", {handleName(handle)}, std::to_string(answer));
     return answer;
 }
@@ -515,7 +518,8 @@ std::uint8_t ReferenceHost::State::DefineColumn(HostListHandle handle, std::int3
     std::vector<std::string> args{handleName(handle), std::to_string(column), std::to_string(type),
                                   std::to_string(length), quoted(title)};
     if (column > kMostColumns) breach("DefineColumn asked for column " + std::to_string(column));
-    if (found == nullptr || column < 1 || column > kMostColumns || readable < 0) {
+    if (found == nullptr || column < 1 || column > kMostColumns || readable < 0 ||
+        faultHits(Fault::DefineColumnFails)) {
         log("DefineColumn", std::move(args), "0");
         return 0;
     }

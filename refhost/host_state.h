@@ -72,7 +72,7 @@ struct FaultSetting {
     std::int64_t hits = 0;
 };
 
-constexpr int kFaultCount = static_cast<int>(Fault::GetBoolAnswer) + 1;
+constexpr int kFaultCount = static_cast<int>(Fault::RowCountAnswer) + 1;
 
 // Guard for walking a chain the library may have broken.
 constexpr int kMostChainRecords = 100000;

@@ -172,6 +172,12 @@ enum class Fault {
     ClearListDropsColumns,  // ClearList also drops the column definitions
     ColumnCountAnswer,      // ColumnCount returns `answer`
     GetBoolAnswer,          // GetBool returns `answer` (a host may answer other than 0 or 2)
+    AddRowRefused,          // AddRow adds no row and returns -1
+    DefineColumnFails,      // DefineColumn defines nothing and returns 0
+    SetTextDropped,         // SetText stores nothing
+    SetCharsDropped,        // SetChars stores nothing
+    SetLongDropped,         // SetLong stores nothing
+    RowCountAnswer,         // RowCount returns `answer`
 };
 
 // Which calls of the service a fault hits, counted from 1 since setFault.

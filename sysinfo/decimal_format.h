@@ -1,6 +1,6 @@
-// Decimal text of a 32-bit number, for the version function: the library's
-// own, so that it reads the same on every platform whatever the C runtime's
-// routines do.
+// Decimal text of a number, for the version function and a SID's text: the
+// library's own, so that it reads the same on every platform whatever the C
+// runtime's routines do.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,12 @@ constexpr std::size_t kDecimal32Room = 12;
 // a leading '-' for negatives, no leading zeros. Zero-terminates; returns the
 // units written.
 std::size_t formatDecimal32(std::int32_t value, char16_t* digits);
+
+// Room formatDecimalUnsigned writes into: 20 digits and the terminating zero.
+constexpr std::size_t kDecimal64Room = 21;
+
+// Writes `value` in decimal into `digits` (at least kDecimal64Room units), no
+// leading zeros. Zero-terminates; returns the units written.
+std::size_t formatDecimalUnsigned(std::uint64_t value, char16_t* digits);
 
 }  // namespace ludra

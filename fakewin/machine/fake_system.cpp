@@ -8,6 +8,8 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/fault_points.h"
+#include "fakewin/processes/fake_process_details.h"
+#include "platform/win_api.h"
 #include "refhost/code_scope.h"
 
 namespace fakewin {
@@ -48,7 +50,38 @@ BOOL fakeIsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeM
     return TRUE;
 }
 
+// The letters whose case the fake folds: ASCII, Latin-1 (not the
+// multiplication and division signs), Greek and Cyrillic.
+char16_t upper(char16_t unit) {
+    const bool lowerLetter =
+        (unit >= u'a' && unit <= u'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) ||
+        (unit >= 0x3B1 && unit <= 0x3C9 && unit != 0x3C2) || (unit >= 0x430 && unit <= 0x44F);
+    return lowerLetter ? static_cast<char16_t>(unit - 0x20) : unit;
+}
+
+std::size_t unitsOf(const WCHAR* text, int count) {
+    if (count >= 0) return static_cast<std::size_t>(count);
+    std::size_t units = 0;
+    while (text[units] != 0) ++units;
+    return units;
+}
+
 }  // namespace
+
+NTSTATUS queryTimeOfDay(void* information, ULONG length, ULONG* returnLength) {
+    std::uint32_t error = 0;
+    if (shouldFail(Call::NtQuerySystemTimeOfDay, error)) return statusForError(error);
+    constexpr ULONG kRecordBytes = 48;
+    if (length > kRecordBytes) return ludra::win::kStatusInfoLengthMismatch;
+    unsigned char record[kRecordBytes] = {};
+    const ULONGLONG now = facts().systemTime + clockMilliseconds() * 10'000;
+    std::memcpy(record, &facts().bootTime, 8);
+    std::memcpy(record + 8, &now, 8);
+    if (information != nullptr) std::memcpy(information, record, length);
+    if (returnLength != nullptr) *returnLength = length;
+    return 0;
+}
+
 }  // namespace fakewin
 
 using namespace fakewin;
@@ -175,6 +208,23 @@ void GetSystemTimeAsFileTime(FILETIME* time) {
     const ULONGLONG now = facts().systemTime + clockMilliseconds() * 10'000;
     time->dwLowDateTime = static_cast<DWORD>(now);
     time->dwHighDateTime = static_cast<DWORD>(now >> 32);
+}
+
+int CompareStringOrdinal(const WCHAR* string1, int count1, const WCHAR* string2, int count2,
+                         BOOL ignoreCase) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    if (string1 == nullptr || string2 == nullptr || (ignoreCase != FALSE && ignoreCase != TRUE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::size_t units1 = unitsOf(string1, count1);
+    const std::size_t units2 = unitsOf(string2, count2);
+    for (std::size_t i = 0; i < units1 && i < units2; ++i) {
+        const char16_t a = ignoreCase ? upper(string1[i]) : string1[i];
+        const char16_t b = ignoreCase ? upper(string2[i]) : string2[i];
+        if (a != b) return a < b ? 1 : 3;
+    }
+    return units1 == units2 ? CSTR_EQUAL : (units1 < units2 ? 1 : 3);
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {

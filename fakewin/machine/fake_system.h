@@ -2,7 +2,10 @@
 // GetComputerNameW, RegGetValueW (ProductName only), RtlGetVersion,
 // GetActiveProcessorCount, GlobalMemoryStatusEx, GetNativeSystemInfo,
 // IsWow64Process2 (found through GetModuleHandleW and GetProcAddress),
-// GetTickCount64 and GetSystemTimeAsFileTime. The calls that can fail on
+// GetTickCount64, GetSystemTimeAsFileTime, NtQuerySystemInformation's time
+// of day (kind NtQuerySystemTimeOfDay) and CompareStringOrdinal (which folds
+// the case of ASCII, Latin-1, Greek and Cyrillic letters, enough to show an
+// ordinal comparison beyond ASCII). The calls that can fail on
 // Windows ask fakewin::shouldFail first (GetComputerName, RegGetValue,
 // RtlGetVersion, GetActiveProcessorCount, GlobalMemoryStatusEx,
 // IsWow64Process2).
@@ -34,6 +37,13 @@ struct SystemFacts {
     ULONGLONG tickCount = 3'723'000;  // 1 h 2 min 3 s
     // 2026-12-18T22:00:00Z
     ULONGLONG systemTime = 134'421'048'000'000'000;
+    // The boot time Windows keeps: it stays put while the clock runs on.
+    // 2026-12-18T20:57:57Z, the tick count before the system time.
+    ULONGLONG bootTime = 134'421'010'770'000'000;
 };
+
+// NtQuerySystemInformation(SystemTimeOfDayInformation): the boot time and the
+// system time, into a record of at most 48 bytes.
+NTSTATUS queryTimeOfDay(void* information, ULONG length, ULONG* returnLength);
 
 }  // namespace fakewin

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "fakewin/machine/fake_system.h"
 #include "fakewin/processes/fake_processes.h"
 #include "platform/win_api.h"
 #include "refhost/code_scope.h"
@@ -98,6 +99,9 @@ void writeEntry(unsigned char* entry, const FakeProcess& process, bool last) {
 
 NTSTATUS querySystem(SYSTEM_INFORMATION_CLASS informationClass, void* information, ULONG length,
                      ULONG* returnLength) {
+    if (static_cast<int>(informationClass) == ludra::win::kSystemTimeOfDayInformation) {
+        return queryTimeOfDay(information, length, returnLength);
+    }
     std::uint32_t error = 0;
     if (shouldFail(Call::NtQuerySystemInformation, error)) return statusForError(error);
     ProcessDetailsState& state = machine().details;
@@ -157,16 +161,18 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
         if (!state.knowsCommandLineClass) return kStatusInvalidInfoClass;
         if (details.queryStatus != 0) return details.queryStatus;
         const std::size_t bytes = details.commandLine.size() * 2;
-        const std::size_t needed = kCountedStringBytes + bytes + 2;
+        const std::size_t needed =
+            kCountedStringBytes + bytes + (state.classAnswerUnterminated ? 0 : 2);
         if (returnLength != nullptr) *returnLength = static_cast<ULONG>(needed);
-        if (information == nullptr || length < needed) return kStatusInfoLengthMismatch;
+        if (information == nullptr || length < needed) return state.tooSmallStatus;
         auto* block = static_cast<unsigned char*>(information);
         writeAt<USHORT>(block, 0, details.commandLineBytes.value_or(static_cast<USHORT>(bytes)));
         writeAt<USHORT>(block, 2, static_cast<USHORT>(bytes + 2));
         writeAt<std::uintptr_t>(block, 8,
                                 reinterpret_cast<std::uintptr_t>(block + kCountedStringBytes));
         std::memcpy(block + kCountedStringBytes, details.commandLine.data(), bytes);
-        writeAt<char16_t>(block, kCountedStringBytes + bytes, 0);
+        if (!state.classAnswerUnterminated)
+            writeAt<char16_t>(block, kCountedStringBytes + bytes, 0);
         return 0;
     }
     if (informationClass != ProcessBasicInformation) return kStatusInvalidInfoClass;
@@ -195,7 +201,8 @@ std::vector<Region> regionsOf(DWORD id) {
     writeAt<USHORT>(parameters.bytes.data(), 0x70,
                     details.commandLineBytes.value_or(static_cast<USHORT>(bytes)));
     writeAt<USHORT>(parameters.bytes.data(), 0x72, static_cast<USHORT>(bytes + 2));
-    writeAt<std::uintptr_t>(parameters.bytes.data(), 0x78, charactersOf(id));
+    writeAt<std::uintptr_t>(parameters.bytes.data(), 0x78,
+                            details.commandLineAddress.value_or(charactersOf(id)));
     Region characters{charactersOf(id), std::vector<unsigned char>(bytes + 2)};
     std::memcpy(characters.bytes.data(), details.commandLine.data(), bytes);
     return {std::move(peb), std::move(parameters), std::move(characters)};
@@ -229,11 +236,14 @@ BOOL readMemory(HANDLE handle, const void* address, void* buffer, SIZE_T size, S
         if (from >= region.start && from - region.start <= region.bytes.size() &&
             region.bytes.size() - (from - region.start) >= size) {
             std::memcpy(buffer, region.bytes.data() + (from - region.start), size);
-            if (read != nullptr) *read = size;
+            if (read != nullptr) *read = details.shortReads ? size / 2 : size;
             return TRUE;
         }
     }
-    SetLastError(ERROR_PARTIAL_COPY);
+    // An address in none of the regions is one the process does not have.
+    SetLastError(from >= pebOf(object->processId) && from < pebOf(object->processId) + 0x100000
+                     ? ERROR_PARTIAL_COPY
+                     : ERROR_NOACCESS);
     return FALSE;
 }
 
@@ -347,6 +357,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
 BOOL GetProcessTimes(HANDLE process, FILETIME* creationTime, FILETIME* exitTime,
                      FILETIME* kernelTime, FILETIME* userTime) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    if (fakewin::failsWithLastError(fakewin::Call::GetProcessTimes)) return FALSE;
     const fakewin::OpenedProcess* opened = fakewin::queryableProcess(process);
     if (opened == nullptr) return FALSE;
     if (creationTime == nullptr || exitTime == nullptr || kernelTime == nullptr ||

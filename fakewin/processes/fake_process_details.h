@@ -60,13 +60,18 @@ struct FakeProcessDetails {
     // answers for this process; readMemoryError fails every memory read;
     // noPeb gives a PEB address of 0, noParameters a PEB without process
     // parameters; commandLineBytes, when set, is the length the parameters
-    // claim instead of the real one.
+    // claim instead of the real one; commandLineAddress, when set, where they
+    // say its characters are (an address outside the process's regions fails
+    // with ERROR_NOACCESS, as one the process does not have). shortReads:
+    // every memory read succeeds with half the bytes asked for.
     std::u16string commandLine;
     NTSTATUS queryStatus = 0;
     DWORD readMemoryError = 0;
     bool noPeb = false;
     bool noParameters = false;
     std::optional<USHORT> commandLineBytes;
+    std::optional<std::uintptr_t> commandLineAddress;
+    bool shortReads = false;
 
     // The token: OpenProcessToken fails with tokenError when not 0,
     // GetTokenInformation with tokenInformationError.
@@ -88,7 +93,12 @@ struct ProcessDetailsState {
     // Looked up by SID; a SID not here fails with ERROR_NONE_MAPPED.
     std::vector<FakeAccount> accounts = {{kLocalSystemSid, u"NT AUTHORITY", u"SYSTEM"}};
     // Windows 8.1 and later know the command line class; Wine 8 does not.
+    // Asked with too little room, it answers tooSmallStatus (Windows gives a
+    // length mismatch; a Windows may also answer "buffer too small").
     bool knowsCommandLineClass = false;
+    NTSTATUS tooSmallStatus = static_cast<NTSTATUS>(0xC0000004);
+    // The class's answer ends with the last character, without a terminator.
+    bool classAnswerUnterminated = false;
 
     // The system answer needs answerPadding bytes beyond its entries, and
     // after each answer "too small" paddingGrowth more: processes starting

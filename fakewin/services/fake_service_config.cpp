@@ -239,8 +239,10 @@ BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWOR
         delayedLevel ? described.delayedStartError : described.descriptionError;
     if (levelError != 0) return failWith(levelError);
 
-    const DWORD needed =
-        delayedLevel ? DWORD{sizeof(SERVICE_DELAYED_AUTO_START_INFO)} : descriptionBytes(described);
+    const DWORD needed = delayedLevel ? DWORD{sizeof(SERVICE_DELAYED_AUTO_START_INFO)}
+                         : described.claimedDescriptionBytes != 0
+                             ? described.claimedDescriptionBytes
+                             : descriptionBytes(described);
     if (buffer == nullptr || bufferSize < needed) {
         *bytesNeeded = needed;
         if (!delayedLevel) growAfterSizing(described);
@@ -253,7 +255,12 @@ BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWOR
     }
     unsigned char* at = buffer + sizeof(SERVICE_DESCRIPTIONW);
     SERVICE_DESCRIPTIONW answer{};
-    if (!described.noDescription) answer.lpDescription = putText(at, described.description);
+    if (described.unwrittenDescriptionOffset != 0) {
+        answer.lpDescription =
+            reinterpret_cast<LPWSTR>(buffer + described.unwrittenDescriptionOffset);
+    } else if (!described.noDescription) {
+        answer.lpDescription = putText(at, described.description);
+    }
     std::memcpy(buffer, &answer, sizeof answer);
     return TRUE;
 }

@@ -34,6 +34,11 @@ struct FakeServiceConfig {
     std::u16string account = u"LocalSystem";
     std::u16string description;
     bool noDescription = false;  // the description's pointer is null, as for a service without one
+    // Not 0: the description query first asks for this many bytes, then
+    // answers with the description's pointer this far into the caller's
+    // block, where it wrote nothing (a description that shrank meanwhile).
+    DWORD claimedDescriptionBytes = 0;
+    std::size_t unwrittenDescriptionOffset = 0;
 
     // Not 0: the call fails with this error (ERROR_ACCESS_DENIED for a
     // service the user may not query, ...).

@@ -18,19 +18,22 @@
 //                                           processor groups
 //   column 7  "MemoryTotalMB"      integer  physical memory, in MB (2^20 bytes)
 //   column 8  "MemoryAvailableMB"  integer  physical memory free now, in MB
-//   column 9  "BootTime"           text     when Windows started, UTC, ISO 8601
-//                                           to the second: "2026-12-18T21:16:04Z"
-//   column 10 "UptimeSeconds"      integer  seconds since then
+//   column 9  "BootTime"           text     when Windows started, as it records
+//                                           it, UTC, ISO 8601 to the second:
+//                                           "2026-12-18T21:16:04Z"
+//   column 10 "UptimeSeconds"      integer  whole seconds since then
 //
 //   $getsysteminfo(lSystem)   -> 0, lSystem has its one row
 //
 // A list that holds rows is cleared first. A value that cannot be read
 // leaves its cell empty and is reported to the host with the failed call's
 // name and the system message; the other cells are still filled. Results: -1
-// for a wrong number of parameters; -2 when the host gives no handle on the
-// list (nothing is done then); else 0, also when parameter 1 holds no list
-// (nothing is done then). The list is marked as changed once it was touched.
+// for a wrong number of parameters; -2 when the host refused the row, or
+// gives no handle on the list (nothing is done then); else 0, also when
+// parameter 1 holds no list (nothing is done then). The list is marked as
+// changed once it was touched.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "glue/list_handle.h"
@@ -65,7 +68,7 @@ constexpr ColumnSpec kSystemColumns[] = {
 constexpr char16_t kCurrentVersionKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 // Longer product names are cut here; Windows' own are a few words.
 constexpr DWORD kProductNameUnits = 256;
-constexpr std::uint64_t kIntervalsPerMillisecond = 10'000;
+constexpr std::int64_t kIntervalsPerSecond = 10'000'000;
 
 void writeComputerName(RowWriter& row) {
     char16_t name[MAX_COMPUTERNAME_LENGTH + 1];
@@ -132,24 +135,39 @@ void writeMemory(RowWriter& row) {
     row.setLong(8, megabytesOf(memory.ullAvailPhys));
 }
 
-// The boot moment is now less the milliseconds since it, both read at once.
+// The boot moment Windows keeps, and the time of day beside it, from one
+// answer: a boot time worked out as now less the tick count would move by a
+// second between two calls as the two are cut, and drift as the tick count
+// does, and a script comparing boot times would see a restart that never
+// happened. With Fast Startup, it is the last full start.
 void writeBootTime(RowWriter& row) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const ULONGLONG sinceBoot = GetTickCount64();
-    const std::uint64_t nowIntervals =
-        (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-    const std::uint64_t sinceBootIntervals = sinceBoot * kIntervalsPerMillisecond;
-    const std::uint64_t boot =
-        nowIntervals > sinceBootIntervals ? nowIntervals - sinceBootIntervals : 0;
+    alignas(8) unsigned char timeOfDay[win::kTimeOfDayBytes] = {};
+    ULONG written = 0;
+    const NTSTATUS status = NtQuerySystemInformation(
+        static_cast<SYSTEM_INFORMATION_CLASS>(win::kSystemTimeOfDayInformation), timeOfDay,
+        sizeof timeOfDay, &written);
+    if (!win::ntSucceeded(status)) {
+        SetLastError(RtlNtStatusToDosError(status));
+        reportSystemError(u"NtQuerySystemInformation (time of day)");
+        return;
+    }
+    std::int64_t boot = 0;
+    std::int64_t now = 0;
+    std::memcpy(&boot, timeOfDay, sizeof boot);
+    std::memcpy(&now, timeOfDay + 8, sizeof now);
     // To the second: the UTC text's milliseconds (".123" before the "Z") dropped.
     char16_t text[kUtcTimeUnits + 1];
-    if (formatUtcTime(static_cast<std::int64_t>(boot), text) == kUtcTimeUnits) {
+    if (formatUtcTime(boot, text) == kUtcTimeUnits) {
         text[kUtcTimeUnits - 5] = u'Z';
         text[kUtcTimeUnits - 4] = 0;
         row.setText(9, text);
     }
-    row.setLong(10, clampedToInt32(sinceBoot / 1000));
+    // Whole seconds from the boot's whole second, so that the two cells agree.
+    const std::int64_t bootSecond = boot / kIntervalsPerSecond;
+    const std::int64_t nowSecond = now / kIntervalsPerSecond;
+    if (boot > 0 && nowSecond >= bootSecond) {
+        row.setLong(10, clampedToInt32(static_cast<std::uint64_t>(nowSecond - bootSecond)));
+    }
 }
 
 // Clears the list, defines its columns and writes the one row; a value that
@@ -161,6 +179,7 @@ bool fillSystemInfo(ListHandle& list) {
 
     ValueHandle cell;
     RowWriter row(list, cell);
+    if (!row.added()) return true;  // the refused row gives -2
     writeComputerName(row);
     const std::optional<RTL_OSVERSIONINFOW> version = readVersion();
     writeProductName(row, version);

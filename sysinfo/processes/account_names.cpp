@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sysinfo/processes/process_reading.h"
+#include "sysinfo/processes/sid_text.h"
 #include "sysinfo/win_handles.h"
 
 namespace ludra {
@@ -16,6 +17,7 @@ constexpr std::size_t kSidHeadBytes = 8;
 constexpr std::uint8_t kSidRevision = 1;
 constexpr std::uint8_t kMostSubAuthorities = 15;
 constexpr DWORD kNameRoom = 257;
+static_assert(kSidTextUnits <= kAccountNameUnits, "a SID's text fits where a name does");
 
 struct TokenHandleKind {
     using Handle = HANDLE;
@@ -94,7 +96,16 @@ AccountNames::Entry& AccountNames::lookUp(const unsigned char* sid, std::size_t 
     SID_NAME_USE use = SidTypeUser;
     if (!LookupAccountSidW(nullptr, const_cast<unsigned char*>(entry.sid), win::wide(user),
                            &userUnits, win::wide(domain), &domainUnits, &use)) {
-        reportUnlessUnreadable(u"LookupAccountSidW");
+        // An account no one can name now (a deleted user; a domain account
+        // while the domain cannot be asked) is shown as its SID, as Windows'
+        // own tools show it, and nothing failed.
+        const DWORD error = GetLastError();
+        if (error == ERROR_NONE_MAPPED || error == ERROR_TRUSTED_RELATIONSHIP_FAILURE) {
+            entry.count = formatSidText(entry.sid, sidBytes, entry.name);
+            entry.named = true;
+        } else {
+            reportUnlessUnreadable(u"LookupAccountSidW");
+        }
         return entry;
     }
     // On success the counts are the units written, without the terminator;

@@ -22,7 +22,9 @@ public:
     // pointing at the account name (kept until the next call) and `count`
     // its units; false when it cannot be read, after reporting the failed
     // call unless the process may not be looked into (process_reading.h).
-    // A SID whose lookup failed is reported once and then gives false.
+    // A SID no account has (or none can be named for now) gives its text,
+    // S-1-5-21-...; a SID whose lookup failed otherwise is reported once and
+    // then gives false.
     bool userOf(HANDLE process, const char16_t*& name, std::int32_t& count);
 
 private:

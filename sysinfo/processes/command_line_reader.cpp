@@ -27,11 +27,13 @@ T readAt(const unsigned char* bytes, std::size_t offset) {
 }
 
 // Reads exactly `size` bytes at `address` of the process; a shorter read
-// counts as the partial copy it is.
+// counts as the partial copy it is. An address the process does not have
+// (ERROR_NOACCESS: a process may point its command line anywhere) leaves
+// nothing to read, as a process one may not read does.
 bool readMemory(HANDLE process, std::uintptr_t address, void* into, std::size_t size) {
     SIZE_T bytesRead = 0;
     if (!ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), into, size, &bytesRead)) {
-        reportUnlessUnreadable(u"ReadProcessMemory", process);
+        if (GetLastError() != ERROR_NOACCESS) reportUnlessUnreadable(u"ReadProcessMemory", process);
         return false;
     }
     return bytesRead == size;
@@ -45,7 +47,9 @@ void CommandLineReader::decideWay() {
     ULONG needed = 0;
     const NTSTATUS status =
         NtQueryInformationProcess(GetCurrentProcess(), kCommandLineClass, nullptr, 0, &needed);
-    throughClass_ = status == win::kStatusInfoLengthMismatch;
+    // Any other answer (a length mismatch, a buffer too small or overflowing,
+    // even a refusal) comes from a Windows that has the class.
+    throughClass_ = status != win::kStatusInvalidInfoClass && status != win::kStatusNotImplemented;
 }
 
 DWORD CommandLineReader::accessNeeded() const {
@@ -65,7 +69,11 @@ bool CommandLineReader::readThroughClass(HANDLE process, unsigned char* block,
     const NTSTATUS status = NtQueryInformationProcess(process, kCommandLineClass, block,
                                                       kCommandLineBlockBytes, &written);
     if (!win::ntSucceeded(status)) {
-        reportStatusUnlessUnreadable(u"NtQueryInformationProcess", status, process);
+        // A process without process parameters (Registry, Memory
+        // Compression, the secure kernel's) has no command line to give.
+        if (status != win::kStatusNotFound) {
+            reportStatusUnlessUnreadable(u"NtQueryInformationProcess", status, process);
+        }
         return false;
     }
     // The counted string's characters follow it in the block; they are

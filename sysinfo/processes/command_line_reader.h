@@ -30,8 +30,9 @@ struct ReadText {
 class CommandLineReader {
 public:
     // Learns, once, which way this Windows gives command lines: asks for the
-    // command line class of the calling process with no room, which a
-    // Windows that knows the class answers "length mismatch".
+    // command line class of the calling process with no room; only a Windows
+    // that does not know the class answers "invalid class" (or "not
+    // implemented").
     void decideWay();
 
     // The access a process handle needs for readCommandLine.

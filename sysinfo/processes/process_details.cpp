@@ -22,10 +22,15 @@
 //
 // No figure wraps: one beyond 32 bits reads 2147483647. A cell that cannot
 // be read stays empty: the image path, command line and user of a process
-// one may not look into (or that ended meanwhile), CreationTime of a process
-// Windows gives no creation time. Those three are not reported; any other
-// failure of a call about one process is reported with the call's name and
-// the system message, and the listing goes on.
+// one may not look into, or that ended meanwhile (also when Windows gave its
+// id to a new process: the handle's creation time is not the answer's), or
+// that has none (the pseudo-processes Registry and Memory Compression have
+// no image file and no command line), CreationTime of a process Windows
+// gives no creation time. Those are not reported; any other failure of a
+// call about one process is reported with the call's name and the system
+// message, and the listing goes on. An account that cannot be named shows
+// its SID (S-1-5-21-...). A text with malformed UTF-16 shows U+FFFD for
+// each malformed unit. A row the host refuses ends the listing with -2.
 //
 //   $getprocessdetails(lProcs)        -> 0, one row per process
 //   $getprocessdetails(lProcs, 4242)  -> 0, the row of process 4242 (none if it runs no more)
@@ -98,8 +103,10 @@ enum DetailColumn : std::int32_t {
     kCreationTime,
 };
 
-// The idle process is no process one can open.
+// The idle process is no process one can open. Windows gives it no name in
+// the system answer; it is shown with the one Tool Help gives it.
 constexpr std::uint64_t kIdleProcessId = 0;
+constexpr char16_t kIdleProcessName[] = u"[System Process]";
 
 constexpr std::int32_t kMostFigure = 2'147'483'647;
 constexpr std::int64_t kTicksPerMillisecond = 10'000;
@@ -143,7 +150,11 @@ ScratchOwner newScratch() noexcept {
 void addFigures(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratch) {
     row.setLong(kProcessId, capped(facts.processId));
     row.setLong(kParentId, capped(facts.parentId));
-    if (facts.nameUnits > 0) row.setWholeText(kName, facts.name, facts.nameUnits, scratch.text);
+    if (facts.nameUnits > 0) {
+        row.setWholeText(kName, facts.name, facts.nameUnits, scratch.text);
+    } else if (facts.processId == kIdleProcessId) {
+        row.setText(kName, kIdleProcessName);
+    }
     row.setLong(kSessionId, capped(facts.sessionId));
     row.setLong(kThreads, capped(facts.threadCount));
     row.setLong(kHandles, capped(facts.handleCount));
@@ -156,8 +167,37 @@ void addFigures(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratc
     if (formatUtcTime(facts.creationTime, created) > 0) row.setText(kCreationTime, created);
 }
 
+// True when `process` is the process the system answer spoke of, created at
+// `creationTime`: between the answer and the open, the process may have
+// ended and Windows given its id to a new one, whose path, command line and
+// user must not fill this row. A handle whose times cannot be read proves
+// nothing either (reported unless the process may not be looked into).
+bool isTheProcessListed(HANDLE process, std::int64_t creationTime) {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        reportUnlessUnreadable(u"GetProcessTimes", process);
+        return false;
+    }
+    const std::uint64_t handleCreation =
+        (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    return handleCreation == static_cast<std::uint64_t>(creationTime);
+}
+
+// A path Windows gives for a process that has no image file: a bare name
+// (as for Registry and Memory Compression) is no path.
+bool isPath(const char16_t* units, DWORD count) {
+    for (DWORD i = 0; i < count; ++i) {
+        if (units[i] == u'\\') return true;
+    }
+    return false;
+}
+
 // The image path, command line and user, through one handle.
-void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scratch) {
+void addWhatTheProcessTells(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratch) {
+    const auto processId = static_cast<DWORD>(facts.processId);
     scratch.commandLines.decideWay();
     // The command line may need more than query access (read from the
     // process's memory); a process that refuses that, as a protected one
@@ -166,13 +206,15 @@ void addWhatTheProcessTells(RowWriter& row, DWORD processId, DetailScratch& scra
     DWORD granted = 0;
     const ProcessHandle process = openProcessForQuery(processId, commandLineAccess, kQueryAccess,
                                                       OpenFailure::ReportUnlessUnreadable, granted);
-    if (!process) return;
+    if (!process || !isTheProcessListed(process.get(), facts.creationTime)) return;
     const bool commandLineReadable = granted == commandLineAccess;
     auto* path = reinterpret_cast<char16_t*>(scratch.block);
     DWORD pathUnits = kWholeTextCharacters + 1;
     if (QueryFullProcessImageNameW(process.get(), 0, win::wide(path), &pathUnits)) {
-        row.setWholeText(kImagePath, path, static_cast<std::int32_t>(pathUnits), scratch.text);
-    } else {
+        if (isPath(path, pathUnits)) {
+            row.setWholeText(kImagePath, path, static_cast<std::int32_t>(pathUnits), scratch.text);
+        }
+    } else if (GetLastError() != ERROR_GEN_FAILURE) {  // a process without an image file
         reportUnlessUnreadable(u"QueryFullProcessImageNameW", process.get());
     }
     ReadText commandLine;
@@ -205,9 +247,10 @@ FillOutcome fillProcessDetails(ListHandle& list, DWORD onlyProcessId) {
     while (snapshot.next(facts)) {
         if (onlyProcessId != 0 && facts.processId != onlyProcessId) continue;
         RowWriter row(list, cell);
+        if (!row.added()) break;  // fillListParameter gives -2
         addFigures(row, facts, *scratch);
         if (facts.processId != kIdleProcessId && facts.processId <= 0xFFFFFFFFu) {
-            addWhatTheProcessTells(row, static_cast<DWORD>(facts.processId), *scratch);
+            addWhatTheProcessTells(row, facts, *scratch);
         }
         if (onlyProcessId != 0) break;  // ids are unique in one answer
     }

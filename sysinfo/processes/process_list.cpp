@@ -20,9 +20,10 @@
 //   $getprocesslist(lProcs, kTrue, kTrue)    -> 11 columns, with modules and threads
 //
 // Results: -1 without parameters, -2 when the process snapshot cannot be
-// taken or read (the list then has its columns and no rows) or the host gives
-// no handle on the list (nothing is done then), else 0 (also when the first
-// parameter holds no list; nothing is done then). Every Windows failure on
+// taken or read (the list then has its columns and no rows), the host refused
+// a row (the listing ends there) or gives no handle on the list (nothing is
+// done then), else 0 (also when the first parameter holds no list; nothing is
+// done then). Every Windows failure on
 // the way is reported to the host with the failing call's name and the
 // system message, and the listing goes on. The list is marked as changed
 // once it was touched, whatever happened after.
@@ -127,8 +128,11 @@ DWORD readPriorityClass(DWORD processId) {
     return priorityClass;
 }
 
-void addProcessRow(ListHandle& list, ValueHandle& cell, PROCESSENTRY32W& entry) {
+// Each adder of rows answers false at a row the host refused: the listing
+// ends there, a failed one.
+bool addProcessRow(ListHandle& list, ValueHandle& cell, PROCESSENTRY32W& entry) {
     RowWriter row(list, cell);
+    if (!row.added()) return false;
     setEntryText(row, kExeFile, entry.szExeFile);
     const DWORD priorityClass =
         entry.th32ProcessID == kIdleProcessId ? 0 : readPriorityClass(entry.th32ProcessID);
@@ -137,6 +141,7 @@ void addProcessRow(ListHandle& list, ValueHandle& cell, PROCESSENTRY32W& entry) 
     row.setLong(kParentId, asLong(entry.th32ParentProcessID));
     row.setLong(kPriClassBase, entry.pcPriClassBase);
     if (priorityClass != 0) row.setLong(kPriorityClass, asLong(priorityClass));
+    return true;
 }
 
 // The module snapshot of `processId`, tried again while Windows answers
@@ -150,34 +155,38 @@ ToolhelpSnapshot takeModuleSnapshot(DWORD processId) {
     }
 }
 
-void addModuleRows(DWORD processId, ListHandle& list, ValueHandle& cell) {
+bool addModuleRows(DWORD processId, ListHandle& list, ValueHandle& cell) {
     const ToolhelpSnapshot snapshot = takeModuleSnapshot(processId);
     if (!snapshot) {
         reportSystemError(u"CreateToolhelp32Snapshot (of modules)");
-        return;
+        return true;
     }
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
     if (!Module32FirstW(snapshot.get(), &entry)) {
         reportSystemError(u"Module32First");
-        return;
+        return true;
     }
     do {
         RowWriter row(list, cell);
+        if (!row.added()) return false;
         row.setLong(kProcessId, asLong(processId));
         setEntryText(row, kModuleName, entry.szModule);
         setEntryText(row, kImagePath, entry.szExePath);
         row.setLong(kModuleProcessId, asLong(entry.th32ProcessID));
     } while (Module32NextW(snapshot.get(), &entry));
+    return true;
 }
 
-void addThreadRows(DWORD processId, ListHandle& list, ValueHandle& cell, ThreadColumns columns,
+bool addThreadRows(DWORD processId, ListHandle& list, ValueHandle& cell, ThreadColumns columns,
                    const ThreadTable& threads) {
     for (const ThreadInfo& thread : threads.threadsOf(processId)) {
         RowWriter row(list, cell);
+        if (!row.added()) return false;
         row.setLong(columns.id, asLong(thread.id));
         row.setLong(columns.basePriority, thread.basePriority);
     }
+    return true;
 }
 
 // Clears and fills the list; CouldNotList only when the process snapshot
@@ -207,12 +216,15 @@ FillOutcome fillProcessList(ListHandle& list, const ListingOptions& options) {
     // own, which the first binding frees, and then moves from cell to cell.
     ValueHandle cell;
     do {
-        addProcessRow(list, cell, entry);
-        if (options.modules && entry.th32ProcessID != kIdleProcessId) {
-            addModuleRows(entry.th32ProcessID, list, cell);
+        // A refused row ends the listing; fillListParameter then answers -2.
+        if (!addProcessRow(list, cell, entry)) break;
+        if (options.modules && entry.th32ProcessID != kIdleProcessId &&
+            !addModuleRows(entry.th32ProcessID, list, cell)) {
+            break;
         }
-        if (options.threads) {
-            addThreadRows(entry.th32ProcessID, list, cell, threadColumns, threadTable);
+        if (options.threads &&
+            !addThreadRows(entry.th32ProcessID, list, cell, threadColumns, threadTable)) {
+            break;
         }
     } while (Process32NextW(snapshot.get(), &entry));
     return FillOutcome::Filled;

@@ -25,6 +25,16 @@ bool serviceOutOfReach(DWORD error) {
            error == ERROR_SERVICE_MARKED_FOR_DELETE;
 }
 
+// Failures of the description query that say only that the service has no
+// description to give: the resource file or string its description names is
+// gone (common after an uninstall leaves the service behind), or Windows
+// found none. The description stays empty, and nothing failed.
+bool descriptionMissing(DWORD error) {
+    return error == ERROR_MUI_FILE_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+           error == ERROR_RESOURCE_TYPE_NOT_FOUND || error == ERROR_RESOURCE_NAME_NOT_FOUND ||
+           error == ERROR_MR_MID_NOT_FOUND || error == ERROR_NOT_FOUND;
+}
+
 // More than any answer needs: a configuration is a few strings of at most
 // 32,767 characters each, a description one. A size beyond is no size to
 // allocate for; the call is then reported as failing.
@@ -84,6 +94,9 @@ ServiceConfigReader::Query ServiceConfigReader::queryConfig2(SC_HANDLE service, 
         }
         const DWORD error = GetLastError();
         if (serviceOutOfReach(error)) return Query::Unanswered;
+        if (level == SERVICE_CONFIG_DESCRIPTION && descriptionMissing(error)) {
+            return Query::Unanswered;
+        }
         // A level this Windows does not know: nothing to read, nothing failed.
         if (error == ERROR_INVALID_LEVEL) {
             if (level == SERVICE_CONFIG_DELAYED_AUTO_START_INFO) delayedLevelUnknown_ = true;

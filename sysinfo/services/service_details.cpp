@@ -1,9 +1,10 @@
 // $getservicedetails(list, [text serviceName]) -> integer: fills `list` with
 // one row per Win32 service of the local machine, in the order Windows lists
 // them, saying how each is set up; with a service name that is not empty,
-// only that service's row (names match without regard to case):
+// only that service's row (names match without regard to case, over the
+// whole of Unicode, as the service manager matches them):
 //
-//   column 1  "Name"          text     the service name
+//   column 1  "Name"          text     the service name, whole
 //   column 2  "DisplayName"   text     its display name
 //   column 3  "Status"        integer  its current state, as $getservicelist
 //                                      gives it: 1 stopped, 2 start pending,
@@ -33,13 +34,16 @@
 // any other failure of a service's calls is reported to the host with the
 // call's name and the system message, leaves the cells that call would have
 // filled empty, and the listing goes on. A machine with many services is
-// read a page at a time; the rows are written once every page came. Results:
-// -1 for a wrong number of parameters; -2 when the services could not be
-// listed (the failed Windows call is reported, and the list holds its
-// columns and no rows) or the host gives no handle on the list (nothing is
-// done then); else 0, also when parameter 1 holds no list (nothing is done
-// then). The list is marked as changed once it was touched. Running out of
-// memory fails the whole message, as it does for every function.
+// read a page at a time; the rows are written once every page came. A host
+// text holds at most 255 characters, so a name that fills them all may have
+// been cut: it matches nothing, and neither does one with U+0000 inside.
+// Results: -1 for a wrong number of parameters; -2 when the services could
+// not be listed (the failed Windows call is reported, and the list holds its
+// columns and no rows), when the host refused a row (the rows before it
+// stay), or the host gives no handle on the list (nothing is done then);
+// else 0, also when parameter 1 holds no list (nothing is done then). The
+// list is marked as changed once it was touched. Running out of memory fails
+// the whole message, as it does for every function.
 #include <cstdint>
 #include <cstring>
 
@@ -61,8 +65,11 @@ namespace {
 
 constexpr std::size_t kEntrySize = sizeof(ENUM_SERVICE_STATUS_PROCESSW);
 
+// The service manager takes names of up to 256 characters.
+constexpr std::int32_t kMostServiceNameCharacters = 256;
+
 constexpr ColumnSpec kDetailColumns[] = {
-    {u"Name", kTypeCharacter, kCutTextCharacters},
+    {u"Name", kTypeCharacter, kMostServiceNameCharacters},
     {u"DisplayName", kTypeCharacter, kCutTextCharacters},
     {u"Status", kTypeInteger, 0},
     {u"ProcessID", kTypeInteger, 0},
@@ -77,27 +84,40 @@ constexpr ColumnSpec kDetailColumns[] = {
 // Listing services and opening each one's configuration: nothing more.
 constexpr DWORD kManagerAccess = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
 
-// Which services a listing gives: every one, or the one of this name. The
-// host gives at most 255 characters, each at most two units.
-struct ServiceFilter {
-    char16_t name[2 * 255 + 1];  // empty: every service
+// The characters a host text holds at most.
+constexpr std::int32_t kHostTextCharacters = 255;
 
-    bool all() const { return name[0] == 0; }
+// Which services a listing gives: every one, the one of this name, or none.
+// The host gives at most 255 characters, each at most two units.
+struct ServiceFilter {
+    char16_t name[2 * kHostTextCharacters];
+    std::int32_t units = 0;  // 0: every service
+    // A name no service can have: one with U+0000 inside, or one that fills
+    // the host's text and so may be a longer name cut.
+    bool matchesNone = false;
+
+    bool all() const { return units == 0 && !matchesNone; }
+    bool takes(const char16_t* serviceName) const {
+        return !matchesNone && sameServiceName(serviceName, name, units);
+    }
 };
 
 // Read once parameter 1 is known to hold a list and before the list is taken.
 ServiceFilter readFilter(const ScriptCall& call) {
     ServiceFilter filter{};
     if (call.paramCount < 2 || call.params[1] == nullptr) return filter;
-    HostTextBuffer<255> text;
+    HostTextBuffer<kHostTextCharacters> text;
     initText(text);
     const ValueHandle name(call.params[1]->value);
     name.GetText(*text);
     name.NoteTextRead();
     const Utf16Buffer units(*text);  // at most 255 characters: no allocation
-    const std::int32_t count = units.count() < 2 * 255 ? units.count() : 2 * 255;
+    const std::int32_t count =
+        units.count() < 2 * kHostTextCharacters ? units.count() : 2 * kHostTextCharacters;
     std::memcpy(filter.name, units.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
-    filter.name[count] = 0;
+    filter.units = count;
+    filter.matchesNone = text.text.length == kHostTextCharacters;
+    for (std::int32_t i = 0; i < count; ++i) filter.matchesNone |= filter.name[i] == 0;
     return filter;
 }
 
@@ -110,29 +130,32 @@ void writeWholeText(RowWriter& row, std::int32_t column, const char16_t* units,
     row.setWholeText(column, units, count, scratch);
 }
 
-// Reads the service's configuration and adds its row; false when memory ran out.
-bool addDetailRow(ListHandle& list, ValueHandle& cell, ServiceConfigReader& configs,
-                  WholeTextScratch& scratch, SC_HANDLE manager, const EnumerationPage& page,
-                  const ENUM_SERVICE_STATUS_PROCESSW& entry) {
+enum class RowAdded { Added, Refused, OutOfMemory };
+
+// Reads the service's configuration and adds its row.
+RowAdded addDetailRow(ListHandle& list, ValueHandle& cell, ServiceConfigReader& configs,
+                      WholeTextScratch& scratch, SC_HANDLE manager, const EnumerationPage& page,
+                      const ENUM_SERVICE_STATUS_PROCESSW& entry) {
     const char16_t* name = page.name(entry.lpServiceName);
     ServiceConfiguration config;
     if (configs.read(manager, name, config) == ServiceConfigReader::Read::OutOfMemory) {
-        return false;
+        return RowAdded::OutOfMemory;
     }
     const SERVICE_STATUS_PROCESS& status = entry.ServiceStatusProcess;
     RowWriter row(list, cell);
-    row.setText(1, name);
+    if (!row.added()) return RowAdded::Refused;
+    writeWholeText(row, 1, name, scratch);
     row.setText(2, page.name(entry.lpDisplayName));
     row.setLong(3, static_cast<std::int32_t>(status.dwCurrentState));
     row.setLong(4, static_cast<std::int32_t>(status.dwProcessId));
     row.setLong(5, static_cast<std::int32_t>(status.dwServiceType));
-    if (!config.known) return true;
+    if (!config.known) return RowAdded::Added;
     row.setLong(6, static_cast<std::int32_t>(config.startType));
     if (config.delayedStartKnown) row.setLong(7, config.delayedStart ? 1 : 0);
     writeWholeText(row, 8, config.binaryPath, scratch);
     row.setText(9, config.account);
     if (config.descriptionKnown) writeWholeText(row, 10, config.description, scratch);
-    return true;
+    return RowAdded::Added;
 }
 
 // Adds a row per service the filter takes, in the order of the pages.
@@ -146,11 +169,11 @@ FillOutcome addDetailRows(ListHandle& list, SC_HANDLE manager, const Enumeration
         for (DWORD i = 0; i < page->count; ++i) {
             ENUM_SERVICE_STATUS_PROCESSW entry;
             std::memcpy(&entry, page->entry(i, kEntrySize), kEntrySize);
-            if (!filter.all() && !sameServiceName(page->name(entry.lpServiceName), filter.name)) {
-                continue;
-            }
-            if (!addDetailRow(list, cell, configs, scratch[0], manager, *page, entry)) {
-                return FillOutcome::OutOfMemory;
+            if (!filter.all() && !filter.takes(page->name(entry.lpServiceName))) continue;
+            switch (addDetailRow(list, cell, configs, scratch[0], manager, *page, entry)) {
+                case RowAdded::Added: break;
+                case RowAdded::Refused: return FillOutcome::Filled;  // fillListParameter gives -2
+                case RowAdded::OutOfMemory: return FillOutcome::OutOfMemory;
             }
             // Service names are unique: the one asked for is found.
             if (!filter.all()) return FillOutcome::Filled;

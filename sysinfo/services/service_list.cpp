@@ -16,7 +16,8 @@
 // number of parameters; -2 when the services could not be listed (the failed
 // Windows call is reported to the host with its name and the system message,
 // and the list holds its columns and no rows, never the rows of an earlier
-// listing) or the host gives no handle on the list (nothing is done then);
+// listing), the host refused a row (the listing ends there) or gives no
+// handle on the list (nothing is done then);
 // else 0, also when parameter 1 holds no list (nothing is done then). The
 // list is marked as changed once it was touched. Running out of memory fails
 // the whole message, as it does for every function.
@@ -42,6 +43,7 @@ constexpr ColumnSpec kServiceColumns[] = {
     {u"Status", kTypeInteger, 0},
 };
 
+// Stops at a row the host refuses, which makes the listing a failed one.
 void addServiceRows(ListHandle& list, const EnumerationPages& pages) {
     if (pages.first() == nullptr) return;
     ValueHandle cell;  // one for every row; the first binding frees its own value
@@ -50,6 +52,7 @@ void addServiceRows(ListHandle& list, const EnumerationPages& pages) {
             ENUM_SERVICE_STATUSW entry;
             std::memcpy(&entry, page->entry(i, kEntrySize), kEntrySize);
             RowWriter row(list, cell);
+            if (!row.added()) return;
             row.setText(1, page->name(entry.lpDisplayName));
             row.setText(2, page->name(entry.lpServiceName));
             row.setLong(3, static_cast<std::int32_t>(entry.ServiceStatus.dwCurrentState));

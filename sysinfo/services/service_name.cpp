@@ -1,19 +1,11 @@
 #include "sysinfo/services/service_name.h"
 
+#include "platform/win_api.h"
+
 namespace ludra {
-namespace {
 
-char16_t folded(char16_t unit) {
-    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-}
-
-}  // namespace
-
-bool sameServiceName(const char16_t* a, const char16_t* b) {
-    for (;; ++a, ++b) {
-        if (folded(*a) != folded(*b)) return false;
-        if (*a == 0) return true;
-    }
+bool sameServiceName(const char16_t* listed, const char16_t* asked, std::int32_t count) {
+    return CompareStringOrdinal(win::wide(listed), -1, win::wide(asked), count, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace ludra

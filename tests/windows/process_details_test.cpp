@@ -9,11 +9,16 @@
 // knows no command line class); every process's user reads as VM\root.
 // What it does not give: GetProcessHandleCount answers 0 and
 // PROCESS_MEMORY_COUNTERS_EX.PrivateUsage 0, which is why the library reads
-// neither; the handle counts it gives are not checked against anything.
+// neither; the handle counts it gives are not checked against anything. The
+// memory figures are checked against GetProcessMemoryInfo of the child
+// (WorkingSetSize, and PagefileUsage, which Wine fills where PrivateUsage is 0).
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,19 +78,24 @@ std::wstring isoUtc(const FILETIME& time) {
     return formatted;
 }
 
+// The first word of the default child's command line: spaces, quotes around
+// it, non-ASCII and a character beyond the BMP, longer than 255 characters.
+std::wstring longFirstWord() {
+    std::wstring first = L"C:\\Some Folder\\caf\u00e9 \u65e5\u672c \U0001F600";
+    while (first.size() < 300) first += L" and more words";
+    return first;
+}
+
 // A sleeper started with a command line of the test's own: its first word
-// (the program's name as the child sees it) has spaces, quotes around it,
-// non-ASCII and a character beyond the BMP, and the whole is longer than 255
-// characters; the real executable is named apart.
+// (the program's name as the child sees it) is the test's, the real
+// executable is named apart.
 class ChildWithACommandLine {
 public:
-    ChildWithACommandLine() {
+    explicit ChildWithACommandLine(const std::wstring& first = longFirstWord()) {
         semaphore_ = CreateSemaphoreW(nullptr, 0, 1, nullptr);
         std::wstring name = L"Local\\ludra-details-" + std::to_wstring(GetCurrentProcessId());
         CloseHandle(semaphore_);
         semaphore_ = CreateSemaphoreW(nullptr, 0, 1, name.c_str());
-        std::wstring first = L"C:\\Some Folder\\caf\u00e9 \u65e5\u672c \U0001F600";
-        while (first.size() < 300) first += L" and more words";
         commandLine = L"\"" + first + L"\" \"" + name + L"\" 60000";
         std::wstring mutableLine = commandLine;
         STARTUPINFOW startup{};
@@ -185,6 +195,57 @@ TEST_F(WindowsProcessDetailsTest, AChildShowsItsCommandLinePathCreationTimeAndUs
     EXPECT_EQ((*own)[kCommandLine], text(GetCommandLineW()));
 }
 
+// The figures in KB of 1024 bytes, as GetProcessMemoryInfo gives them of the
+// sleeping child just before and just after the listing (a page either way).
+TEST_F(WindowsProcessDetailsTest, TheChildsMemoryAgreesWithGetProcessMemoryInfo) {
+    const ChildWithACommandLine child;
+    ASSERT_TRUE(child.started()) << GetLastError();
+    PROCESS_MEMORY_COUNTERS before{};
+    PROCESS_MEMORY_COUNTERS after{};
+    ASSERT_TRUE(GetProcessMemoryInfo(child.handle(), &before, sizeof before));
+    const ListSnapshot listed = list({host.makeInteger(std::int32_t(child.id()))});
+    ASSERT_TRUE(GetProcessMemoryInfo(child.handle(), &after, sizeof after));
+    ASSERT_EQ(listed.rows.size(), 1u);
+    const Row& row = listed.rows[0];
+    const auto expectBetween = [](std::int32_t listedKb, SIZE_T first, SIZE_T second,
+                                  const char* what) {
+        const auto low = std::int64_t(std::min(first, second) / 1024) - 4;
+        const auto high = std::int64_t(std::max(first, second) / 1024) + 4;
+        EXPECT_GE(listedKb, low) << what;
+        EXPECT_LE(listedKb, high) << what;
+    };
+    expectBetween(integerIn(row, kWorkingSet), before.WorkingSetSize, after.WorkingSetSize,
+                  "WorkingSetKB");
+    expectBetween(integerIn(row, kPrivate), before.PagefileUsage, after.PagefileUsage, "PrivateKB");
+    // Large enough that bytes / 1000 would fall outside.
+    EXPECT_GT(after.WorkingSetSize, SIZE_T{512 * 1024});
+}
+
+// A lone surrogate in a command line hides nothing behind it: it shows as
+// U+FFFD and the arguments after it are there.
+TEST_F(WindowsProcessDetailsTest, ALoneSurrogateInACommandLineHidesNothing) {
+    const ChildWithACommandLine child(
+        L"before\xD800"
+        L"after --more-arguments");
+    ASSERT_TRUE(child.started()) << GetLastError();
+    const ListSnapshot listed = list({host.makeInteger(std::int32_t(child.id()))});
+    ASSERT_EQ(listed.rows.size(), 1u);
+    std::u32string expected;
+    for (const wchar_t unit : child.commandLine) {
+        expected.push_back(unit == L'\xD800' ? U'\uFFFD' : char32_t(unit));
+    }
+    EXPECT_EQ(listed.rows[0][kCommandLine], Cell{expected});
+}
+
+// Windows names the idle process nowhere in its process answer: it gets the
+// name Tool Help gives it.
+TEST_F(WindowsProcessDetailsTest, TheIdleProcessIsNamedAsToolHelpNamesIt) {
+    const ListSnapshot listed = list();
+    const Row* idle = rowOf(listed, 0);
+    if (idle == nullptr) GTEST_SKIP() << "this Windows lists no idle process";
+    EXPECT_EQ((*idle)[kName], Cell{std::u32string(U"[System Process]")});
+}
+
 TEST_F(WindowsProcessDetailsTest, TheSecondParameterListsThatProcessAlone) {
     const ChildWithACommandLine child;
     ASSERT_TRUE(child.started()) << GetLastError();
@@ -210,7 +271,7 @@ TEST_F(WindowsProcessDetailsTest, NamesIdsAndParentsAgreeWithWmic) {
     const ListSnapshot after = list();
     int compared = 0;
     for (const Row& row : after.rows) {
-        if (integerIn(row, kPid) == 0) continue;  // Windows gives the idle process no name
+        if (integerIn(row, kPid) == 0) continue;  // wmic names the idle process otherwise
         const Row* earlier = rowOf(before, std::uint32_t(integerIn(row, kPid)));
         if (earlier == nullptr || (*earlier)[kName] != row[kName] ||
             (*earlier)[kParent] != row[kParent]) {

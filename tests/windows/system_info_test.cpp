@@ -1,12 +1,14 @@
 // $getsysteminfo of the real LUDRA.dll against what wmic says of the same
 // machine.
 //
-// The boot time: the library gives now less GetTickCount64. On Windows that
-// is the moment WMI's LastBootUpTime names. Under Wine GetTickCount64 counts
-// from the Linux machine's boot, while wmic's LastBootUpTime is when the
-// prefix's Wine server started, later; there the boot time is held against
-// the Linux boot time (btime in /proc/stat, read through drive Z:) and must
-// not come after wmic's.
+// The boot time: the library gives the one Windows records
+// (NtQuerySystemInformation's time of day), which WMI's LastBootUpTime names
+// too. Under Wine that is when the prefix's Wine server started, while
+// GetTickCount64 counts from the Linux machine's boot, earlier: now less the
+// tick count, as the library once read it, is not what Wine records, and it
+// moved between calls as the two were cut to seconds. Checked here: the
+// boot time agrees with wmic's, stays the same between calls, and the uptime
+// agrees with it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -74,22 +76,6 @@ std::optional<std::int64_t> fromWmic(const std::string& stamp) {
     return unixSeconds(y, mo, d, h, mi, s) - (sign == '-' ? -offset : offset) * 60;
 }
 
-// Under Wine: the Linux machine's boot time.
-std::optional<std::int64_t> linuxBootTime() {
-    const HANDLE file = CreateFileW(L"Z:\\proc\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string content;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        content.append(chunk, got);
-    CloseHandle(file);
-    const std::size_t at = content.find("\nbtime ");
-    if (at == std::string::npos) return std::nullopt;
-    return std::stoll(content.substr(at + 7));
-}
-
 std::int64_t nowSeconds() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -141,12 +127,25 @@ TEST_F(WindowsSystemInfoTest, AgreesWithWmicOs) {
     ASSERT_TRUE(boot) << text(ours[8]);
     ASSERT_TRUE(wmicBoot) << cell(u"lastbootuptime");
     EXPECT_NEAR(double(nowSeconds() - *boot), double(number(ours[9])), double(kSlackSeconds));
-    if (const std::optional<std::int64_t> linuxBoot = linuxBootTime()) {
-        EXPECT_NEAR(double(*boot), double(*linuxBoot), double(kSlackSeconds)) << "under Wine";
-        EXPECT_LE(*boot, *wmicBoot + kSlackSeconds) << "under Wine";
-    } else {
-        EXPECT_NEAR(double(*boot), double(*wmicBoot), double(kSlackSeconds));
-    }
+    EXPECT_NEAR(double(*boot), double(*wmicBoot), double(kSlackSeconds));
+}
+
+// Two calls a moment apart give the same boot time (to the second), and the
+// uptime of each is the whole seconds from it to that moment.
+TEST_F(WindowsSystemInfoTest, TheBootTimeStaysTheSameAndTheUptimeAgreesWithIt) {
+    const std::vector<Cell> first = row();
+    const std::int64_t firstNow = nowSeconds();
+    Sleep(1500);
+    const std::vector<Cell> second = row();
+    const std::int64_t secondNow = nowSeconds();
+    EXPECT_TRUE(host.errorReports().empty());
+    EXPECT_EQ(second[8], first[8]);
+    const std::optional<std::int64_t> boot = fromIso(text(first[8]));
+    ASSERT_TRUE(boot) << text(first[8]);
+    EXPECT_NEAR(double(firstNow - *boot), double(number(first[9])), 1.0);
+    EXPECT_NEAR(double(secondNow - *boot), double(number(second[9])), 1.0);
+    EXPECT_GE(number(second[9]) - number(first[9]), 1);
+    EXPECT_LE(number(second[9]) - number(first[9]), 3);
 }
 
 }  // namespace

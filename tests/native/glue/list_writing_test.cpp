@@ -11,6 +11,7 @@
 #include "bridge/script_functions.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/services/fake_services.h"
+#include "glue/heap_block.h"
 #include "glue/list_writing.h"
 #include "glue/value_handle.h"
 #include "tests/native/sysinfo/processes/process_list_fixture.h"
@@ -91,6 +92,76 @@ TEST_F(ListWritingTest, EveryListingMakesOneValueForAllItsCells) {
         EXPECT_EQ(host.callsTo("FreeValue").size(), 1u);
         EXPECT_GE(host.readListOf(list).rows.size(), c.leastRows);
         host.send(MSG_RELEASE_RECORDS);
+    }
+}
+
+// A text given whole is cut at the 32,767 characters a cell takes, and
+// nothing is written past the scratch it is converted in (from the heap, so
+// that the sanitizer sees its end); a malformed unit shows as U+FFFD.
+TEST_F(ListWritingTest, AWholeTextIsCutAt32767CharactersInsideItsScratch) {
+    std::u16string longer(40'000, u'w');
+    longer[1] = 0xDC00;
+    const HostValue value = host.makeList();
+    duringMessage(host, [&] {
+        const ValueHandle listValue(value);
+        std::optional<ListHandle> list = listHeldBy(listValue);
+        ASSERT_TRUE(list.has_value());
+        const ColumnSpec specs[] = {{u"Whole", kTypeCharacter, kWholeTextCharacters}};
+        defineColumns(*list, 1, specs);
+        const HeapArray<WholeTextScratch> scratch(1);
+        ASSERT_TRUE(scratch);
+        ValueHandle cell;
+        RowWriter row(*list, cell);
+        row.setWholeText(1, longer.data(), static_cast<std::int32_t>(longer.size()), scratch[0]);
+    });
+    std::u32string expected(32'767, U'w');
+    expected[1] = 0xFFFD;
+    EXPECT_EQ(host.readListOf(value).rows.at(0).at(0), refhost::Cell{expected});
+}
+
+// The host refusing a row (AddRow answering -1) ends every listing there:
+// -2, the list marked, the rows before the refused one as they were, none
+// after it: a listing that went on would hand over rows with one missing
+// between them.
+TEST_F(ListWritingTest, ARowTheHostRefusesEndsEveryListingWithMinusTwo) {
+    struct Case {
+        const char* name;
+        FunctionId id;
+        bool flags;
+    };
+    const Case cases[] = {
+        {"$getprocesslist with modules and threads", FunctionId::GetProcessList, true},
+        {"$getservicelist", FunctionId::GetServiceList, false},
+        {"$getprocessdetails", FunctionId::GetProcessDetails, false},
+        {"$getservicedetails", FunctionId::GetServiceDetails, false},
+        {"$getsysteminfo", FunctionId::GetSystemInfo, false},
+    };
+    for (const Case& c : cases) {
+        const auto listing = [&](std::optional<std::int64_t> refused) {
+            host.resetChain();
+            host.clearFaults();
+            const HostValue list = host.makeList();
+            std::vector<HostValue> params{list};
+            if (c.flags) params.insert(params.end(), {host.makeBool(true), host.makeBool(true)});
+            if (refused) {
+                host.setFault(refhost::Fault::AddRowRefused, 0,
+                              refhost::FaultWhen::onlyCall(*refused));
+            }
+            const refhost::CallResult result = host.call(static_cast<std::int32_t>(c.id), params);
+            return std::make_pair(result, host.readListOf(list));
+        };
+        const auto [clean, all] = listing(std::nullopt);
+        ASSERT_EQ(clean.result, refhost::Cell{std::int32_t{0}}) << c.name;
+        for (std::size_t refused = 1; refused <= std::min<std::size_t>(all.rows.size(), 4);
+             ++refused) {
+            SCOPED_TRACE(std::string(c.name) + ", row " + std::to_string(refused) + " refused");
+            const auto [result, listed] = listing(std::int64_t(refused));
+            EXPECT_EQ(result.result, refhost::Cell{std::int32_t{-2}});
+            EXPECT_TRUE(result.paramChanged);
+            EXPECT_EQ(listed.columns, all.columns);
+            EXPECT_EQ(listed.rows, std::vector<std::vector<refhost::Cell>>(
+                                       all.rows.begin(), all.rows.begin() + long(refused - 1)));
+        }
     }
 }
 

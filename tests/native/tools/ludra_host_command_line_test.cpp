@@ -103,6 +103,10 @@ TEST(LudraHostCommandLine, QuietVerboseStrictAndVersion) {
     EXPECT_EQ(parsed({"--verbose", "catalogue"}).verbosity, Verbosity::Verbose);
     EXPECT_FALSE(parsed({"call", "f"}).strict);
     EXPECT_TRUE(parsed({"--strict", "call", "f"}).strict);
+    // A later option of the same kind keeps what an earlier one set.
+    const Options strictThenQuiet = parsed({"--strict", "-q", "call", "f"});
+    EXPECT_TRUE(strictThenQuiet.strict);
+    EXPECT_EQ(strictThenQuiet.verbosity, Verbosity::Quiet);
     const Options version = parsed({"--dll", "x.dll", "--version"});
     EXPECT_EQ(version.command, Command::Version);
     EXPECT_EQ(version.dll, std::optional<std::string>("x.dll"));

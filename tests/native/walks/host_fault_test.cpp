@@ -1,7 +1,9 @@
 // Every host service that can give nothing is made to give nothing (NewValue,
 // NewList, GetCell, GetList), at every one of its calls during a message and
 // at all of them; AdjustText and GetText answer counts out of range; ClearList
-// drops the column definitions and ColumnCount says anything. Across every
+// drops the column definitions and ColumnCount and RowCount say anything;
+// AddRow refuses the row, DefineColumn defines nothing, and SetText, SetChars
+// and SetLong store nothing. Across every
 // message: no breach of the host's contract, nothing left unfreed once the
 // host released the records, the message's usual reply, and results that
 // make sense: what the fault took away is missing, everything else is as it
@@ -75,9 +77,10 @@ struct FaultSetting {
 
 std::string describe(const FaultSetting& setting) {
     static const char* const names[] = {
-        "NewValueGivesNull",     "NewListGivesNull",  "GetCellGivesNone",
-        "GetListGivesNull",      "AdjustTextAnswer",  "GetTextLength",
-        "ClearListDropsColumns", "ColumnCountAnswer", "GetBoolAnswer"};
+        "NewValueGivesNull", "NewListGivesNull", "GetCellGivesNone",      "GetListGivesNull",
+        "AdjustTextAnswer",  "GetTextLength",    "ClearListDropsColumns", "ColumnCountAnswer",
+        "GetBoolAnswer",     "AddRowRefused",    "DefineColumnFails",     "SetTextDropped",
+        "SetCharsDropped",   "SetLongDropped",   "RowCountAnswer"};
     std::string text = names[static_cast<int>(setting.fault)];
     if (setting.answer != 0) text += " " + std::to_string(setting.answer);
     if (setting.when.callCount == -1) {
@@ -96,9 +99,10 @@ struct FaultyRun {
     std::map<std::string, std::int64_t> serviceCalls;  // calls of the services faults strike
 };
 
-constexpr const char* kStruckServices[] = {"NewValue",  "NewList",     "GetCell",
-                                           "GetList",   "AdjustText",  "GetText",
-                                           "ClearList", "ColumnCount", "GetBool"};
+constexpr const char* kStruckServices[] = {"NewValue",   "NewList", "GetCell",      "GetList",
+                                           "AdjustText", "GetText", "ClearList",    "ColumnCount",
+                                           "GetBool",    "AddRow",  "DefineColumn", "SetText",
+                                           "SetChars",   "SetLong", "RowCount"};
 
 // The service each fault strikes, for counting its calls.
 const char* serviceOf(Fault fault) {
@@ -112,6 +116,12 @@ const char* serviceOf(Fault fault) {
         case Fault::ClearListDropsColumns: return "ClearList";
         case Fault::ColumnCountAnswer: return "ColumnCount";
         case Fault::GetBoolAnswer: return "GetBool";
+        case Fault::AddRowRefused: return "AddRow";
+        case Fault::DefineColumnFails: return "DefineColumn";
+        case Fault::SetTextDropped: return "SetText";
+        case Fault::SetCharsDropped: return "SetChars";
+        case Fault::SetLongDropped: return "SetLong";
+        case Fault::RowCountAnswer: return "RowCount";
     }
     return "?";
 }
@@ -337,6 +347,92 @@ void expectTextReadAsLong(const MessageCase& c, const FaultSetting& setting,
     }
 }
 
+// Rows as wide as `width` cells: the host makes a row only as wide as the
+// columns it was asked for.
+std::vector<std::vector<Cell>> widened(std::vector<std::vector<Cell>> rows, std::size_t width) {
+    for (auto& row : rows) {
+        if (row.size() < width) row.resize(width);
+    }
+    return rows;
+}
+
+// The rows with every list they hold taken out.
+std::vector<std::vector<Cell>> withoutLists(std::vector<std::vector<Cell>> rows) {
+    for (auto& row : rows) {
+        for (Cell& cell : row) {
+            if (std::holds_alternative<NestedList>(cell)) cell = Cell{};
+        }
+    }
+    return rows;
+}
+
+// AddRow refusing a row: a listing ends there, -2 and marked, with the rows
+// before it as they are without the fault and no report the clean run does
+// not make before; any other message loses rows, never gains or moves one
+// (a row may hold a list that lost rows of its own).
+void expectRowsEndAtTheRefusedOne(const MessageCase& c, const FaultyRun& faulty,
+                                  const Outcome& clean) {
+    const Outcome& out = faulty.outcome;
+    EXPECT_EQ(out.reply, clean.reply);
+    EXPECT_EQ(out.offered, clean.offered);
+    ASSERT_LE(out.reports.size(), clean.reports.size());
+    EXPECT_TRUE(std::equal(out.reports.begin(), out.reports.end(), clean.reports.begin()));
+    ASSERT_LE(out.list.rows.size(), clean.list.rows.size());
+    if (c.kind == MessageKind::Call && c.givesList()) {
+        EXPECT_EQ(out.result, Cell{std::int32_t{-2}});
+        EXPECT_TRUE(out.marked);
+        EXPECT_EQ(out.list.columns, clean.list.columns);
+        EXPECT_TRUE(
+            std::equal(out.list.rows.begin(), out.list.rows.end(), clean.list.rows.begin()));
+        return;
+    }
+    const std::size_t width = clean.list.columns.size();
+    EXPECT_TRUE(isSubsequence(withoutLists(widened(out.list.rows, width)),
+                              withoutLists(widened(clean.list.rows, width))));
+}
+
+// The rows of a list, or of the list a cell holds; null for a cell with none.
+const std::vector<std::vector<Cell>>* rowsOf(const Cell& cell) {
+    const auto* nested = std::get_if<NestedList>(&cell);
+    return nested != nullptr && nested->list != nullptr ? &nested->list->rows : nullptr;
+}
+
+// DefineColumn defining nothing: the cells are written all the same (the host
+// makes the columns they are asked for in), so only the definitions differ.
+void expectOnlyColumnsMissing(const FaultyRun& faulty, const Outcome& clean) {
+    const Outcome& out = faulty.outcome;
+    EXPECT_EQ(out.reply, clean.reply);
+    EXPECT_EQ(out.marked, clean.marked);
+    EXPECT_EQ(out.reports, clean.reports);
+    EXPECT_EQ(out.offered, clean.offered);
+    const std::size_t width = clean.list.columns.size();
+    EXPECT_EQ(widened(out.list.rows, width), widened(clean.list.rows, width));
+    if (rowsOf(clean.result) != nullptr) {
+        ASSERT_NE(rowsOf(out.result), nullptr);
+        EXPECT_EQ(*rowsOf(out.result), *rowsOf(clean.result));
+    } else {
+        EXPECT_EQ(out.result, clean.result);
+    }
+}
+
+// RowCount answering 0 for a list with rows: the host says there is nothing
+// to clear, so the rows it had stay before the new ones; any other answer
+// clears, as the true count does.
+void expectRowsAsCounted(const MessageCase& c, const FaultSetting& setting, const FaultyRun& faulty,
+                         const Outcome& clean) {
+    const Outcome& out = faulty.outcome;
+    if (setting.answer != 0 || c.original().rows.empty()) {
+        EXPECT_TRUE(out == clean) << describe(out);
+        return;
+    }
+    EXPECT_EQ(out.reply, clean.reply);
+    EXPECT_EQ(out.result, clean.result);
+    EXPECT_EQ(out.reports, clean.reports);
+    ASSERT_EQ(out.list.rows.size(), c.original().rows.size() + clean.list.rows.size());
+    EXPECT_TRUE(std::equal(clean.list.rows.begin(), clean.list.rows.end(),
+                           out.list.rows.begin() + std::ptrdiff_t(c.original().rows.size())));
+}
+
 // --- The walk --------------------------------------------------------------
 
 constexpr std::int64_t kOutOfRange[] = {INT_MIN, -1000, -1,  0,   1,   3,    8,      79,
@@ -352,6 +448,8 @@ std::vector<FaultSetting> settingsFor(Fault fault, std::int64_t cleanCalls, Mess
         answersEach = {INT_MIN, 0, 3, 256, INT_MAX};
     } else if (fault == Fault::ColumnCountAnswer) {
         answers = answersEach = {-1, 0, 3, 8, 1000};
+    } else if (fault == Fault::RowCountAnswer) {
+        answers = answersEach = {-1, 0, 1, 1000};
     }
     if (cleanCalls == 0) return {{fault, answers.front(), FaultWhen::always()}};
     std::vector<std::int64_t> calls;
@@ -385,10 +483,12 @@ TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {
     const Outcome& clean = cleanRun.outcome;
     ASSERT_FALSE(HasFailure());
 
-    const Fault faults[] = {Fault::NewValueGivesNull,     Fault::NewListGivesNull,
-                            Fault::GetCellGivesNone,      Fault::GetListGivesNull,
-                            Fault::AdjustTextAnswer,      Fault::GetTextLength,
-                            Fault::ClearListDropsColumns, Fault::ColumnCountAnswer};
+    const Fault faults[] = {
+        Fault::NewValueGivesNull,     Fault::NewListGivesNull,  Fault::GetCellGivesNone,
+        Fault::GetListGivesNull,      Fault::AdjustTextAnswer,  Fault::GetTextLength,
+        Fault::ClearListDropsColumns, Fault::ColumnCountAnswer, Fault::AddRowRefused,
+        Fault::DefineColumnFails,     Fault::SetTextDropped,    Fault::SetCharsDropped,
+        Fault::SetLongDropped,        Fault::RowCountAnswer};
     int cases = 0;
     for (const Fault fault : faults) {
         // How often the message calls the service the fault strikes.
@@ -411,6 +511,12 @@ TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {
                 expectTextsAsAnswered(c, setting, faulty, clean);
             } else if (fault == Fault::GetTextLength) {
                 expectTextReadAsLong(c, setting, faulty, clean);
+            } else if (fault == Fault::AddRowRefused) {
+                expectRowsEndAtTheRefusedOne(c, faulty, clean);
+            } else if (fault == Fault::DefineColumnFails) {
+                expectOnlyColumnsMissing(faulty, clean);
+            } else if (fault == Fault::RowCountAnswer) {
+                expectRowsAsCounted(c, setting, faulty, clean);
             } else if (fault == Fault::ClearListDropsColumns || fault == Fault::ColumnCountAnswer) {
                 // Columns are defined afresh after clearing, and thread cells go
                 // to the columns the listing defined, whatever the count says.

@@ -7,6 +7,7 @@
 
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_system.h"
+#include "fakewin/processes/fake_process_details.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/fault_walk_scenario.h"
 #include "tests/shared/message_cases.h"
@@ -84,7 +85,8 @@ TEST_F(SystemInfoTest, EveryColumnOfADescribedMachine) {
     facts().availablePhysicalBytes =
         (ULONGLONG{21} << 30) + (ULONGLONG{1} << 19);  // half an MB dropped
     facts().systemTime = fileTimeOf(1'797'631'200);    // 2026-12-18T22:00:00Z
-    facts().tickCount = 86'400'000 + 3'723'999;        // a day, 1 h 2 min 3.999 s
+    // a day, 1 h 2 min 3.999 s before
+    facts().bootTime = facts().systemTime - (ULONGLONG{86'400'000} + 3'723'999) * 10'000;
     const Row expected = {text(U"BUILD-07"),
                           text(U"Windows 10 Enterprise"),
                           text(U"10.0.19045"),
@@ -94,7 +96,7 @@ TEST_F(SystemInfoTest, EveryColumnOfADescribedMachine) {
                           number(32768),
                           number(21504),
                           text(U"2026-12-17T20:57:56Z"),
-                          number(86400 + 3723)};
+                          number(86400 + 3724)};  // from the boot's whole second
     EXPECT_EQ(row(), expected);
     EXPECT_TRUE(changed_);
     EXPECT_EQ(host.callCount("ClearList"), 1);
@@ -174,16 +176,18 @@ TEST_F(SystemInfoTest, ProcessorsOfEveryGroupAndMemoryBeyondTwoTerabytes) {
     EXPECT_EQ(listed[7], number(5 * 1024 * 1024));
 }
 
-TEST_F(SystemInfoTest, TheBootTimeIsNowLessTheTimeSinceBootInUtc) {
+// The boot time is the one Windows keeps, in UTC to the second, and the
+// uptime the whole seconds from it to the time of day of the same answer.
+TEST_F(SystemInfoTest, TheBootTimeIsTheOneWindowsKeepsInUtc) {
     const struct {
         ULONGLONG now;
-        ULONGLONG tickCount;
+        ULONGLONG sinceBootMs;
         const char32_t* bootTime;
         std::int32_t uptime;
     } cases[] = {
         {fileTimeOf(1'709'251'199), 0, U"2024-02-29T23:59:59Z", 0},
         {fileTimeOf(1'709'251'200), 1'000, U"2024-02-29T23:59:59Z", 1},
-        {fileTimeOf(946'684'800), 999, U"1999-12-31T23:59:59Z", 0},  // a fraction is dropped
+        {fileTimeOf(946'684'800), 999, U"1999-12-31T23:59:59Z", 1},  // a fraction is dropped
         {fileTimeOf(1'797'631'200), ULONGLONG{400} * 86'400'000, U"2025-11-13T22:00:00Z",
          400 * 86400},
         // Longer than 68 years up: the seconds stop at the largest integer.
@@ -193,11 +197,39 @@ TEST_F(SystemInfoTest, TheBootTimeIsNowLessTheTimeSinceBootInUtc) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bootTime, c.bootTime + 20));
         facts().systemTime = c.now;
-        facts().tickCount = c.tickCount;
+        facts().bootTime = c.now - c.sinceBootMs * 10'000;
+        facts().tickCount = 1;  // the tick count has no say
         const Row listed = row();
         EXPECT_EQ(listed[8], text(c.bootTime));
         EXPECT_EQ(listed[9], number(c.uptime));
     }
+}
+
+// Two calls a moment apart give one boot time, however the tick count runs
+// against the clock (it counts in steps of about 16 ms and drifts), and the
+// uptime grows with the clock.
+TEST_F(SystemInfoTest, TheBootTimeStaysPutBetweenCalls) {
+    facts().systemTime = fileTimeOf(1'797'631'200) + 9'000'000;  // 22:00:00.9
+    facts().tickCount = 3'723'000;
+    facts().bootTime = facts().systemTime - ULONGLONG{3'723'000} * 10'000;
+    const Row first = row();
+    facts().systemTime += 2'000'000;  // 0.2 s later by the clock, the tick count behind
+    const Row second = row();
+    EXPECT_EQ(first[8], text(U"2026-12-18T20:57:57Z"));
+    EXPECT_EQ(second[8], first[8]);
+    EXPECT_EQ(first[9], number(3723));
+    EXPECT_EQ(second[9], number(3724));
+}
+
+TEST_F(SystemInfoTest, ABootTimeThatCannotBeReadLeavesBothCellsEmpty) {
+    fakewin::failCall(Call::NtQuerySystemTimeOfDay, ERROR_ACCESS_DENIED);
+    const Row listed = row();
+    EXPECT_EQ(listed[8], Cell{});
+    EXPECT_EQ(listed[9], Cell{});
+    EXPECT_EQ(listed[7], number(9216));
+    EXPECT_EQ(takeReports(),
+              (std::vector<std::string>{
+                  "5 NtQuerySystemInformation (time of day)/ Access is denied.\r\n"}));
 }
 
 // What cannot be read stays empty and is reported; the rest is filled.
@@ -266,8 +298,14 @@ void walkSystemInfo(testing::Scenario& s, const testing::MessageCase& c) {
             row[6] = number(16384);
             row[7] = number(9216);
         }
-        row[8] = text(U"2026-12-18T20:57:57Z");
-        row[9] = number(3723);
+        if (calls.fails(Call::NtQuerySystemTimeOfDay, error)) {
+            // Failed with a status: what it maps back to is reported.
+            failed(u"NtQuerySystemInformation (time of day)",
+                   RtlNtStatusToDosError(fakewin::statusForError(error)));
+        } else {
+            row[8] = text(U"2026-12-18T20:57:57Z");
+            row[9] = number(3723);
+        }
         expected.outcome.list.rows.push_back(std::move(row));
         expected.calls = calls.counts();
         return expected;

@@ -411,6 +411,33 @@ TEST_F(VolumesTest, TheLettersOrTheVolumeSearchFailingLeavesTheOther) {
     }
 }
 
+// The host refusing a row ends the listing with -2: a refused letter's
+// volume is not asked about, and no volume is searched for; a refused
+// volume's row ends the search, and the thread's error mode is put back.
+TEST_F(VolumesTest, ARowTheHostRefusesEndsTheListingWithMinusTwo) {
+    addVolume(u"C:\\", volumeName(1)).label = u"System";
+    addVolume(u"D:\\", volumeName(2)).label = u"System";
+    addVolume(u"", volumeName(3)).label = u"System";
+    addVolume(u"", volumeName(4)).label = u"System";
+    host.setFault(refhost::Fault::AddRowRefused, 0, refhost::FaultWhen::onlyCall(2));
+    EXPECT_EQ(rows(false, -2), std::vector<Row>{fixedRow(u"C:\\", volumeName(1))});
+    EXPECT_EQ(mediaPaths(), (std::vector<std::u16string>{volumeName(1), volumeName(1)}));
+    EXPECT_EQ(fakewin::callCount(Call::FindFirstVolume), 0);
+
+    fakewin::resetFaults();
+    state().mediaQueries.clear();
+    host.setFault(refhost::Fault::AddRowRefused, 0, refhost::FaultWhen::onlyCall(3));
+    const std::vector<Row> expected = {fixedRow(u"C:\\", volumeName(1)),
+                                       fixedRow(u"D:\\", volumeName(2))};
+    EXPECT_EQ(rows(false, -2), expected);
+    EXPECT_EQ(fakewin::callCount(Call::FindNextVolume),
+              2);  // the refused row's volume was the third
+    EXPECT_EQ(fakewin::callCount(Call::GetVolumePathNamesForVolumeName), 1);
+    EXPECT_EQ(fakewin::openHandleCount(), 0);
+    EXPECT_EQ(state().threadErrorMode, 0u);
+    EXPECT_TRUE(changed_);
+}
+
 // --- Windows-fault walk ------------------------------------------------------
 
 // Called wrongly -1, with an integer for the list 0, and Windows is asked

@@ -54,8 +54,10 @@ public:
             if (onlyPid_ != 0 && process.id != onlyPid_) continue;
             std::vector<Cell> row = figures(process);
             if (process.id != 0) {
-                // Whether Windows knows the command line class is asked once.
-                if (!probed) failing(Call::NtQueryInformationProcess);
+                // Whether Windows knows the command line class is asked once:
+                // a probe that fails otherwise than "invalid class" says it
+                // does, and this fake then refuses the class quietly.
+                if (!probed) throughClass_ = failing(Call::NtQueryInformationProcess);
                 probed = true;
                 perProcess(process, row);
             }
@@ -87,10 +89,14 @@ private:
     static std::vector<Cell> figures(const fakewin::FakeProcess& process) {
         const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
         const bool named = !process.exeFile.empty();
+        // Windows names the idle process nowhere in its answer.
+        const Cell idleName{std::u32string(U"[System Process]")};
         const bool created = details.creationTime != 0;
         return {integer(std::int32_t(process.id)),
                 integer(std::int32_t(process.parentId)),
-                named ? Cell{toUtf32(process.exeFile)} : Cell{},
+                named             ? Cell{toUtf32(process.exeFile)}
+                : process.id == 0 ? idleName
+                                  : Cell{},
                 Cell{},
                 Cell{},
                 Cell{},
@@ -116,7 +122,7 @@ private:
         // Refused the access to read its memory, a process is opened again
         // with query access alone, and shows no command line.
         DWORD error = openError(process);
-        const bool reopened = error == ERROR_ACCESS_DENIED;
+        const bool reopened = error == ERROR_ACCESS_DENIED && !throughClass_;
         if (reopened) error = openError(process);
         if (error != 0) {
             if (failing_ == Call::OpenProcess && error != process.access.openError) {
@@ -124,6 +130,8 @@ private:
             }
             return;
         }
+        // Its times prove the handle is on the process the answer listed.
+        if (failing(Call::GetProcessTimes)) return report(u"GetProcessTimes", true);
         const fakewin::FakeProcessDetails& details = fakewin::detailsOf(process.id);
         if (failing(Call::QueryFullProcessImageName)) {
             report(u"QueryFullProcessImageNameW", true);
@@ -138,6 +146,7 @@ private:
         if (failing(Call::NtQueryInformationProcess)) {
             return report(u"NtQueryInformationProcess", true);
         }
+        if (throughClass_) return;
         // The PEB, the process parameters, then the characters when there are any.
         const int reads = details.commandLine.empty() ? 2 : 3;
         for (int i = 0; i < reads; ++i) {
@@ -162,6 +171,7 @@ private:
     Expected expected_;
     Call failing_ = Call::Count;
     DWORD error_ = 0;
+    bool throughClass_ = false;
     bool lookedUp_ = false;  // the one user's SID, looked up once a listing
     bool named_ = false;
 };

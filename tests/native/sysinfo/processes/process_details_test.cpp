@@ -80,9 +80,14 @@ void describeMachine() {
     fakewin::machine().details.accounts.push_back({kUserSid, u"VM", u"root"});
 }
 
+// Windows names the idle process nowhere in its answer; it gets the name Tool
+// Help gives it.
 Row idleRow() {
-    return {number(0), number(0), kEmpty,    kEmpty,    kEmpty,    kEmpty,    number(0), number(2),
-            number(0), number(0), number(0), number(0), number(0), number(0), kEmpty};
+    Row row = {number(0), number(0), kEmpty,    kEmpty,    kEmpty,
+               kEmpty,    number(0), number(2), number(0), number(0),
+               number(0), number(0), number(0), number(0), kEmpty};
+    row[kName] = text(U"[System Process]");
+    return row;
 }
 Row systemRow() {
     return {number(4), number(0), text(U"System"), kEmpty,       kEmpty,
@@ -415,15 +420,54 @@ TEST_F(ProcessDetailsTest, ACallAboutAProcessThatEndedMeanwhileIsNotReported) {
 }
 
 TEST_F(ProcessDetailsTest, AnAccountLookupFailureIsReportedOncePerSid) {
-    fakewin::failCall(Call::LookupAccountSid, ERROR_NONE_MAPPED);
-    fakewin::machine().messages[ERROR_NONE_MAPPED] =
-        u"No mapping between account names and security IDs was done.\r\n";
+    fakewin::failCall(Call::LookupAccountSid, ERROR_NOT_ENOUGH_MEMORY);
     const std::vector<Row> rows = rowsListed();
     EXPECT_EQ(rows[2][kUser], kEmpty);
     EXPECT_EQ(rows[3][kUser], kEmpty);
-    EXPECT_EQ(reports(), std::vector<std::string>{"1332 LookupAccountSidW/ No mapping between "
-                                                  "account names and security IDs was done.\r\n"});
+    EXPECT_EQ(reports(), std::vector<std::string>{"8 LookupAccountSidW/ Not enough memory "
+                                                  "resources are available to process this "
+                                                  "command.\r\n"});
     EXPECT_EQ(fakewin::callCount(Call::LookupAccountSid), 1);
+}
+
+// A deleted user, or a domain account while the domain cannot be asked: the
+// SID as Windows writes it, and nothing failed.
+TEST_F(ProcessDetailsTest, AnAccountThatCannotBeNamedShowsItsSid) {
+    for (const DWORD error : {ERROR_NONE_MAPPED, ERROR_TRUSTED_RELATIONSHIP_FAILURE}) {
+        SCOPED_TRACE(error);
+        describeMachine();
+        fakewin::machine().details.accounts.back().lookupError = error;
+        const std::vector<Row> rows = rowsListed();
+        EXPECT_EQ(rows[2][kUser], text(U"S-1-5-21-1-2-3-1001"));
+        EXPECT_EQ(rows[3][kUser], text(U"S-1-5-21-1-2-3-1001"));
+        EXPECT_TRUE(reports().empty()) << reports().front();
+    }
+    // An authority of 2^32 or more is written in hexadecimal.
+    describeMachine();
+    detailsOf(kWorkerPid).userSid = {1, 1, 0, 1, 0, 0, 0, 0, 7, 0, 0, 0};
+    EXPECT_EQ(rowsListed()[3][kUser], text(U"S-1-0x000100000000-7"));
+}
+
+// Two users whose SIDs differ in their last sub-authority alone are two
+// users: the names looked up are kept by the whole SID.
+TEST_F(ProcessDetailsTest, SidsThatDifferOnlyAtTheEndGetTheirOwnNames) {
+    std::vector<unsigned char> otherSid = kUserSid;
+    otherSid.back() = 1;  // the last sub-authority 1001 becomes 0x010003E9
+    detailsOf(kWorkerPid).userSid = otherSid;
+    fakewin::machine().details.accounts.push_back({otherSid, u"VM", u"guest"});
+    const std::vector<Row> rows = rowsListed();
+    EXPECT_EQ(rows[2][kUser], text(U"VM\\root"));
+    EXPECT_EQ(rows[3][kUser], text(U"VM\\guest"));
+    EXPECT_EQ(fakewin::callCount(Call::LookupAccountSid), 2);
+}
+
+// One-character names are names: an image "A" and a domain "A".
+TEST_F(ProcessDetailsTest, OneCharacterNamesAreShown) {
+    fakewin::findProcess(kWorkerPid)->exeFile = u"w";
+    fakewin::machine().details.accounts.back().domain = u"A";
+    const std::vector<Row> rows = rowsListed();
+    EXPECT_EQ(rows[3][kName], text(U"w"));
+    EXPECT_EQ(rows[3][kUser], text(U"A\\root"));
 }
 
 TEST_F(ProcessDetailsTest, LongCommandLinesAndPathsComeWhole) {
@@ -434,6 +478,7 @@ TEST_F(ProcessDetailsTest, LongCommandLinesAndPathsComeWhole) {
     while (longPath.size() < 600) longPath += u"deep\u00e9\\";
     longPath += u"worker.exe";
     std::u16string longest(32767, u'x');
+    std::u16string longestPath = u"C:\\" + std::u16string(32764, u'x');
     struct Case {
         const char* name;
         std::u16string commandLine;
@@ -441,7 +486,7 @@ TEST_F(ProcessDetailsTest, LongCommandLinesAndPathsComeWhole) {
     };
     const Case cases[] = {
         {"over 255 characters, quotes, non-ASCII and non-BMP", longLine, longPath},
-        {"the longest Windows counts", longest, longest},
+        {"the longest Windows counts", longest, longestPath},
         {"empty", u"", u"C:\\a.exe"},
     };
     for (const bool commandLineClass : {false, true}) {
@@ -521,6 +566,149 @@ TEST_F(ProcessDetailsTest, CreationTimesAreUtcWithMilliseconds) {
         describeMachine();
         detailsOf(kWorkerPid).creationTime = c.fileTime;
         EXPECT_EQ(rowsListed()[3][kCreated], c.expected);
+    }
+}
+
+// Where Windows simply has nothing to give, the cells stay empty and nothing
+// is reported: the pseudo-processes of Windows 10 and 11 (Registry, Memory
+// Compression) have no command line (STATUS_NOT_FOUND) and no image file
+// (error 31, or a bare name for a path); a process may point its command line
+// at an address it does not have (error 998).
+TEST_F(ProcessDetailsTest, WhatAProcessDoesNotHaveLeavesItsCellsEmptyUnreported) {
+    struct Case {
+        const char* name;
+        bool commandLineClass;
+        std::function<void(fakewin::FakeProcessDetails&)> describe;
+        std::vector<ProcessDetailsColumn> empty;
+    };
+    const Case cases[] = {
+        {"no process parameters",
+         true,
+         [](auto& d) { d.queryStatus = static_cast<NTSTATUS>(0xC0000225); },
+         {kCommandLine}},
+        {"no image file", false, [](auto& d) { d.imagePathError = ERROR_GEN_FAILURE; }, {kPath}},
+        {"a bare name for a path", true, [](auto& d) { d.imagePath = u"Registry"; }, {kPath}},
+        {"a command line at an address the process lacks",
+         false,
+         [](auto& d) { d.commandLineAddress = 0x10; },
+         {kCommandLine}},
+        // A read that succeeds with fewer bytes than asked is no command line.
+        {"memory reads that stop short",
+         false,
+         [](auto& d) { d.shortReads = true; },
+         {kCommandLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        describeMachine();
+        fakewin::machine().details.knowsCommandLineClass = c.commandLineClass;
+        c.describe(detailsOf(kWorkerPid));
+        Row expected = workerRow();
+        for (const ProcessDetailsColumn column : c.empty) expected[column] = kEmpty;
+        EXPECT_EQ(rowsListed()[3], expected);
+        EXPECT_TRUE(reports().empty()) << reports().front();
+    }
+}
+
+// A Windows that knows the command line class may answer a probe without
+// room other than "length mismatch"; only "invalid class" (or "not
+// implemented") means it does not know it. Knowing it, the command line needs
+// query access alone, so a process that refuses to be read still shows it.
+TEST_F(ProcessDetailsTest, TheCommandLineClassIsUnknownOnlyWhenWindowsSaysSo) {
+    struct Case {
+        NTSTATUS probeAnswer;
+        bool throughClass;
+    };
+    const Case cases[] = {
+        {static_cast<NTSTATUS>(0xC0000004), true},  // length mismatch
+        {static_cast<NTSTATUS>(0xC0000023), true},  // buffer too small
+        {static_cast<NTSTATUS>(0x80000005), true},  // buffer overflow
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.probeAnswer);
+        describeMachine();
+        fakewin::machine().details.knowsCommandLineClass = true;
+        fakewin::machine().details.tooSmallStatus = c.probeAnswer;
+        fakewin::findProcess(kWorkerPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION;
+        EXPECT_EQ(rowsListed()[3], workerRow());
+        EXPECT_EQ(fakewin::machine().openProcessCalls.back().access,
+                  DWORD{PROCESS_QUERY_LIMITED_INFORMATION});
+        EXPECT_TRUE(reports().empty());
+    }
+}
+
+// The class's answer may end with the command line's last character.
+TEST_F(ProcessDetailsTest, AClassAnswerSizedExactlyForItsCharactersIsRead) {
+    fakewin::machine().details.knowsCommandLineClass = true;
+    fakewin::machine().details.classAnswerUnterminated = true;
+    EXPECT_EQ(rowsListed()[3], workerRow());
+}
+
+// The process listed may end, and Windows give its id to a new process,
+// between the system answer and the open: the handle's creation time tells.
+// The row keeps the answer's figures and shows nothing of the new process.
+TEST_F(ProcessDetailsTest, AnIdGivenToANewProcessMeanwhileFillsNoCellOfTheRow) {
+    fakewin::machine().details.tamper = [](unsigned char*, ULONG) {
+        fakewin::FakeProcessDetails& next = detailsOf(kWorkerPid);
+        next.creationTime += 1;  // a new process, started just after the old one ended
+        next.imagePath = u"C:\\Other\\newcomer.exe";
+        next.commandLine = u"newcomer.exe";
+    };
+    Row expected = workerRow();
+    expected[kPath] = expected[kCommandLine] = expected[kUser] = kEmpty;
+    const std::vector<Row> rows = rowsListed();
+    EXPECT_EQ(rows[3], expected);
+    EXPECT_EQ(rows[2][kPath], text(U"C:\\Apps\\host.exe"));  // unchanged ones keep theirs
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(ProcessDetailsTest, AHandleWhoseTimesCannotBeReadFillsNoCell) {
+    for (const DWORD error : {ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY}) {
+        SCOPED_TRACE(error);
+        describeMachine();
+        fakewin::failCall(Call::GetProcessTimes, error, 2);  // the worker's
+        Row expected = workerRow();
+        expected[kPath] = expected[kCommandLine] = expected[kUser] = kEmpty;
+        EXPECT_EQ(rowsListed()[3], expected);
+        EXPECT_EQ(reports().size(), error == ERROR_ACCESS_DENIED ? 0u : 1u);
+    }
+}
+
+// A malformed unit hides nothing behind it: each shows as U+FFFD.
+TEST_F(ProcessDetailsTest, MalformedUtf16ShowsAsReplacementCharacters) {
+    fakewin::findProcess(kWorkerPid)->exeFile = u"w\xDC00.exe";
+    detailsOf(kWorkerPid).commandLine =
+        u"before\xD800"
+        u"after --more-arguments \xDC00\xD800";
+    detailsOf(kWorkerPid).imagePath = u"C:\\\xD800\\w.exe";
+    const Row row = rowsListed()[3];
+    EXPECT_EQ(row[kName], text(U"w\uFFFD.exe"));
+    EXPECT_EQ(row[kCommandLine], text(U"before\uFFFDafter --more-arguments \uFFFD\uFFFD"));
+    EXPECT_EQ(row[kPath], text(U"C:\\\uFFFD\\w.exe"));
+}
+
+// A name may end exactly where the answer does.
+TEST_F(ProcessDetailsTest, ANameEndingAtTheEndOfTheAnswerIsRead) {
+    fakewin::machine().details.tamper = [](unsigned char* block, ULONG written) {
+        std::memcpy(block + written - 6, u"end", 6);
+        writeAt(block, 0x38, 6, 2);
+        writeAt(block, 0x40, reinterpret_cast<std::uintptr_t>(block) + written - 6, 8);
+    };
+    const std::vector<Row> rows = rowsListed();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][kName], text(U"end"));
+}
+
+// The host refusing a row ends the listing: -2, the rows before it stand,
+// and no process after it is opened.
+TEST_F(ProcessDetailsTest, ARowTheHostRefusesEndsTheListingWithMinusTwo) {
+    const HostValue list = host.makeList();
+    host.setFault(refhost::Fault::AddRowRefused, 0, refhost::FaultWhen::fromCall(3));
+    EXPECT_EQ(run({list}), -2);
+    EXPECT_TRUE(changed_);
+    EXPECT_EQ(host.readListOf(list).rows, (std::vector<Row>{idleRow(), systemRow()}));
+    for (const auto& open : fakewin::machine().openProcessCalls) {
+        EXPECT_EQ(open.processId, kSystemPid);
     }
 }
 

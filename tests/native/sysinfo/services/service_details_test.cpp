@@ -29,7 +29,7 @@ using Row = std::vector<Cell>;
 constexpr std::int32_t kGetServiceDetails = 1006;
 
 const std::vector<ColumnInfo> kDetailColumns = {
-    {kTypeCharacter, 255, U"Name"},     {kTypeCharacter, 255, U"DisplayName"},
+    {kTypeCharacter, 256, U"Name"},     {kTypeCharacter, 255, U"DisplayName"},
     {kTypeInteger, 0, U"Status"},       {kTypeInteger, 0, U"ProcessID"},
     {kTypeInteger, 0, U"ServiceType"},  {kTypeInteger, 0, U"StartType"},
     {kTypeInteger, 0, U"DelayedStart"}, {kTypeCharacter, 32767, U"BinaryPath"},
@@ -311,6 +311,15 @@ TEST_F(ServiceDetailsTest, AFailingCallOfOneServiceEmptiesItsCellsAndIsReportedU
          [](auto& c) { c.descriptionError = 1722; },
          {9},
          {"1722 QueryServiceConfig2W (description)/ "}},
+        // Marked for deletion between the open and the query: removed meanwhile.
+        {"configuration of a service being removed",
+         [](auto& c) { c.configError = ERROR_SERVICE_MARKED_FOR_DELETE; },
+         {5, 6, 7, 8, 9},
+         {}},
+        {"description of a service being removed",
+         [](auto& c) { c.descriptionError = ERROR_SERVICE_MARKED_FOR_DELETE; },
+         {9},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,6 +331,87 @@ TEST_F(ServiceDetailsTest, AFailingCallOfOneServiceEmptiesItsCellsAndIsReportedU
         EXPECT_EQ(rows(), expected);
         EXPECT_EQ(takeReports(), c.reports);
     }
+}
+
+// A description whose resource is gone (common once an uninstall left the
+// service behind) is no description: empty, and nothing failed.
+TEST_F(ServiceDetailsTest, ADescriptionWhoseResourceIsGoneIsEmptyAndUnreported) {
+    for (const DWORD error :
+         {ERROR_MUI_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND, ERROR_RESOURCE_TYPE_NOT_FOUND,
+          ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_MR_MID_NOT_FOUND, ERROR_NOT_FOUND}) {
+        SCOPED_TRACE(error);
+        describeMachine(machine_);
+        fakewin::serviceConfig(u"Spooler").descriptionError = error;
+        std::vector<Row> expected;
+        for (const Described& d : machine_) expected.push_back(rowOf(d));
+        expected[1][9] = Cell{};
+        EXPECT_EQ(rows(), expected);
+        EXPECT_TRUE(takeReports().empty());
+    }
+}
+
+// A block grown for a larger answer holds zeros where Windows wrote nothing:
+// a description pointing there reads as none, not as what the heap held.
+TEST_F(ServiceDetailsTest, ADescriptionInTheUnwrittenPartOfAGrownBlockIsEmpty) {
+    FakeServiceConfig& spooler = fakewin::serviceConfig(u"Spooler");
+    spooler.claimedDescriptionBytes = 8192;
+    spooler.unwrittenDescriptionOffset = 1024;
+    EXPECT_EQ(rows()[1][9], text(u""));
+    EXPECT_TRUE(takeReports().empty());
+}
+
+// Names compare as the service manager compares them: ordinal, the case
+// folded beyond ASCII, the whole name and nothing but the name.
+TEST_F(ServiceDetailsTest, NamesMatchAsTheServiceManagerMatchesThem) {
+    machine_[0].service.name = u"Caf\u00e9Svc";
+    machine_[1].service.name = u"Spooler";
+    machine_[2].service.name = u"fuzz";
+    describeMachine(machine_);
+    const struct {
+        std::u32string name;
+        int row;  // -1: none
+    } cases[] = {
+        {U"CAF\u00c9SVC", 0},  // folded beyond ASCII
+        {U"FUZZ", 2},          // the last letter folds too
+        {U"SpoolerX", -1},     // longer than the name it starts with
+        {U"Spoole", -1},       // shorter
+        {U"Spooler" + std::u32string(1, U'\0') + U"junk", -1},  // U+0000 inside
+        {std::u32string(1, U'\0'), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(refhost::toUtf8(c.name));
+        const HostValue list = host.makeList(testing::kOldList);
+        EXPECT_EQ(call({list, host.makeText(c.name)}), 0);
+        const std::vector<Row> listed = host.readListOf(list).rows;
+        EXPECT_EQ(listed, c.row < 0 ? std::vector<Row>{}
+                                    : std::vector<Row>{rowOf(machine_[std::size_t(c.row)])});
+    }
+}
+
+// A host text holds at most 255 characters: a name that fills them may be a
+// longer one cut, and matches nothing. The service manager's names go to
+// 256 characters, shown whole.
+TEST_F(ServiceDetailsTest, ANameAtTheHostsLimitMatchesNothingAndLongNamesShowWhole) {
+    machine_[0].service.name = std::u16string(255, u'L');
+    machine_[1].service.name = std::u16string(256, u'M');
+    machine_[2].service.name = std::u16string(254, u'N');
+    describeMachine(machine_);
+    EXPECT_EQ(rows(0, std::string(255, 'L').c_str()), std::vector<Row>{});
+    EXPECT_EQ(rows(0, (std::string(255, 'L') + "XYZ").c_str()), std::vector<Row>{});
+    EXPECT_EQ(rows(0, std::string(254, 'n').c_str()), std::vector<Row>{rowOf(machine_[2])});
+    const std::vector<Row> all = rows();
+    ASSERT_EQ(all.size(), machine_.size());
+    EXPECT_EQ(all[1][0], text(std::u16string(256, u'M')));
+}
+
+// The host refusing a row ends the listing with -2; no service after it is
+// opened.
+TEST_F(ServiceDetailsTest, ARowTheHostRefusesEndsTheListingWithMinusTwo) {
+    host.setFault(refhost::Fault::AddRowRefused, 0, refhost::FaultWhen::fromCall(2));
+    const std::vector<Row> listed = rows(-2);
+    EXPECT_EQ(listed, std::vector<Row>{rowOf(machine_[0])});
+    EXPECT_TRUE(changed_);
+    EXPECT_EQ(configs().openServiceAccess.size(), 2u);  // the refused row's service was read first
 }
 
 TEST_F(ServiceDetailsTest, ADelayedStartThatCannotBeReadLeavesItsCellEmpty) {
