@@ -30,8 +30,13 @@ ULONGLONG clockMilliseconds() {
 }
 
 void advanceClock(ULONGLONG milliseconds) {
+    advanceClockUntil(milliseconds, [] { return false; });
+}
+
+bool advanceClockUntil(ULONGLONG milliseconds, const std::function<bool()>& reached) {
     Clock& c = clock();
     const ULONGLONG end = c.now + milliseconds;
+    if (reached()) return true;
     // A change may schedule another; each is taken out before it runs.
     for (auto due = c.scheduled.begin(); due != c.scheduled.end() && due->first <= end;
          due = c.scheduled.begin()) {
@@ -39,8 +44,10 @@ void advanceClock(ULONGLONG milliseconds) {
         std::function<void()> change = std::move(due->second);
         c.scheduled.erase(due);
         change();
+        if (reached()) return true;
     }
     c.now = end;
+    return false;
 }
 
 void atClock(ULONGLONG milliseconds, std::function<void()> change) {

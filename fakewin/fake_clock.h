@@ -24,6 +24,12 @@ ULONGLONG clockMilliseconds();
 // runs). Sleep(n) is advanceClock(n).
 void advanceClock(ULONGLONG milliseconds);
 
+// The same, for a wait that ends as soon as `reached` holds: it is asked
+// before the clock moves and after each change; once it holds, the clock
+// stays at the moment of that change (later changes of that moment run at
+// the next advance). True when it held within `milliseconds`.
+bool advanceClockUntil(ULONGLONG milliseconds, const std::function<bool()>& reached);
+
 // Schedules `change` for `milliseconds` after the reset (a moment already
 // passed runs at the next advance). Changes at one moment run in the order
 // they were scheduled.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fakewin/processes/fake_process_details.h"
+#include "fakewin/processes/fake_process_end.h"
 #include "fakewin/services/fake_service_config.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/machine/fake_volumes.h"
@@ -118,6 +119,7 @@ struct Machine {
     std::vector<FakeThread> threads;           // the system's threads, in snapshot order
     std::map<DWORD, std::u16string> messages;  // FormatMessageW's system messages
     ProcessDetailsState details;               // what $getprocessdetails asks beyond Tool Help
+    ProcessEndState ending;                    // how processes meet TerminateProcess
 
     // What the library asked for, in order.
     std::vector<OpenProcessCall> openProcessCalls;

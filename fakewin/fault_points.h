@@ -50,10 +50,12 @@ namespace fakewin {
     KIND(GetActiveProcessorCount, "GetActiveProcessorCount")                                \
     KIND(GlobalMemoryStatusEx, "GlobalMemoryStatusEx")                                      \
     KIND(IsWow64Process2, "IsWow64Process2")                                                \
+    KIND(GetProcessTimes, "GetProcessTimes")                                                \
+    KIND(TerminateProcess, "TerminateProcess")                                              \
+    KIND(WaitForSingleObject, "WaitForSingleObject")                                        \
     KIND(StartService, "StartServiceW")                                                     \
     KIND(ControlService, "ControlService")                                                  \
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
-    KIND(GetProcessTimes, "GetProcessTimes")                                                \
     KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")                   \
     KIND(SetThreadErrorMode, "SetThreadErrorMode")                                          \
     KIND(GetLogicalDriveStrings, "GetLogicalDriveStringsW")                                 \

@@ -330,6 +330,19 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 }
 
+// Ending a process and waiting until it has ended.
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+extern "C" {
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+}
+
 // Controlling a service: asking for a state and reading the state reached.
 enum SC_STATUS_TYPE { SC_STATUS_PROCESS_INFO = 0 };
 constexpr DWORD SERVICE_QUERY_STATUS = 0x0004;

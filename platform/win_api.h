@@ -72,6 +72,10 @@ inline bool ntSucceeded(NTSTATUS status) {
 // and later); older Windows and Wine 8 answer STATUS_INVALID_INFO_CLASS.
 constexpr int kProcessCommandLineInformation = 60;
 
+// ProcessBreakOnTermination: a ULONG, not 0 for a critical process, whose
+// end stops Windows. Wine 8 answers STATUS_INVALID_INFO_CLASS for it.
+constexpr int kProcessBreakOnTermination = 29;
+
 }  // namespace ludra::win
 // ntdll: its own answer to "which Windows runs", whatever the caller's
 // manifest declares; the system headers declare it only for drivers.

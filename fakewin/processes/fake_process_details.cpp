@@ -157,6 +157,14 @@ NTSTATUS queryProcess(HANDLE handle, PROCESSINFOCLASS informationClass, void* in
                                       returnLength);
     }
     const FakeProcessDetails& details = detailsOf(id);
+    if (wanted == ludra::win::kProcessBreakOnTermination) {
+        if (!state.knowsBreakOnTerminationClass) return kStatusInvalidInfoClass;
+        if (details.queryStatus != 0) return details.queryStatus;
+        if (returnLength != nullptr) *returnLength = sizeof(ULONG);
+        if (information == nullptr || length != sizeof(ULONG)) return kStatusInfoLengthMismatch;
+        writeAt<ULONG>(static_cast<unsigned char*>(information), 0, details.critical ? 1 : 0);
+        return 0;
+    }
     if (wanted == ludra::win::kProcessCommandLineInformation) {
         if (!state.knowsCommandLineClass) return kStatusInvalidInfoClass;
         if (details.queryStatus != 0) return details.queryStatus;
@@ -350,7 +358,8 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         return FALSE;
     }
     constexpr DWORD kStillActive = 259;
-    *exitCode = fakewin::detailsOf(opened->processId).ended ? 0 : kStillActive;
+    const fakewin::FakeProcessDetails& details = fakewin::detailsOf(opened->processId);
+    *exitCode = details.ended ? details.exitCode : kStillActive;
     return TRUE;
 }
 

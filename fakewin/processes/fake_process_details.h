@@ -3,10 +3,10 @@
 // process answer of NtQuerySystemInformation, and through a process handle
 // its image path, whether it has ended (GetExitCodeProcess), its basic
 // information and memory (the PEB, its process parameters and the command
-// line they point to), the command line class, its times (GetProcessTimes,
-// read when asked: a test that gives the id to another process meanwhile
-// changes the creation time), and its token's user with the account names of
-// the SIDs.
+// line they point to), the command line class, whether it is critical, its
+// times (GetProcessTimes, read when asked: a test that gives the id to
+// another process meanwhile changes the creation time), and its token's user
+// with the account names of the SIDs.
 //
 // The processes themselves are Machine::processes, in that order; their id,
 // parent, image name (exeFile) and thread count come from there, the rest
@@ -49,11 +49,18 @@ struct FakeProcessDetails {
     std::u16string imagePath;
     DWORD imagePathError = 0;
 
-    // Ended since the system answer: GetExitCodeProcess gives exit code 0
+    // Ended since the system answer: GetExitCodeProcess gives exitCode
     // instead of STILL_ACTIVE, and GetProcessTimes the exit time (exitTime,
-    // or the creation time when none is described).
+    // or the creation time when none is described). A process ended through
+    // the fake (fake_process_end.h) gets both.
     bool ended = false;
     std::int64_t exitTime = 0;
+    DWORD exitCode = 0;
+
+    // What NtQueryInformationProcess(ProcessBreakOnTermination) tells: a
+    // critical process, whose end stops Windows (queryStatus, when not 0,
+    // is answered instead).
+    bool critical = false;
 
     // The command line, given by the command line class or read through the
     // PEB. queryStatus, when not 0, is what NtQueryInformationProcess
@@ -99,6 +106,9 @@ struct ProcessDetailsState {
     NTSTATUS tooSmallStatus = static_cast<NTSTATUS>(0xC0000004);
     // The class's answer ends with the last character, without a terminator.
     bool classAnswerUnterminated = false;
+    // Windows knows ProcessBreakOnTermination; Wine 8 answers
+    // STATUS_INVALID_INFO_CLASS for it, for every process.
+    bool knowsBreakOnTerminationClass = true;
 
     // The system answer needs answerPadding bytes beyond its entries, and
     // after each answer "too small" paddingGrowth more: processes starting

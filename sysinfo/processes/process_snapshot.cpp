@@ -71,8 +71,7 @@ FillOutcome SystemProcessSnapshot::take() {
             NtQuerySystemInformation(SystemProcessInformation, block_, size, &needed);
         if (win::ntSucceeded(status)) {
             written_ = needed <= size ? needed : size;
-            offset_ = 0;
-            ended_ = written_ < kEntrySize;
+            restart();
             return FillOutcome::Filled;
         }
         const ULONG next = nextBlockSize(size, needed);
@@ -83,6 +82,11 @@ FillOutcome SystemProcessSnapshot::take() {
         }
         size = next;
     }
+}
+
+void SystemProcessSnapshot::restart() {
+    offset_ = 0;
+    ended_ = written_ < kEntrySize;
 }
 
 bool SystemProcessSnapshot::next(ProcessFacts& facts) {

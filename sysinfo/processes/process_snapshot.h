@@ -54,6 +54,9 @@ public:
     // entry that is not trusted.
     bool next(ProcessFacts& facts);
 
+    // Walks the same answer again from its first entry.
+    void restart();
+
 private:
     unsigned char* block_ = nullptr;
     std::size_t written_ = 0;  // what Windows said it wrote, never beyond the block

@@ -83,6 +83,11 @@ inline const Rows kFunctionRows = {
      "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
      "version and build, architecture, processor count, memory, boot time and uptime",
      "26", "0", "0", "<list 1 x 4>"},
+    {"1009",
+     "$endprocess:$endprocess(integer processId, [bool wholeTree], [string creationTime]) Ends a "
+     "process and waits until it has ended; returns how many ended. wholeTree=kTrue: also those it "
+     "started, leaves first; creationTime: only the process created then",
+     "26", "0", "0", "<list 3 x 4>"},
     {"1010",
      "$controlservice:$controlservice(string serviceName, string action, [integer waitMs]) "
      "Starts, stops, pauses, continues or restarts a service and waits for the state; returns "
@@ -110,6 +115,13 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
+    {{"Integer: The id of the process to end", "26", "0", "0"},
+     {"Boolean: Optional, Indicates if the processes it started (and theirs) are ended too, leaves "
+      "first",
+      "22", "0", "0"},
+     {"String: Optional, The creation time $getprocessdetails gives; a process created at another "
+      "time is not ended",
+      "21", "0", "0"}},
     {{"String: The name of the service (not its display name)", "21", "0", "0"},
      {"String: The action: start, stop, pause, continue or restart", "21", "0", "0"},
      {"Integer: Optional, the most milliseconds to wait for the state (20000 if absent, 0 no "

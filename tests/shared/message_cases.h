@@ -127,7 +127,9 @@ namespace message_cases {
 
 // The value a call passes for a parameter of this type: a list a script
 // filled, an integer whose hexadecimal form takes all 16 digits, a text of
-// hexadecimal digits in both cases.
+// hexadecimal digits in both cases. The soak sends these calls to the real
+// DLL: -2 is no process id, so a function that acts on a process refuses it
+// before asking Windows anything (its native tests check that it does).
 inline refhost::Cell sampleOf(std::int32_t type) {
     switch (type) {
         case kTypeList:

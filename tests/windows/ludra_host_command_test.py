@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """ludra-host under Wine, as a person and a script use it: exit statuses,
 one CSV table a csv reader takes as it is, quiet output a script captures,
---version, Ctrl-C, write errors, plain load errors, and crashes of broken
+a process ended by its id, --version, Ctrl-C, write errors, plain load errors, and crashes of broken
 libraries contained in one line.
 
 Run by ctest:
@@ -74,6 +74,7 @@ class CommandLine(unittest.TestCase):
             (0, "usage: ludra-host", ["/?"]),
             (0, "Result: ff", ["call", "dectohex", "255"]),
             (0, "Result: ", ["call", "GETOSVERSION"]),
+            (0, "Result: -10", ["call", "endprocess", "4"]),
             (2, "unknown command", ["bogus"]),
             (2, "-q takes no value", ["-q=1", "catalogue"]),
             (2, "unknown option '-x'", ["-x", "catalogue"]),
@@ -88,6 +89,30 @@ class CommandLine(unittest.TestCase):
                 run = ludra_host(*args)
                 self.assertEqual(run.status, status, run)
                 self.assertIn(shown, run.out + run.err, run)
+
+    def test_endprocess_ends_a_process_by_its_id(self):
+        # A process of the test's own: Wine's ping, for a minute at most,
+        # found by its name in the listing.
+        ping = subprocess.Popen(OPTIONS.emulator + ["ping", "-n", "60", "127.0.0.1"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            ids = []
+            deadline = time.monotonic() + 20
+            while not ids and time.monotonic() < deadline:
+                listed = ludra_host("--format", "csv", "call", "$getprocesslist")
+                rows = list(csv.reader(io.StringIO(listed.out, newline="")))
+                ids = [row[1] for row in rows[1:] if row[0].lower() == "ping.exe"]
+            self.assertEqual(len(ids), 1, ids)
+            run = ludra_host("-q", "call", "endprocess", ids[0])
+            self.assertEqual((run.status, run.out, run.err), (0, "1\n", ""), run)
+            # Ended with taskkill's exit code, which Wine hands on.
+            self.assertEqual(ping.wait(timeout=TIMEOUT), 1)
+            self.assertEqual(ludra_host("-q", "call", "endprocess", ids[0]).out, "-7\n")
+        finally:
+            if ping.poll() is None:
+                ping.kill()
+                ping.wait(timeout=TIMEOUT)
 
     def test_a_wrong_or_missing_argument_is_refused_and_nothing_printed(self):
         integer = "a 32-bit integer in decimal (-2147483648 to 2147483647)"

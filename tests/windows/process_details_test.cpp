@@ -27,6 +27,7 @@
 #include "tests/windows/crowd/sleepers.h"
 #include "tests/windows/crowd/wmic_processes.h"
 #include "tests/windows/dll_fixture.h"
+#include "tests/windows/iso_utc.h"
 
 namespace ludra::testing {
 namespace {
@@ -68,16 +69,6 @@ std::wstring ownUserName() {
     return name;
 }
 
-// A FILETIME as the library writes creation times, by Windows' own conversion.
-std::wstring isoUtc(const FILETIME& time) {
-    SYSTEMTIME utc;
-    if (!FileTimeToSystemTime(&time, &utc)) return L"?";
-    wchar_t formatted[32];
-    swprintf(formatted, 32, L"%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", utc.wYear, utc.wMonth, utc.wDay,
-             utc.wHour, utc.wMinute, utc.wSecond, utc.wMilliseconds);
-    return formatted;
-}
-
 // The first word of the default child's command line: spaces, quotes around
 // it, non-ASCII and a character beyond the BMP, longer than 255 characters.
 std::wstring longFirstWord() {
@@ -97,13 +88,8 @@ public:
         CloseHandle(semaphore_);
         semaphore_ = CreateSemaphoreW(nullptr, 0, 1, name.c_str());
         commandLine = L"\"" + first + L"\" \"" + name + L"\" 60000";
-        std::wstring mutableLine = commandLine;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
         imagePath = testing::Sleepers::imagePath();
-        started_ = CreateProcessW(imagePath.c_str(), mutableLine.data(), nullptr, nullptr, FALSE,
-                                  DETACHED_PROCESS, nullptr, nullptr, &startup, &child_) &&
+        started_ = startDetached(imagePath.c_str(), commandLine, 0, child_) &&
                    WaitForSingleObject(semaphore_, 30000) == WAIT_OBJECT_0;
     }
     ~ChildWithACommandLine() {

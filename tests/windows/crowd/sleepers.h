@@ -8,9 +8,10 @@
 #include <windows.h>
 
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/windows/detached_process.h"
 
 namespace ludra::testing {
 
@@ -21,13 +22,7 @@ public:
         semaphoreName_ = "Local\\ludra-sleepers-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(InterlockedIncrement(&made));
         ready_ = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, semaphoreName_.c_str());
-        job_ = CreateJobObjectW(nullptr, nullptr);
-        if (job_ != nullptr) {
-            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
-                                    sizeof limits);
-        }
+        job_ = newKillOnCloseJob();
     }
     ~Sleepers() {
         endAll();
@@ -37,14 +32,7 @@ public:
     Sleepers(const Sleepers&) = delete;
     Sleepers& operator=(const Sleepers&) = delete;
 
-    // ludra_test_sleeper.exe in the folder of the running executable.
-    static std::wstring imagePath() {
-        wchar_t exe[MAX_PATH];
-        const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        return (std::filesystem::path(std::wstring(exe, length)).parent_path() /
-                L"ludra_test_sleeper.exe")
-            .wstring();
-    }
+    static std::wstring imagePath() { return besideThisProgram(L"ludra_test_sleeper.exe"); }
 
     // Starts one sleeper without waiting for it to be up; its process id, or
     // 0 when it could not be started.
@@ -52,17 +40,8 @@ public:
         std::wstring commandLine = L"\"" + imagePath() + L"\" " +
                                    std::wstring(semaphoreName_.begin(), semaphoreName_.end()) +
                                    L" " + std::to_wstring(mostMilliseconds);
-        // No standard handles: the sleepers must not hold the test's output
-        // open for whoever reads it to its end. No console either, which
-        // under Wine would be one more process (conhost.exe) each.
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION child{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                            nullptr, nullptr, &startup, &child)) {
-            return 0;
-        }
+        if (!startDetached(nullptr, commandLine, 0, child)) return 0;
         if (job_ != nullptr) AssignProcessToJobObject(job_, child.hProcess);
         CloseHandle(child.hThread);
         children_.push_back({child.hProcess, child.dwProcessId});
