@@ -185,6 +185,16 @@ def report(series):
     r.ratio("$getsysteminfo / its calls alone", "system_info_library", "system_info_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "system_info_library",
             "system_info_plain_calls_and_host")
+    for extra in (10, 150):
+        r.ratio(f"$getprocessusage(list, 10), thread CPU / its Windows calls, {extra} extra",
+                f"usage_{extra}_library", f"usage_{extra}_plain_calls")
+        r.ratio("  / those calls and the host's share of the listing", f"usage_{extra}_library",
+                f"usage_{extra}_plain_calls_and_host")
+        r.ratio("  filtered to one process / its Windows calls", f"usage_{extra}_library_one",
+                f"usage_{extra}_plain_calls")
+    r.ratio("  thread CPU growth, 150 / 10 extra processes: $getprocessusage",
+            "usage_150_library", "usage_10_library")
+    r.ratio("    the plain loop", "usage_150_plain_calls", "usage_10_plain_calls")
     r.ratio("$getvolumes, network drives too / a plain loop of its calls", "volumes_library",
             "volumes_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "volumes_library",

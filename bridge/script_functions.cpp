@@ -38,6 +38,11 @@ constexpr ParamDescriptor kGetServiceDetailsParams[] = {
 constexpr ParamDescriptor kGetSystemInfoParams[] = {
     {7011, kTypeList, kParamFilledByFunction, 0},
 };
+constexpr ParamDescriptor kGetProcessUsageParams[] = {
+    {7012, kTypeList, kParamFilledByFunction, 0},
+    {7013, kTypeInteger, 0, 0},
+    {7014, kTypeInteger, 0, 0},
+};
 constexpr ParamDescriptor kEndProcessParams[] = {
     {7015, kTypeInteger, 0, 0},
     {7016, kTypeBoolean, 0, 0},
@@ -64,6 +69,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetServiceDetails, 8006, kTypeInteger, kGetServiceDetailsParams,
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
+    {FunctionId::GetProcessUsage, 8008, kTypeInteger, kGetProcessUsageParams, getProcessUsage},
     {FunctionId::EndProcess, 8009, kTypeInteger, kEndProcessParams, endProcess},
     {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},

@@ -22,6 +22,7 @@ enum class FunctionId : std::int32_t {
     GetProcessDetails = 1005,
     GetServiceDetails = 1006,
     GetSystemInfo = 1007,
+    GetProcessUsage = 1008,
     EndProcess = 1009,
     ControlService = 1010,
     GetVolumes = 1011,

@@ -57,6 +57,7 @@ namespace fakewin {
     KIND(ControlService, "ControlService")                                                  \
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
     KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")                   \
+    KIND(GetSystemTimes, "GetSystemTimes")                                                  \
     KIND(SetThreadErrorMode, "SetThreadErrorMode")                                          \
     KIND(GetLogicalDriveStrings, "GetLogicalDriveStringsW")                                 \
     KIND(GetDriveType, "GetDriveTypeW")                                                     \

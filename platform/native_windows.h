@@ -13,6 +13,7 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using DWORDLONG = std::uint64_t;
 using ULONGLONG = std::uint64_t;
+using LONGLONG = std::int64_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using ULONG = std::uint32_t;
@@ -250,6 +251,11 @@ struct FILETIME {
     DWORD dwHighDateTime;
 };
 
+// Only the 64-bit view: the library reads no half of it.
+union LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
+
 struct WKSTA_INFO_100 {
     DWORD wki100_platform_id;
     LPWSTR wki100_computername;
@@ -328,6 +334,10 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
                      DWORD size, va_list* arguments);
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
+
+BOOL GetSystemTimes(FILETIME* idleTime, FILETIME* kernelTime, FILETIME* userTime);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 }
 
 // Ending a process and waiting until it has ended.

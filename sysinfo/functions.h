@@ -15,6 +15,7 @@ void getOsVersion(const ScriptCall& call, ScriptResult& result);
 void getProcessDetails(const ScriptCall& call, ScriptResult& result);
 void getServiceDetails(const ScriptCall& call, ScriptResult& result);
 void getSystemInfo(const ScriptCall& call, ScriptResult& result);
+void getProcessUsage(const ScriptCall& call, ScriptResult& result);
 void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);

@@ -43,6 +43,27 @@ private:
     LARGE_INTEGER start_;
 };
 
+// Microseconds of CPU time (kernel and user) the calling thread has spent
+// since construction: a thread's own cost, whatever it waited. Windows and
+// Wine count it in clock ticks (10 to 16 ms), so a run timed with it must
+// last many ticks.
+class ThreadCpuStopwatch {
+public:
+    ThreadCpuStopwatch() : start_(spent()) {}
+    double microseconds() const { return double(spent() - start_) / 10.0; }
+
+private:
+    static long long spent() {
+        FILETIME created, exited, kernel, user;
+        if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+        const auto ticks = [](const FILETIME& time) {
+            return (static_cast<long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+        };
+        return ticks(kernel) + ticks(user);
+    }
+    long long start_;
+};
+
 inline double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -79,8 +100,10 @@ inline Repetitions repetitionsFrom(int argc, char** argv, Repetitions defaults) 
 
 // Times every piece of work `runs` times in each of `rounds` rounds, one run
 // of each in turn, starting each turn one piece later than the last. One run
-// of each comes first, untimed, to warm caches and Wine's lazy set-up.
-inline std::vector<Series> compareRounds(Repetitions repetitions, std::vector<Work>& works) {
+// of each comes first, untimed, to warm caches and Wine's lazy set-up. Wall
+// time, or what another Watch (ThreadCpuStopwatch) measures.
+template <typename Watch = Stopwatch>
+std::vector<Series> compareRounds(Repetitions repetitions, std::vector<Work>& works) {
     for (Work& work : works) {
         work.prepare();
         work.run();
@@ -96,7 +119,7 @@ inline std::vector<Series> compareRounds(Repetitions repetitions, std::vector<Wo
                 const std::size_t index = (turn + k) % works.size();
                 Work& work = works[index];
                 work.prepare();
-                const Stopwatch watch;
+                const Watch watch;
                 work.run();
                 times[index].push_back(watch.microseconds());
                 work.check();

@@ -19,6 +19,7 @@ constexpr DWORD kErrorBufferOverflow = 111;
 constexpr LSTATUS kErrorUnsupportedType = 1630;
 // Not a real address: the module handle GetModuleHandleW gives kernel32.dll.
 HMODULE const kKernelModule = reinterpret_cast<HMODULE>(std::uintptr_t{0x7FF80000});
+constexpr LONGLONG kPerformanceFrequency = 10'000'000;
 
 SystemFacts& facts() {
     return machine().system;
@@ -208,6 +209,32 @@ void GetSystemTimeAsFileTime(FILETIME* time) {
     const ULONGLONG now = facts().systemTime + clockMilliseconds() * 10'000;
     time->dwLowDateTime = static_cast<DWORD>(now);
     time->dwHighDateTime = static_cast<DWORD>(now >> 32);
+}
+
+BOOL GetSystemTimes(FILETIME* idleTime, FILETIME* kernelTime, FILETIME* userTime) {
+    const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    if (failsWithLastError(Call::GetSystemTimes)) return FALSE;
+    const auto write = [](FILETIME* time, ULONGLONG value) {
+        if (time == nullptr) return;
+        time->dwLowDateTime = static_cast<DWORD>(value);
+        time->dwHighDateTime = static_cast<DWORD>(value >> 32);
+    };
+    write(idleTime, facts().idleTime);
+    write(kernelTime, facts().kernelTime);
+    write(userTime, facts().userTime);
+    return TRUE;
+}
+
+// Windows XP and later never fail these two.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    count->QuadPart = facts().performanceCount +
+                      static_cast<LONGLONG>(clockMilliseconds()) * (kPerformanceFrequency / 1000);
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    frequency->QuadPart = kPerformanceFrequency;
+    return TRUE;
 }
 
 int CompareStringOrdinal(const WCHAR* string1, int count1, const WCHAR* string2, int count2,

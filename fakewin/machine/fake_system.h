@@ -3,12 +3,12 @@
 // GetActiveProcessorCount, GlobalMemoryStatusEx, GetNativeSystemInfo,
 // IsWow64Process2 (found through GetModuleHandleW and GetProcAddress),
 // GetTickCount64, GetSystemTimeAsFileTime, NtQuerySystemInformation's time
-// of day (kind NtQuerySystemTimeOfDay) and CompareStringOrdinal (which folds
-// the case of ASCII, Latin-1, Greek and Cyrillic letters, enough to show an
-// ordinal comparison beyond ASCII). The calls that can fail on
-// Windows ask fakewin::shouldFail first (GetComputerName, RegGetValue,
-// RtlGetVersion, GetActiveProcessorCount, GlobalMemoryStatusEx,
-// IsWow64Process2).
+// of day (kind NtQuerySystemTimeOfDay), GetSystemTimes, the performance
+// counter and CompareStringOrdinal (which folds the case of ASCII, Latin-1,
+// Greek and Cyrillic letters, enough to show an ordinal comparison beyond
+// ASCII). The calls that can fail on Windows ask fakewin::shouldFail first
+// (GetComputerName, RegGetValue, RtlGetVersion, GetActiveProcessorCount,
+// GlobalMemoryStatusEx, IsWow64Process2, GetSystemTimes).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,14 @@ struct SystemFacts {
     // The boot time Windows keeps: it stays put while the clock runs on.
     // 2026-12-18T20:57:57Z, the tick count before the system time.
     ULONGLONG bootTime = 134'421'010'770'000'000;
+    // GetSystemTimes, in 100 ns units summed over the processors; the kernel
+    // time includes the idle time, as Windows counts it. They stand still
+    // unless a test moves them (with the clock, fake_clock.h).
+    ULONGLONG idleTime = 0;
+    ULONGLONG kernelTime = 0;
+    ULONGLONG userTime = 0;
+    // The performance counter runs at 10 MHz with the clock, from here.
+    LONGLONG performanceCount = 5'000'000'000;
 };
 
 // NtQuerySystemInformation(SystemTimeOfDayInformation): the boot time and the

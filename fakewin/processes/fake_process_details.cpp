@@ -87,6 +87,9 @@ void writeEntry(unsigned char* entry, const FakeProcess& process, bool last) {
     writeAt<std::uint64_t>(entry, 0x90, details.workingSetBytes);
     writeAt<std::uint64_t>(entry, 0xB8, details.pagefileUsageBytes);
     writeAt<std::uint64_t>(entry, 0xC8, details.privatePageCount);
+    writeAt<std::uint64_t>(entry, 0xE8, details.readTransferBytes);
+    writeAt<std::uint64_t>(entry, 0xF0, details.writeTransferBytes);
+    writeAt<std::uint64_t>(entry, 0xF8, details.otherTransferBytes);
     // Each thread record: its client id (process, thread) at 0x28.
     std::size_t at = kEntrySize;
     for (const FakeThread& thread : machine().threads) {

@@ -43,6 +43,10 @@ struct FakeProcessDetails {
     std::int64_t kernelTime = 0;         // 100 ns units
     std::int64_t userTime = 0;
     std::int64_t creationTime = 0;  // 100 ns units since 1601
+    // Bytes transferred since the process started (0 under Wine).
+    std::uint64_t readTransferBytes = 0;
+    std::uint64_t writeTransferBytes = 0;
+    std::uint64_t otherTransferBytes = 0;
 
     // QueryFullProcessImageNameW: fails with imagePathError when not 0, and
     // with ERROR_ACCESS_DENIED when no path is described.

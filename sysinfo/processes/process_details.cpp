@@ -59,6 +59,7 @@
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
 #include "sysinfo/processes/process_access.h"
+#include "sysinfo/processes/process_figures.h"
 #include "sysinfo/processes/process_reading.h"
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/utc_time_text.h"
@@ -107,19 +108,6 @@ enum DetailColumn : std::int32_t {
 // the system answer; it is shown with the one Tool Help gives it.
 constexpr std::uint64_t kIdleProcessId = 0;
 constexpr char16_t kIdleProcessName[] = u"[System Process]";
-
-constexpr std::int32_t kMostFigure = 2'147'483'647;
-constexpr std::int64_t kTicksPerMillisecond = 10'000;
-
-std::int32_t capped(std::uint64_t value) {
-    return value > std::uint64_t{kMostFigure} ? kMostFigure : static_cast<std::int32_t>(value);
-}
-std::int32_t cappedTime(std::int64_t ticks) {
-    return ticks <= 0 ? 0 : capped(static_cast<std::uint64_t>(ticks / kTicksPerMillisecond));
-}
-std::int32_t kilobytes(std::uint64_t bytes) {
-    return capped(bytes / 1024);
-}
 
 // What one listing works in: too large for a host's stack, so it is taken
 // from the heap once per listing and serves every row.

@@ -25,6 +25,9 @@ constexpr std::size_t kSessionId = 0x64;
 constexpr std::size_t kPeakWorkingSetSize = 0x88;
 constexpr std::size_t kWorkingSetSize = 0x90;
 constexpr std::size_t kPagefileUsage = 0xB8;
+constexpr std::size_t kReadTransferCount = 0xE8;
+constexpr std::size_t kWriteTransferCount = 0xF0;
+constexpr std::size_t kOtherTransferCount = 0xF8;
 
 // A machine with a few hundred processes answers in a few hundred KB; the
 // first guess fits most machines in one call.
@@ -61,11 +64,17 @@ SystemProcessSnapshot::~SystemProcessSnapshot() {
 }
 
 FillOutcome SystemProcessSnapshot::take() {
-    ULONG size = kFirstGuess;
+    ULONG size = capacity_ != 0 ? capacity_ : kFirstGuess;
+    written_ = 0;
+    ended_ = true;
     for (int call = 1;; ++call) {
-        freeBlock(block_);
-        block_ = allocateArray<unsigned char>(size);
-        if (block_ == nullptr) return FillOutcome::OutOfMemory;
+        if (size > capacity_) {
+            freeBlock(block_);
+            capacity_ = 0;
+            block_ = allocateArray<unsigned char>(size);
+            if (block_ == nullptr) return FillOutcome::OutOfMemory;
+            capacity_ = size;
+        }
         ULONG needed = 0;
         const NTSTATUS status =
             NtQuerySystemInformation(SystemProcessInformation, block_, size, &needed);
@@ -125,6 +134,9 @@ bool SystemProcessSnapshot::next(ProcessFacts& facts) {
     facts.kernelTime = readAt<std::int64_t>(entry, kKernelTime);
     facts.userTime = readAt<std::int64_t>(entry, kUserTime);
     facts.creationTime = readAt<std::int64_t>(entry, kCreateTime);
+    facts.readTransferBytes = readAt<std::uint64_t>(entry, kReadTransferCount);
+    facts.writeTransferBytes = readAt<std::uint64_t>(entry, kWriteTransferCount);
+    facts.otherTransferBytes = readAt<std::uint64_t>(entry, kOtherTransferCount);
 
     if (nextOffset != 0) {
         offset_ += nextOffset;

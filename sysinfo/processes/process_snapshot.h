@@ -34,6 +34,10 @@ struct ProcessFacts {
     std::int64_t kernelTime = 0;
     std::int64_t userTime = 0;
     std::int64_t creationTime = 0;
+    // Bytes moved by reads, writes and other I/O since the process started.
+    std::uint64_t readTransferBytes = 0;
+    std::uint64_t writeTransferBytes = 0;
+    std::uint64_t otherTransferBytes = 0;
 };
 
 class SystemProcessSnapshot {
@@ -47,7 +51,8 @@ public:
     // of the size it said it needs (with room for processes started
     // meanwhile) while it answers that the block is too small, a bounded
     // number of times. CouldNotList after reporting NtQuerySystemInformation;
-    // OutOfMemory when a block cannot be had.
+    // OutOfMemory when a block cannot be had. Taken again, it asks into the
+    // block it has, so that a caller comparing two answers allocates once.
     FillOutcome take();
 
     // The next trusted entry; false at the end of the chain or at the first
@@ -59,6 +64,7 @@ public:
 
 private:
     unsigned char* block_ = nullptr;
+    ULONG capacity_ = 0;
     std::size_t written_ = 0;  // what Windows said it wrote, never beyond the block
     std::size_t offset_ = 0;
     bool ended_ = true;

@@ -83,6 +83,11 @@ inline const Rows kFunctionRows = {
      "$getsysteminfo:$getsysteminfo(list) Returns a list with one row: computer name, OS name, "
      "version and build, architecture, processor count, memory, boot time and uptime",
      "26", "0", "0", "<list 1 x 4>"},
+    {"1008",
+     "$getprocessusage:$getprocessusage(list, [integer intervalMs, integer processId]) "
+     "Returns the CPU use (10000: the whole machine), CPU time (ms), working set and I/O (KB) "
+     "of _Total and of each process over intervalMs (10-10000; 0: since the last call)",
+     "26", "0", "0", "<list 3 x 4>"},
     {"1009",
      "$endprocess:$endprocess(integer processId, [bool wholeTree], [string creationTime]) Ends a "
      "process and waits until it has ended; returns how many ended. wholeTree=kTrue: also those it "
@@ -115,6 +120,11 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing service details", "29", "2097152", "0"},
      {"String: Optional, The name of the one service to be listed", "21", "0", "0"}},
     {{"List: The list returned containing system info", "29", "2097152", "0"}},
+    {{"List: The list returned containing CPU, memory and I/O use", "29", "2097152", "0"},
+     {"Integer: Optional, the ms to measure over, 10 to 10000; 0 measures since the previous "
+      "call without waiting",
+      "26", "0", "0"},
+     {"Integer: Optional, the id of the one process to list; 0 lists all", "26", "0", "0"}},
     {{"Integer: The id of the process to end", "26", "0", "0"},
      {"Boolean: Optional, Indicates if the processes it started (and theirs) are ended too, leaves "
       "first",

@@ -23,6 +23,7 @@ struct KnownFunction {
     std::int32_t resultType = 0;
     // In order; the "none" (20) a function without parameters describes is left out.
     std::vector<std::int32_t> paramTypes;
+    std::vector<std::string> paramTexts;  // their descriptions, in the same order
 };
 
 // Ids that can never be a function's (the library's ids start at 1000).
@@ -59,7 +60,11 @@ inline std::vector<KnownFunction> readKnownFunctions(refhost::ReferenceHost& hos
                 params != nullptr && params->list != nullptr) {
                 for (const auto& param : params->list->rows) {
                     const std::int32_t type = integer(param, 1);
-                    if (type != kTypeNone) function.paramTypes.push_back(type);
+                    if (type == kTypeNone) continue;
+                    function.paramTypes.push_back(type);
+                    const auto* text =
+                        param.empty() ? nullptr : std::get_if<std::u32string>(&param[0]);
+                    function.paramTexts.push_back(text != nullptr ? refhost::toUtf8(*text) : "");
                 }
             }
         }

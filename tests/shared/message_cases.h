@@ -125,19 +125,39 @@ inline std::string testName(std::string_view caseName) {
 
 namespace message_cases {
 
+// The lower bound of the first range "N to M" a parameter's description
+// names ("the ms to wait, 10 to 10000"), if it names one.
+inline std::optional<std::int32_t> lowestOfRange(std::string_view text) {
+    for (std::size_t at = text.find(" to "); at != std::string_view::npos;
+         at = text.find(" to ", at + 1)) {
+        std::size_t first = at;
+        while (first > 0 && std::isdigit(static_cast<unsigned char>(text[first - 1]))) --first;
+        const bool upperBound =
+            at + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 4]));
+        if (first == at || !upperBound || at - first > 9) continue;
+        std::int32_t bound = 0;
+        for (std::size_t k = first; k < at; ++k) bound = bound * 10 + (text[k] - '0');
+        return bound;
+    }
+    return std::nullopt;
+}
+
 // The value a call passes for a parameter of this type: a list a script
-// filled, an integer whose hexadecimal form takes all 16 digits, a text of
-// hexadecimal digits in both cases. The soak sends these calls to the real
-// DLL: -2 is no process id, so a function that acts on a process refuses it
-// before asking Windows anything (its native tests check that it does).
-inline refhost::Cell sampleOf(std::int32_t type) {
+// filled, an integer whose hexadecimal form takes all 16 digits (or, for one
+// whose description names the range it must lie in, the range's lower
+// bound, so that the function does its work: an interval to wait, from 10
+// ms, waits the least it can), a text of hexadecimal digits in both cases.
+// The soak sends these calls to the real DLL: -2 is no process id, so a
+// function that acts on a process refuses it before asking Windows anything
+// (its native tests check that it does).
+inline refhost::Cell sampleOf(std::int32_t type, std::string_view description) {
     switch (type) {
         case kTypeList:
             return refhost::Cell{
                 refhost::NestedList{std::make_shared<refhost::ListSnapshot>(kOldList)}};
         case kTypeBoolean: return refhost::Cell{false};
         case kTypeCharacter: return refhost::textCell("1F2e3D4c");
-        default: return refhost::Cell{std::int32_t{-2}};
+        default: return refhost::Cell{lowestOfRange(description).value_or(-2)};
     }
 }
 
@@ -173,9 +193,11 @@ inline MessageCase callCase(const std::optional<KnownFunction>& function, std::i
 inline void addCallsOf(const KnownFunction& function, std::vector<MessageCase>& cases) {
     std::vector<refhost::Cell> described;
     std::vector<std::size_t> booleans;
-    for (const std::int32_t type : function.paramTypes) {
+    for (std::size_t k = 0; k < function.paramTypes.size(); ++k) {
+        const std::int32_t type = function.paramTypes[k];
         if (type == kTypeBoolean) booleans.push_back(described.size());
-        described.push_back(sampleOf(type));
+        described.push_back(
+            sampleOf(type, k < function.paramTexts.size() ? function.paramTexts[k] : ""));
     }
     // Every combination of the booleans (false first).
     for (std::size_t bits = 0; bits < (std::size_t{1} << booleans.size()); ++bits) {

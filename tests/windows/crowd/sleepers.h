@@ -34,12 +34,14 @@ public:
 
     static std::wstring imagePath() { return besideThisProgram(L"ludra_test_sleeper.exe"); }
 
-    // Starts one sleeper without waiting for it to be up; its process id, or
-    // 0 when it could not be started.
-    DWORD start(DWORD mostMilliseconds = 120000) {
+    // Starts one sleeper without waiting for it to be up (spinning one thread
+    // instead of sleeping when `spin`); its process id, or 0 when it could
+    // not be started.
+    DWORD start(DWORD mostMilliseconds = 120000, bool spin = false) {
         std::wstring commandLine = L"\"" + imagePath() + L"\" " +
                                    std::wstring(semaphoreName_.begin(), semaphoreName_.end()) +
-                                   L" " + std::to_wstring(mostMilliseconds);
+                                   L" " + std::to_wstring(mostMilliseconds) +
+                                   (spin ? L" spin" : L"");
         PROCESS_INFORMATION child{};
         if (!startDetached(nullptr, commandLine, 0, child)) return 0;
         if (job_ != nullptr) AssignProcessToJobObject(job_, child.hProcess);
@@ -63,6 +65,12 @@ public:
                 return false;
             }
         }
+        return waitUp(count, milliseconds);
+    }
+
+    // Waits until `count` sleepers started since the last wait are up, at
+    // most `milliseconds` in all; false, with whyNotUp() saying so, if not.
+    bool waitUp(int count, DWORD milliseconds) {
         const ULONGLONG deadline = GetTickCount64() + milliseconds;
         for (int i = 0; i < count; ++i) {
             const ULONGLONG now = GetTickCount64();

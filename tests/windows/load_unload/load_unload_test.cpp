@@ -43,10 +43,19 @@ std::map<SIZE_T, long> busyHeapBlocks() {
     return blocks;
 }
 
+// The bytes of all busy heap blocks.
+long long busyHeapBytes() {
+    long long bytes = 0;
+    for (const auto& [size, count] : busyHeapBlocks())
+        bytes += static_cast<long long>(size) * count;
+    return bytes;
+}
+
 // One host's life with a freshly loaded library: the library captures the
-// tables anew, and a real script call goes through them. Empty when all went
-// as it must, else what went wrong.
-std::string loadCallAndFree() {
+// tables anew, and a real script call goes through them (with `measureUsage`
+// also $getprocessusage over 10 ms, which keeps a sample until the library
+// is unloaded). Empty when all went as it must, else what went wrong.
+std::string loadCallAndFree(bool measureUsage = false) {
     const HMODULE module = LoadLibraryW(testing::ludraDllPath().c_str());
     if (module == nullptr) return "LoadLibraryW failed with " + std::to_string(GetLastError());
     const auto address = reinterpret_cast<void (*)()>(GetProcAddress(module, "LudraProc"));
@@ -58,6 +67,13 @@ std::string loadCallAndFree() {
         const refhost::CallResult called = host.call(1000, {host.makeInteger(255)});
         if (called.reply != 1 || called.result != refhost::Cell{std::u32string(U"ff")}) {
             problem = "$dectohex(255): " + describe(called);
+        }
+        if (problem.empty() && measureUsage) {
+            const refhost::CallResult usage =
+                host.call(1008, {host.makeList(), host.makeInteger(10)});
+            if (usage.reply != 1 || usage.result != refhost::Cell{std::int32_t{0}}) {
+                problem = "$getprocessusage(list, 10): " + describe(usage);
+            }
         }
         if (problem.empty() && !host.breaches().empty()) problem = host.describeBreaches();
         if (problem.empty() && host.liveLibraryValues() != 0) problem = "values left";
@@ -111,6 +127,30 @@ TEST(LoadUnloadTest, MemoryAndHandlesStayFlatOverTwoThousandReloads) {
     EXPECT_LE(memoryAtEnd, memorySettled + kMemoryTolerance);
     EXPECT_EQ(handlesAtEnd, handlesSettled);
     EXPECT_EQ(leftBehind, "") << "heap blocks left behind by the reloads";
+}
+
+// The sample $getprocessusage keeps between calls (some 56 bytes a process)
+// and its system answer's block (256 KB) go back at every unload. The
+// sample's size follows the number of processes, which other tests change,
+// so the heap is weighed as a whole: a sample lost at every unload would
+// pass the bound within 300 cycles.
+TEST(LoadUnloadTest, TheUsageSampleKeptBetweenCallsGoesBackAtEveryUnload) {
+    constexpr int kUsageCycles = 600;
+    constexpr long long kHeapTolerance = 128 * 1024;
+    ASSERT_FALSE(testing::ludraDllLoaded()) << "something else keeps LUDRA.dll loaded";
+    for (int cycle = 1; cycle <= kSettleCycles; ++cycle) {
+        ASSERT_EQ(loadCallAndFree(true), "") << "cycle " << cycle;
+    }
+    const long long settled = busyHeapBytes();
+    const long handlesSettled = testing::handleCount();
+    for (int cycle = 1; cycle <= kUsageCycles; ++cycle) {
+        ASSERT_EQ(loadCallAndFree(true), "") << "cycle " << cycle;
+    }
+    const long long growth = busyHeapBytes() - settled;
+    std::printf("load/unload with $getprocessusage: busy heap bytes %+lld over %d cycles\n", growth,
+                kUsageCycles);
+    EXPECT_LE(growth, kHeapTolerance);
+    EXPECT_EQ(testing::handleCount(), handlesSettled);
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+// $getprocessusage(list, [integer intervalMs], [integer processId])
+//
+// Fills `list` with how busy the machine and each process were during an
+// interval, and returns 0: a row for the machine as a whole, named _Total
+// with an empty ProcessID, then a row per process that lived through the
+// whole interval, in the order Windows lists them (a process that started
+// or ended meanwhile has none, nor has one that was given the id of a
+// process that ended: processes are told apart by id and creation time).
+// With a processId other than 0: _Total and that process's row only.
+// Columns, in order:
+//
+//   1 ProcessID      integer  empty in the _Total row
+//   2 Name           text     the image name; _Total for the machine
+//   3 CpuPercent     integer  hundredths of a percent of the whole machine:
+//                             10000 is every logical processor of every
+//                             group busy for the whole interval
+//   4 KernelPercent  integer  the same, of the time in kernel mode
+//   5 UserPercent    integer  the same, of the time in user mode
+//   6 CpuTimeMs      integer  ms of CPU time (kernel + user) in the interval
+//   7 WorkingSetKB   integer  KB (1024 bytes) at the interval's end
+//   8 IoReadKB       integer  KB read during the interval
+//   9 IoWriteKB      integer  KB written during the interval
+//  10 IoOtherKB      integer  KB of other I/O (neither read nor write)
+//
+// _Total's CPU figures are the machine's own (busy = kernel + user - idle,
+// from GetSystemTimes), its memory and I/O the sums over the processes. No
+// figure wraps: one beyond 32 bits reads 2147483647; a percent reads at most
+// 10000. When the machine's times cannot be read, _Total's CPU cells stay
+// empty; when the number of processors cannot, the processes' percents do
+// (both reported).
+//
+// The interval: intervalMs from 10 to 10000 waits that long on the calling
+// thread between two answers. Absent or 0, the call measures from the
+// previous call of this function in the host's process, without waiting, so
+// that a script polling from a timer never blocks its host; the first such
+// call (or one made while another thread's call holds the earlier answer)
+// waits 1000 ms, so no call answers 0 for lack of an earlier answer.
+//
+//   $getprocessusage(lUse, 500)        -> 0, what happened in the next 500 ms
+//   $getprocessusage(lUse)             -> 0, what happened since the last call
+//   $getprocessusage(lUse, 250, 4242)  -> 0, _Total and process 4242
+//
+// Results: -1 for a wrong number of parameters; -6 (ArgumentOutOfRange) for
+// an interval other than 0 and 10 to 10000, nothing waited; -2 when the
+// processes could not be listed (reported; the list holds its columns and no
+// rows); else 0, also when parameter 1 holds no list (nothing is done then).
+//
+// Its cost is two system process answers, two GetSystemTimes and the wait:
+// every figure comes from those answers, no process is opened, and the two
+// answers share one block.
+#include <cmath>
+#include <cstdint>
+
+#include "glue/list_handle.h"
+#include "glue/list_writing.h"
+#include "glue/value_handle.h"
+#include "sysinfo/functions.h"
+#include "sysinfo/list_parameter.h"
+#include "sysinfo/processes/kept_usage_sample.h"
+#include "sysinfo/processes/process_figures.h"
+#include "sysinfo/processes/process_snapshot.h"
+#include "sysinfo/processes/usage_sample.h"
+#include "sysinfo/system_error.h"
+
+namespace ludra {
+namespace {
+
+constexpr ColumnSpec kUsageColumns[] = {
+    {u"ProcessID", kTypeInteger, 0},    {u"Name", kTypeCharacter, kCutTextCharacters},
+    {u"CpuPercent", kTypeInteger, 0},   {u"KernelPercent", kTypeInteger, 0},
+    {u"UserPercent", kTypeInteger, 0},  {u"CpuTimeMs", kTypeInteger, 0},
+    {u"WorkingSetKB", kTypeInteger, 0}, {u"IoReadKB", kTypeInteger, 0},
+    {u"IoWriteKB", kTypeInteger, 0},    {u"IoOtherKB", kTypeInteger, 0},
+};
+
+enum UsageColumn : std::int32_t {
+    kProcessId = 1,
+    kName,
+    kCpuPercent,
+    kKernelPercent,
+    kUserPercent,
+    kCpuTime,
+    kWorkingSet,
+    kIoRead,
+    kIoWrite,
+    kIoOther,
+};
+
+constexpr std::int32_t kShortestInterval = 10;
+constexpr std::int32_t kLongestInterval = 10000;
+constexpr DWORD kFirstCallInterval = 1000;
+constexpr std::int32_t kWholeMachine = 10000;  // hundredths of a percent
+
+struct UsageRequest {
+    DWORD intervalMs = 0;  // 0: since the kept sample
+    DWORD onlyProcessId = 0;
+};
+
+// What grew from one count to a later one; a count that went back (an
+// answer not to be trusted) grew by nothing.
+std::uint64_t growth(std::uint64_t earlier, std::uint64_t later) {
+    return later > earlier ? later - earlier : 0;
+}
+std::uint64_t growth(std::int64_t earlier, std::int64_t later) {
+    return later > earlier ? static_cast<std::uint64_t>(later) - static_cast<std::uint64_t>(earlier)
+                           : 0;
+}
+std::uint64_t sumWithoutWrap(std::uint64_t a, std::uint64_t b) {
+    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
+}
+
+// `part` of `whole` in hundredths of a percent, rounded, at most 10000; 0
+// for a whole of nothing.
+std::int32_t hundredths(double part, double whole) {
+    if (!(whole > 0) || !(part > 0)) return 0;
+    const double share = std::round(part / whole * kWholeMachine);
+    return share >= kWholeMachine ? kWholeMachine : static_cast<std::int32_t>(share);
+}
+
+// The processor time the machine had during the interval, in 100 ns units:
+// its length by the performance counter times every logical processor of
+// every group. 0 when either is not known.
+double machineCapacity(const UsageSample& earlier, const UsageSample& later, DWORD processors) {
+    if (later.counterPerSecond <= 0 || later.counter <= earlier.counter) return 0;
+    const double seconds =
+        (static_cast<double>(later.counter) - static_cast<double>(earlier.counter)) /
+        static_cast<double>(later.counterPerSecond);
+    return seconds * 10'000'000.0 * processors;
+}
+
+// The processes' memory and I/O, summed for _Total.
+struct Sums {
+    std::uint64_t workingSetBytes = 0;
+    std::uint64_t readBytes = 0;
+    std::uint64_t writeBytes = 0;
+    std::uint64_t otherBytes = 0;
+};
+
+void writeIo(RowWriter& row, std::uint64_t read, std::uint64_t write, std::uint64_t other) {
+    row.setLong(kIoRead, kilobytes(read));
+    row.setLong(kIoWrite, kilobytes(write));
+    row.setLong(kIoOther, kilobytes(other));
+}
+
+void writeTotal(RowWriter& row, const MachineTimes& earlier, const MachineTimes& later,
+                const Sums& sums) {
+    row.setText(kName, u"_Total");
+    if (earlier.read && later.read) {
+        const std::uint64_t idle = growth(earlier.idle, later.idle);
+        const std::uint64_t kernel = growth(earlier.kernel, later.kernel);
+        const std::uint64_t user = growth(earlier.user, later.user);
+        const auto whole = static_cast<double>(kernel) + static_cast<double>(user);
+        const std::uint64_t kernelBusy = kernel > idle ? kernel - idle : 0;
+        const std::uint64_t busy = sumWithoutWrap(kernelBusy, user);
+        row.setLong(kCpuPercent, hundredths(static_cast<double>(busy), whole));
+        row.setLong(kKernelPercent, hundredths(static_cast<double>(kernelBusy), whole));
+        row.setLong(kUserPercent, hundredths(static_cast<double>(user), whole));
+        row.setLong(kCpuTime, capped(busy / kTicksPerMillisecond));
+    }
+    row.setLong(kWorkingSet, kilobytes(sums.workingSetBytes));
+    writeIo(row, sums.readBytes, sums.writeBytes, sums.otherBytes);
+}
+
+// The image name, cut where a cell's text is cut (no file name is longer).
+void writeName(RowWriter& row, const ProcessFacts& facts) {
+    if (facts.nameUnits <= 0) return;
+    char16_t name[kCutTextCharacters + 1];
+    std::int32_t units = 0;
+    for (; units < facts.nameUnits && units < kCutTextCharacters; ++units) {
+        name[units] = facts.name[units];
+    }
+    name[units] = 0;
+    row.setText(kName, name);
+}
+
+void writeProcess(RowWriter& row, const ProcessFacts& now, const ProcessSample& before,
+                  double capacity) {
+    row.setLong(kProcessId, capped(now.processId));
+    writeName(row, now);
+    const std::uint64_t kernel = growth(before.kernelTime, now.kernelTime);
+    const std::uint64_t user = growth(before.userTime, now.userTime);
+    const std::uint64_t both = sumWithoutWrap(kernel, user);
+    if (capacity >= 0) {
+        row.setLong(kCpuPercent, hundredths(static_cast<double>(both), capacity));
+        row.setLong(kKernelPercent, hundredths(static_cast<double>(kernel), capacity));
+        row.setLong(kUserPercent, hundredths(static_cast<double>(user), capacity));
+    }
+    row.setLong(kCpuTime, capped(both / kTicksPerMillisecond));
+    row.setLong(kWorkingSet, kilobytes(now.workingSetBytes));
+    writeIo(row, growth(before.readBytes, now.readTransferBytes),
+            growth(before.writeBytes, now.writeTransferBytes),
+            growth(before.otherBytes, now.otherTransferBytes));
+}
+
+Sums sumsOf(SystemProcessSnapshot& snapshot, const UsageSample& earlier) {
+    Sums sums;
+    ProcessFacts facts;
+    snapshot.restart();
+    while (snapshot.next(facts)) {
+        sums.workingSetBytes = sumWithoutWrap(sums.workingSetBytes, facts.workingSetBytes);
+        const ProcessSample* before = earlier.find(facts.processId, facts.creationTime);
+        if (before == nullptr) continue;
+        sums.readBytes =
+            sumWithoutWrap(sums.readBytes, growth(before->readBytes, facts.readTransferBytes));
+        sums.writeBytes =
+            sumWithoutWrap(sums.writeBytes, growth(before->writeBytes, facts.writeTransferBytes));
+        sums.otherBytes =
+            sumWithoutWrap(sums.otherBytes, growth(before->otherBytes, facts.otherTransferBytes));
+    }
+    return sums;
+}
+
+// The logical processors of every group; 0 (reported) when Windows does not say.
+DWORD everyProcessor() {
+    const DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    if (processors == 0) reportSystemError(u"GetActiveProcessorCount");
+    return processors;
+}
+
+// _Total, then the row of each process that lived through the interval
+// (only `onlyProcessId`'s when not 0), until the host refuses a row.
+void writeRows(ListHandle& list, SystemProcessSnapshot& snapshot, const UsageSample& earlier,
+               const UsageSample& later, DWORD onlyProcessId) {
+    const DWORD processors = everyProcessor();
+    const double capacity = processors != 0 ? machineCapacity(earlier, later, processors) : -1;
+    // One value for the whole listing, moved from cell to cell.
+    ValueHandle cell;
+    {
+        RowWriter total(list, cell);
+        if (!total.added()) return;
+        writeTotal(total, earlier.machine, later.machine, sumsOf(snapshot, earlier));
+    }
+    ProcessFacts facts;
+    snapshot.restart();
+    while (snapshot.next(facts)) {
+        if (onlyProcessId != 0 && facts.processId != onlyProcessId) continue;
+        const ProcessSample* lived = earlier.find(facts.processId, facts.creationTime);
+        if (lived != nullptr) {
+            RowWriter row(list, cell);
+            if (!row.added()) return;
+            writeProcess(row, facts, *lived, capacity);
+        }
+        if (onlyProcessId != 0) return;  // ids are unique in one answer
+    }
+}
+
+// The earlier sample: the kept one when the call has no interval and there
+// is one (`kept` then set), else one taken now, followed by the wait.
+FillOutcome earlierSample(const UsageRequest& request, SystemProcessSnapshot& snapshot,
+                          UsageSampleOwner& earlier, bool& kept) {
+    if (request.intervalMs == 0) earlier = takeKeptUsageSample();
+    kept = earlier != nullptr;
+    if (kept) return FillOutcome::Filled;
+    const FillOutcome taken = snapshot.take();
+    if (taken != FillOutcome::Filled) return taken;
+    earlier = sampleUsage(snapshot);
+    if (!earlier) return FillOutcome::OutOfMemory;
+    Sleep(request.intervalMs != 0 ? request.intervalMs : kFirstCallInterval);
+    return FillOutcome::Filled;
+}
+
+FillOutcome fillProcessUsage(ListHandle& list, const UsageRequest& request) {
+    clearIfItHasRows(list);
+    defineColumns(list, 1, kUsageColumns);
+
+    SystemProcessSnapshot snapshot;
+    UsageSampleOwner earlier;
+    bool kept = false;
+    const FillOutcome before = earlierSample(request, snapshot, earlier, kept);
+    if (before != FillOutcome::Filled) return before;
+    FillOutcome after = snapshot.take();
+    UsageSampleOwner later;
+    if (after == FillOutcome::Filled) {
+        later = sampleUsage(snapshot);
+        if (!later) after = FillOutcome::OutOfMemory;
+    }
+    if (after != FillOutcome::Filled) {
+        // The next call can still measure from the sample this one took.
+        if (kept) returnKeptUsageSample(std::move(earlier));
+        return after;
+    }
+    writeRows(list, snapshot, *earlier, *later, request.onlyProcessId);
+    keepUsageSample(std::move(later));
+    return FillOutcome::Filled;
+}
+
+// The list, then optionally the interval and the id of the one process.
+constexpr ParamCountRule kListIntervalAndProcessId{1, 3};
+
+std::int32_t integerParam(const ScriptCall& call, std::uint16_t index) {
+    return call.paramCount > index ? ValueHandle(call.params[index]->value).GetLong() : 0;
+}
+
+UsageRequest requestOf(const ScriptCall& call) {
+    return {static_cast<DWORD>(integerParam(call, 1)), static_cast<DWORD>(integerParam(call, 2))};
+}
+
+bool intervalAccepted(std::int32_t intervalMs) {
+    return intervalMs == 0 || (intervalMs >= kShortestInterval && intervalMs <= kLongestInterval);
+}
+
+}  // namespace
+
+void getProcessUsage(const ScriptCall& call, ScriptResult& result) {
+    // A wrong interval is refused before anything is asked or waited.
+    if (call.paramCount >= 2 && call.paramCount <= kListIntervalAndProcessId.most &&
+        !intervalAccepted(integerParam(call, 1))) {
+        result.integer = kArgumentOutOfRange;
+        return;
+    }
+    fillListParameter(call, result, kListIntervalAndProcessId, requestOf, fillProcessUsage);
+}
+
+}  // namespace ludra
