@@ -195,6 +195,10 @@ def report(series):
     r.ratio("  thread CPU growth, 150 / 10 extra processes: $getprocessusage",
             "usage_150_library", "usage_10_library")
     r.ratio("    the plain loop", "usage_150_plain_calls", "usage_10_plain_calls")
+    r.ratio("$getvolumes, network drives too / a plain loop of its calls", "volumes_library",
+            "volumes_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "volumes_library",
+            "volumes_plain_calls_and_host")
     r.ratio("$getconnections / a plain loop of its four table calls", "connections_library",
             "connections_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "connections_library",

@@ -53,6 +53,10 @@ constexpr ParamDescriptor kControlServiceParams[] = {
     {7019, kTypeCharacter, 0, 0},
     {7020, kTypeInteger, 0, 0},
 };
+constexpr ParamDescriptor kGetVolumesParams[] = {
+    {7021, kTypeList, kParamFilledByFunction, 0},
+    {7022, kTypeBoolean, 0, 0},
+};
 constexpr ParamDescriptor kGetConnectionsParams[] = {
     {7023, kTypeList, kParamFilledByFunction, 0},
     {7024, kTypeInteger, 0, 0},
@@ -72,6 +76,7 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetProcessUsage, 8008, kTypeInteger, kGetProcessUsageParams, getProcessUsage},
     {FunctionId::EndProcess, 8009, kTypeInteger, kEndProcessParams, endProcess},
     {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
+    {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
 };
 

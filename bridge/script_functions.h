@@ -25,6 +25,7 @@ enum class FunctionId : std::int32_t {
     GetProcessUsage = 1008,
     EndProcess = 1009,
     ControlService = 1010,
+    GetVolumes = 1011,
     GetConnections = 1012,
 };
 

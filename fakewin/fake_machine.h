@@ -31,6 +31,7 @@
 #include "fakewin/services/fake_service_config.h"
 #include "fakewin/machine/fake_network.h"
 #include "fakewin/machine/fake_system.h"
+#include "fakewin/machine/fake_volumes.h"
 #include "fakewin/fault_points.h"
 #include "fakewin/handle_registry.h"
 #include "platform/native_windows.h"
@@ -134,6 +135,7 @@ struct Machine {
 
     ServiceConfigs serviceConfigs;  // fake_service_config.h
     SystemFacts system;             // fake_system.h
+    VolumesState volumes;           // fake_volumes.h
     NetworkTables network;          // fake_network.h
 };
 

@@ -58,6 +58,15 @@ namespace fakewin {
     KIND(QueryServiceStatusEx, "QueryServiceStatusEx")                                      \
     KIND(NtQuerySystemTimeOfDay, "NtQuerySystemInformation(time of day)")                   \
     KIND(GetSystemTimes, "GetSystemTimes")                                                  \
+    KIND(SetThreadErrorMode, "SetThreadErrorMode")                                          \
+    KIND(GetLogicalDriveStrings, "GetLogicalDriveStringsW")                                 \
+    KIND(GetDriveType, "GetDriveTypeW")                                                     \
+    KIND(GetVolumeNameForVolumeMountPoint, "GetVolumeNameForVolumeMountPointW")             \
+    KIND(FindFirstVolume, "FindFirstVolumeW")                                               \
+    KIND(FindNextVolume, "FindNextVolumeW")                                                 \
+    KIND(GetVolumePathNamesForVolumeName, "GetVolumePathNamesForVolumeNameW")               \
+    KIND(GetVolumeInformation, "GetVolumeInformationW")                                     \
+    KIND(GetDiskFreeSpaceEx, "GetDiskFreeSpaceExW")                                         \
     KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \

@@ -12,8 +12,8 @@ namespace fakewin {
 
 // A new kind of handle is one enumerator here; CloseHandle closes every kind
 // but the service manager's and a service's, which only CloseServiceHandle
-// closes.
-enum class HandleKind { Snapshot, Process, ServiceManager, Service, Other };
+// closes, and a volume search's, which only FindVolumeClose closes.
+enum class HandleKind { Snapshot, Process, ServiceManager, Service, Other, VolumeSearch };
 
 // Registers a new handle of `kind` carrying `payload` (any state the fake
 // keeps for it) and returns it. Handles are distinct, never null and never

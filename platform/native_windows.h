@@ -109,7 +109,6 @@ constexpr DWORD ERROR_SERVICE_DOES_NOT_EXIST = 1060;
 constexpr DWORD ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 constexpr NET_API_STATUS NERR_Success = 0;
 constexpr DWORD NO_ERROR = 0;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
@@ -471,3 +470,54 @@ constexpr DWORD ERROR_MUI_FILE_NOT_FOUND = 15100;
 constexpr int CSTR_EQUAL = 2;
 extern "C" int CompareStringOrdinal(const WCHAR* string1, int count1, const WCHAR* string2,
                                     int count2, BOOL ignoreCase);
+
+// Drives and volumes: the drive letters, the volumes and their mount paths,
+// what a volume says of itself and its space, and the thread's error mode
+// that keeps Windows from asking for a missing disk in a dialog.
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+constexpr DWORD SEM_FAILCRITICALERRORS = 0x0001;
+constexpr DWORD SEM_NOGPFAULTERRORBOX = 0x0002;
+constexpr DWORD SEM_NOOPENFILEERRORBOX = 0x8000;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_NOT_READY = 21;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_BAD_NETPATH = 53;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_NO_SUCH_DEVICE = 433;
+constexpr DWORD ERROR_UNRECOGNIZED_VOLUME = 1005;
+constexpr DWORD ERROR_NO_MEDIA_IN_DRIVE = 1112;
+constexpr DWORD ERROR_NOT_A_REPARSE_POINT = 4390;
+union ULARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    } u;
+    ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+extern "C" {
+DWORD GetLogicalDriveStringsW(DWORD bufferLength, LPWSTR buffer);
+UINT GetDriveTypeW(LPCWSTR rootPathName);
+BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR mountPoint, LPWSTR volumeName, DWORD bufferLength);
+HANDLE FindFirstVolumeW(LPWSTR volumeName, DWORD bufferLength);
+BOOL FindNextVolumeW(HANDLE find, LPWSTR volumeName, DWORD bufferLength);
+BOOL FindVolumeClose(HANDLE find);
+BOOL GetVolumePathNamesForVolumeNameW(LPCWSTR volumeName, LPWSTR pathNames, DWORD bufferLength,
+                                      PDWORD returnLength);
+BOOL GetVolumeInformationW(LPCWSTR rootPathName, LPWSTR volumeNameBuffer, DWORD volumeNameSize,
+                           LPDWORD serialNumber, LPDWORD maximumComponentLength,
+                           LPDWORD fileSystemFlags, LPWSTR fileSystemNameBuffer,
+                           DWORD fileSystemNameSize);
+BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes,
+                         PULARGE_INTEGER totalNumberOfFreeBytes);
+DWORD GetThreadErrorMode();
+BOOL SetThreadErrorMode(DWORD newMode, LPDWORD oldMode);
+}

@@ -21,6 +21,7 @@
 static_assert(sizeof(MEMORYSTATUSEX) == 64);
 static_assert(sizeof(SYSTEM_INFO) == 48);
 static_assert(sizeof(LARGE_INTEGER) == 8);
+static_assert(sizeof(ULARGE_INTEGER) == 8);
 
 // Tool Help: process, module and thread snapshots.
 #ifdef _WIN32

@@ -18,6 +18,7 @@ void getSystemInfo(const ScriptCall& call, ScriptResult& result);
 void getProcessUsage(const ScriptCall& call, ScriptResult& result);
 void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
+void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
 
 }  // namespace ludra

@@ -73,6 +73,12 @@ struct NetApiBufferKind {
     static void close(Handle buffer) noexcept { NetApiBufferFree(buffer); }
 };
 
+struct VolumeSearchKind {
+    using Handle = HANDLE;
+    static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(Handle handle) noexcept { FindVolumeClose(handle); }
+};
+
 // CreateToolhelp32Snapshot's result.
 using ToolhelpSnapshot = UniqueWinHandle<ToolhelpSnapshotKind>;
 // OpenProcess's result.
@@ -83,5 +89,7 @@ using ServiceManagerHandle = UniqueWinHandle<ServiceManagerHandleKind>;
 using ServiceHandle = UniqueWinHandle<ServiceManagerHandleKind>;
 // A buffer a network management call (NetWkstaGetInfo) allocated.
 using NetApiBuffer = UniqueWinHandle<NetApiBufferKind>;
+// FindFirstVolumeW's result.
+using VolumeSearch = UniqueWinHandle<VolumeSearchKind>;
 
 }  // namespace ludra

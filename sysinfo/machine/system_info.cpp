@@ -44,6 +44,7 @@
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
 #include "sysinfo/machine/machine_architecture.h"
+#include "sysinfo/machine/megabytes.h"
 #include "sysinfo/machine/product_name.h"
 #include "sysinfo/system_error.h"
 #include "sysinfo/utc_time_text.h"
@@ -67,12 +68,7 @@ constexpr ColumnSpec kSystemColumns[] = {
 constexpr char16_t kCurrentVersionKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 // Longer product names are cut here; Windows' own are a few words.
 constexpr DWORD kProductNameUnits = 256;
-constexpr std::uint64_t kBytesPerMB = std::uint64_t{1} << 20;
 constexpr std::int64_t kIntervalsPerSecond = 10'000'000;
-
-std::int32_t clampedToInt32(std::uint64_t value) {
-    return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(value);
-}
 
 void writeComputerName(RowWriter& row) {
     char16_t name[MAX_COMPUTERNAME_LENGTH + 1];
@@ -135,8 +131,8 @@ void writeMemory(RowWriter& row) {
         reportSystemError(u"GlobalMemoryStatusEx");
         return;
     }
-    row.setLong(7, clampedToInt32(memory.ullTotalPhys / kBytesPerMB));
-    row.setLong(8, clampedToInt32(memory.ullAvailPhys / kBytesPerMB));
+    row.setLong(7, megabytesOf(memory.ullTotalPhys));
+    row.setLong(8, megabytesOf(memory.ullAvailPhys));
 }
 
 // The boot moment Windows keeps, and the time of day beside it, from one

@@ -44,6 +44,7 @@
 #include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
+#include "sysinfo/flag_parameter.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/processes/process_tree.h"
@@ -71,13 +72,6 @@ struct EndRequest {
     std::int64_t creationTime = 0;  // the start of the millisecond given
     bool creationParsed = false;
 };
-
-// True only for a boolean parameter the host reads as true.
-bool flagIsTrue(const ParamRecord* param) {
-    if (param == nullptr) return false;
-    const ValueHandle flag(param->value);
-    return flag.GetType() == kTypeBoolean && flag.GetBool() == kHostTrue;
-}
 
 EndRequest readRequest(const ScriptCall& call) {
     EndRequest request;

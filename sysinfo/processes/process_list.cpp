@@ -30,6 +30,7 @@
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
 #include "glue/value_handle.h"
+#include "sysinfo/flag_parameter.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
 #include "sysinfo/processes/process_access.h"
@@ -227,13 +228,6 @@ FillOutcome fillProcessList(ListHandle& list, const ListingOptions& options) {
         }
     } while (Process32NextW(snapshot.get(), &entry));
     return FillOutcome::Filled;
-}
-
-// True only for a boolean parameter the host reads as true.
-bool flagIsTrue(const ParamRecord* param) {
-    if (param == nullptr) return false;
-    const ValueHandle flag(param->value);
-    return flag.GetType() == kTypeBoolean && flag.GetBool() == kHostTrue;
 }
 
 // Read once parameter 1 is known to hold a list and before the list is

@@ -98,6 +98,11 @@ inline const Rows kFunctionRows = {
      "Starts, stops, pauses, continues or restarts a service and waits for the state; returns "
      "the state reached (1 stopped ... 7 paused) or a negative status",
      "26", "0", "0", "<list 3 x 4>"},
+    {"1011",
+     "$getvolumes:$getvolumes(list, [bool bNetworkSizes]) Returns a list of the drives and "
+     "mounted volumes: root, volume name, label, file system, drive type, ready, sizes (MB), "
+     "serial number. bNetworkSizes=kTrue: network drives are sized too",
+     "26", "0", "0", "<list 2 x 4>"},
     {"1012",
      "$getconnections:$getconnections(list, [integer processId]) Returns a list of the TCP and "
      "UDP endpoints of IPv4 and IPv6 with protocol, local and remote address and port, state "
@@ -137,6 +142,9 @@ inline const std::vector<Rows> kParamRows = {
      {"Integer: Optional, the most milliseconds to wait for the state (20000 if absent, 0 no "
       "wait, at most 120000)",
       "26", "0", "0"}},
+    {{"List: The list returned containing drives and volumes", "29", "2097152", "0"},
+     {"Boolean: Optional, Indicates if network drives are asked their label and sizes", "22", "0",
+      "0"}},
     {{"List: The list returned containing network connections", "29", "2097152", "0"},
      {"Integer: Optional, the id of the one process whose endpoints are listed; 0 lists all", "26",
       "0", "0"}},
