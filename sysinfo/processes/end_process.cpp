@@ -40,8 +40,6 @@
 #include <cstdint>
 
 #include "glue/heap_block.h"
-#include "glue/host_text.h"
-#include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
 #include "sysinfo/flag_parameter.h"
@@ -49,6 +47,7 @@
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/processes/process_tree.h"
 #include "sysinfo/system_error.h"
+#include "sysinfo/text_parameter.h"
 #include "sysinfo/utc_time_text.h"
 
 namespace ludra {
@@ -79,13 +78,8 @@ EndRequest readRequest(const ScriptCall& call) {
     if (call.paramCount >= 2) request.wholeTree = flagIsTrue(call.params[1]);
     if (call.paramCount >= 3 && call.params[2] != nullptr) {
         request.creationGiven = true;
-        HostTextBuffer<255> text;
-        initText(text);
-        const ValueHandle value(call.params[2]->value);
-        value.GetText(*text);
-        value.NoteTextRead();
-        const Utf16Buffer units(*text);  // at most 255 characters: no allocation
-        request.creationParsed = parseUtcTime(units.units(), units.count(), request.creationTime);
+        const TextArgument<> text(*call.params[2]);
+        request.creationParsed = parseUtcTime(text.units(), text.unitCount(), request.creationTime);
     }
     return request;
 }

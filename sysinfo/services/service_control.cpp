@@ -53,14 +53,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "glue/host_text.h"
-#include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/services/service_steps.h"
 #include "sysinfo/services/wait_budget.h"
 #include "sysinfo/system_error.h"
+#include "sysinfo/text_parameter.h"
 #include "sysinfo/win_handles.h"
 
 namespace ludra {
@@ -68,9 +67,6 @@ namespace {
 
 constexpr DWORD kDefaultWaitMs = 20000;
 constexpr std::int32_t kLongestWaitMs = 120000;
-// The most characters a host text gives the library; a name this long may
-// have been cut.
-constexpr std::uint8_t kHostTextCharacters = 255;
 // Longer than any action word, so that no longer text cut here matches one.
 constexpr std::uint8_t kActionCharacters = 15;
 
@@ -80,42 +76,23 @@ struct ControlRequest {
     DWORD waitMs = kDefaultWaitMs;
 };
 
-// Reads the parameter's text into `units`, zero-terminated; its count of
-// characters, or -1 when it holds a character 0, where Windows would end it.
-template <std::uint8_t Capacity>
-std::int32_t readText(const ParamRecord& param, char16_t (&units)[2 * std::size_t{Capacity} + 1]) {
-    HostTextBuffer<Capacity> text;
-    initText(text);
-    const ValueHandle value(param.value);
-    value.GetText(*text);
-    value.NoteTextRead();
-    const std::int32_t characters = text->length;  // bounded to the capacity by GetText
-    const Utf16Buffer converted(*text);            // at most 2 units a character: no allocation
-    const std::int32_t count = converted.count();
-    if (count > 2 * Capacity) return -1;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (converted.units()[i] == 0) return -1;
-    }
-    std::memcpy(units, converted.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
-    units[static_cast<std::size_t>(count)] = 0;
-    return characters;
-}
-
-// Reads the arguments; false when one is out of range.
+// Reads the arguments; false when one is out of range. A text with a
+// character 0 inside, where Windows would end it, is out of range; so is a
+// name that fills the host's text, which may be a longer name cut.
 bool readRequest(const ScriptCall& call, ControlRequest& request) {
-    char16_t word[2 * std::size_t{kActionCharacters} + 1];
-    if (readText<kActionCharacters>(*call.params[1], word) < 0 ||
-        !readServiceAction(word, request.action)) {
-        return false;
-    }
+    const TextArgument<kActionCharacters> word(*call.params[1]);
+    if (word.holdsNul() || !readServiceAction(word.units(), request.action)) return false;
     if (call.paramCount == 3) {
         const std::int32_t wait = ValueHandle(call.params[2]->value).GetLong();
         if (wait < 0 || wait > kLongestWaitMs) return false;
         request.waitMs = static_cast<DWORD>(wait);
     }
     if (request.action == ServiceAction::Restart && request.waitMs == 0) return false;
-    const std::int32_t characters = readText<kHostTextCharacters>(*call.params[0], request.name);
-    return characters > 0 && characters < kHostTextCharacters;
+    const TextArgument<> name(*call.params[0]);
+    if (name.holdsNul() || name.characters() == 0 || name.mayBeCut()) return false;
+    std::memcpy(request.name, name.units(),
+                sizeof(char16_t) * (static_cast<std::size_t>(name.unitCount()) + 1));
+    return true;
 }
 
 // Reports the Windows call that just failed: AccessDenied for a refusal of

@@ -50,12 +50,12 @@
 #include "glue/heap_block.h"
 #include "glue/list_handle.h"
 #include "glue/list_writing.h"
-#include "glue/utf_buffers.h"
 #include "glue/value_handle.h"
 #include "platform/win_api.h"
 #include "sysinfo/services/enumeration_pages.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
+#include "sysinfo/text_parameter.h"
 #include "sysinfo/services/service_config.h"
 #include "sysinfo/services/service_name.h"
 #include "sysinfo/services/service_pages.h"
@@ -84,9 +84,6 @@ constexpr ColumnSpec kDetailColumns[] = {
 // Listing services and opening each one's configuration: nothing more.
 constexpr DWORD kManagerAccess = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
 
-// The characters a host text holds at most.
-constexpr std::int32_t kHostTextCharacters = 255;
-
 // Which services a listing gives: every one, the one of this name, or none.
 // The host gives at most 255 characters, each at most two units.
 struct ServiceFilter {
@@ -106,18 +103,12 @@ struct ServiceFilter {
 ServiceFilter readFilter(const ScriptCall& call) {
     ServiceFilter filter{};
     if (call.paramCount < 2 || call.params[1] == nullptr) return filter;
-    HostTextBuffer<kHostTextCharacters> text;
-    initText(text);
-    const ValueHandle name(call.params[1]->value);
-    name.GetText(*text);
-    name.NoteTextRead();
-    const Utf16Buffer units(*text);  // at most 255 characters: no allocation
+    const TextArgument<> name(*call.params[1]);
     const std::int32_t count =
-        units.count() < 2 * kHostTextCharacters ? units.count() : 2 * kHostTextCharacters;
-    std::memcpy(filter.name, units.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
+        name.unitCount() < 2 * kHostTextCharacters ? name.unitCount() : 2 * kHostTextCharacters;
+    std::memcpy(filter.name, name.units(), sizeof(char16_t) * static_cast<std::size_t>(count));
     filter.units = count;
-    filter.matchesNone = text.text.length == kHostTextCharacters;
-    for (std::int32_t i = 0; i < count; ++i) filter.matchesNone |= filter.name[i] == 0;
+    filter.matchesNone = name.mayBeCut() || name.holdsNul();
     return filter;
 }
 
