@@ -1,7 +1,8 @@
 // Process attach records the module handle and does nothing else: this runs
 // under the loader lock, where loading, waiting or allocating is unsafe.
 //
-// Nothing else is given back at process detach, because nothing else is taken:
+// Beyond what the functions keep between calls, nothing is given back at
+// process detach, because nothing else is taken:
 // the library is built without exception support, so the static C++
 // runtime's exception machinery, whose emergency pool for exception objects
 // (some 73 KB, set up at load and never freed by GCC 12's runtime) would
@@ -10,7 +11,7 @@
 #include <windows.h>
 
 #include "bridge/module_handle.h"
-#include "sysinfo/processes/kept_usage_sample.h"
+#include "sysinfo/functions.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) ludra::recordModuleHandle(instance);
@@ -18,6 +19,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     // keeps between calls goes back to the heap the host keeps using. At
     // process exit nothing is freed: the other threads are gone, possibly in
     // the middle of a call, and the heap goes with the process.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ludra::releaseKeptUsageSample();
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ludra::releaseKeptState();
     return TRUE;
 }

@@ -1,6 +1,7 @@
-// The script functions, each in a file of its own in this folder. Every one
-// has the signature of the calling convention (bridge/script_call.h) and
-// its row in the function table (bridge/script_functions.cpp).
+// The script functions, each in a file of its own in its subject's folder.
+// Every one has the signature of the calling convention
+// (bridge/script_call.h) and its row in the function table
+// (bridge/script_functions.cpp).
 #pragma once
 
 #include "bridge/script_call.h"
@@ -20,5 +21,9 @@ void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
+
+// Frees what the functions keep between calls (the last usage sample of
+// $getprocessusage): when the library is unloaded.
+void releaseKeptState() noexcept;
 
 }  // namespace ludra

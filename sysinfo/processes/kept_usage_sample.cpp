@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "sysinfo/functions.h"
+
 namespace ludra {
 namespace {
 
@@ -28,6 +30,10 @@ void returnKeptUsageSample(UsageSampleOwner sample) noexcept {
 
 void releaseKeptUsageSample() noexcept {
     takeKeptUsageSample();
+}
+
+void releaseKeptState() noexcept {
+    releaseKeptUsageSample();
 }
 
 }  // namespace ludra
