@@ -45,7 +45,8 @@ void resetMachine() {
     machine() = freshMachine();
     resetHandles();
     resetFaults();
-    resetServicesAndWorkstation();
+    resetServiceManager();
+    resetWorkstation();
     resetClock();
     restoreStrings();
     lastError = 0;

@@ -1,6 +1,7 @@
 #include "fakewin/fault_points.h"
 
 #include "platform/native_windows.h"
+#include "platform/win_api.h"
 
 namespace fakewin {
 namespace {
@@ -44,6 +45,18 @@ int callCount(Call call) {
 
 void resetFaults() {
     for (FaultPoint& point : points) point = FaultPoint{};
+}
+
+std::int32_t statusForError(std::uint32_t error) {
+    constexpr auto kStatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008);
+    switch (error) {
+        case ERROR_ACCESS_DENIED: return ludra::win::kStatusAccessDenied;
+        case ERROR_INVALID_PARAMETER: return ludra::win::kStatusInvalidParameter;
+        case ERROR_PARTIAL_COPY: return ludra::win::kStatusPartialCopy;
+        case ERROR_NOT_ENOUGH_MEMORY: return ludra::win::kStatusNoMemory;
+        case ERROR_INVALID_HANDLE: return kStatusInvalidHandle;
+        default: return static_cast<NTSTATUS>(0xC0070000u | (error & 0xFFFFu));
+    }
 }
 
 }  // namespace fakewin

@@ -124,6 +124,10 @@ bool shouldFail(Call call, std::uint32_t& error);
 // when the call must fail, sets the last error and returns true.
 bool failsWithLastError(Call call);
 
+// The NTSTATUS a fake of an NT call answers when made to fail with `error`:
+// the status Windows maps to that Win32 error, or one of the Win32 facility.
+std::int32_t statusForError(std::uint32_t error);
+
 // Calls made of each kind since the last reset.
 int callCount(Call call);
 

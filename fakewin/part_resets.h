@@ -9,9 +9,12 @@ namespace fakewin {
 // No handle open, no close counted.
 void resetHandles();
 
-// The service manager and the workstation back to their defaults; frees
-// any workstation buffer still handed out.
-void resetServicesAndWorkstation();
+// The service manager back to its defaults (services/fake_services.h).
+void resetServiceManager();
+
+// The workstation back to its defaults, freeing any buffer still handed out
+// (machine/fake_workstation.h).
+void resetWorkstation();
 
 // The clock back to 0, nothing scheduled, no sleep counted (fake_clock.h).
 void resetClock();

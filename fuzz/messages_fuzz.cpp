@@ -29,6 +29,7 @@
 #include "bridge/messages.h"
 #include "bridge/module_handle.h"
 #include "fakewin/fake_machine.h"
+#include "fakewin/machine/fake_workstation.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/services/fake_services.h"
 #include "fakewin/fault_points.h"

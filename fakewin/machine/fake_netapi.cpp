@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "fakewin/services/fake_services.h"
 #include "fakewin/fault_points.h"
+#include "fakewin/machine/fake_workstation.h"
 #include "fakewin/part_resets.h"
 #include "refhost/code_scope.h"
 
@@ -54,8 +54,7 @@ int unfreedNetBuffers() {
     return static_cast<int>(netBuffers().size());
 }
 
-void resetServicesAndWorkstation() {
-    serviceManager() = ServiceManager{};
+void resetWorkstation() {
     workstation() = Workstation{};
     netBuffers().clear();
 }

@@ -8,7 +8,6 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/fault_points.h"
-#include "fakewin/processes/fake_process_details.h"
 #include "platform/win_api.h"
 #include "refhost/code_scope.h"
 

@@ -291,17 +291,6 @@ FakeProcessDetails& detailsOf(DWORD id) {
     return machine().details.processes[id];
 }
 
-NTSTATUS statusForError(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED: return kStatusAccessDenied;
-        case ERROR_INVALID_PARAMETER: return kStatusInvalidParameter;
-        case ERROR_PARTIAL_COPY: return kStatusPartialCopy;
-        case ERROR_NOT_ENOUGH_MEMORY: return kStatusNoMemory;
-        case ERROR_INVALID_HANDLE: return kStatusInvalidHandle;
-        default: return static_cast<NTSTATUS>(0xC0070000u | (error & 0xFFFFu));
-    }
-}
-
 }  // namespace fakewin
 
 extern "C" {

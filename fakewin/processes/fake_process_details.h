@@ -145,8 +145,4 @@ struct ProcessDetailsState {
 // The details of process `id`, made with the defaults when not there yet.
 FakeProcessDetails& detailsOf(DWORD id);
 
-// The NTSTATUS the fake answers for a call made to fail with `error`: the
-// status Windows maps to that Win32 error, or one of the Win32 facility.
-NTSTATUS statusForError(DWORD error);
-
 }  // namespace fakewin

@@ -7,6 +7,7 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/services/fake_services.h"
 #include "fakewin/fault_points.h"
+#include "fakewin/part_resets.h"
 #include "refhost/code_scope.h"
 
 namespace fakewin {
@@ -87,6 +88,10 @@ DWORD serviceEntryBytes(const FakeService& service) {
 ServiceManager& serviceManager() {
     static ServiceManager manager;
     return manager;
+}
+
+void resetServiceManager() {
+    serviceManager() = ServiceManager{};
 }
 
 ServiceAnswer answerEnumeration(const EnumerationCall& call,

@@ -1,6 +1,5 @@
-// Native tests only: the scriptable service control manager and workstation
-// information behind the fake OpenSCManagerW, EnumServicesStatusW,
-// CloseServiceHandle, NetWkstaGetInfo and NetApiBufferFree; the services
+// Native tests only: the scriptable service control manager behind the fake
+// OpenSCManagerW, EnumServicesStatusW and CloseServiceHandle; the services
 // described here also answer StartServiceW, ControlService and
 // QueryServiceStatusEx (fake_service_control.cpp).
 //
@@ -18,7 +17,7 @@
 // Manager handles live in the shared registry of fake_machine.h, so that
 // openHandleCount() tells whether one was left open. Every call asks
 // fakewin::shouldFail first (OpenSCManager, EnumServicesProbe for a handle's
-// first enumeration, EnumServicesFetch for its later ones, NetWkstaGetInfo);
+// first enumeration, EnumServicesFetch for its later ones);
 // an injected enumeration failure leaves the caller's counts untouched.
 #pragma once
 
@@ -192,22 +191,7 @@ void afterEnumerationCall(int call);
 // The rights an open manager handle was granted; 0 for any other handle.
 DWORD managerAccess(SC_HANDLE handle);
 
-struct Workstation {
-    // NetWkstaGetInfo's answer: NERR_Success with a WKSTA_INFO_100 holding
-    // these numbers, or this status (and no buffer) when not 0.
-    NET_API_STATUS status = NERR_Success;
-    DWORD majorVersion = 6;
-    DWORD minorVersion = 1;
-    int getInfoCalls = 0;
-    int invalidFrees = 0;  // NetApiBufferFree of a buffer not handed out
-};
-
-Workstation& workstation();
-
-// Buffers NetWkstaGetInfo handed out and NetApiBufferFree has not freed.
-int unfreedNetBuffers();
-
-// The manager and the workstation are reset with the rest of the fake by
-// resetMachine() (fake_machine.h).
+// The manager is reset with the rest of the fake by resetMachine()
+// (fake_machine.h).
 
 }  // namespace fakewin

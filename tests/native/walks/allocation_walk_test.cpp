@@ -15,6 +15,7 @@
 #include "bridge/module_handle.h"
 #include "tests/native/failing_allocator.h"
 #include "fakewin/fake_machine.h"
+#include "fakewin/machine/fake_workstation.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/services/fake_services.h"
 #include "tests/native/host_fixture.h"

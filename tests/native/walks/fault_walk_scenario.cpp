@@ -6,6 +6,7 @@
 
 #include "bridge/entry_procedure.h"
 #include "fakewin/fake_machine.h"
+#include "fakewin/machine/fake_workstation.h"
 #include "fakewin/services/fake_services.h"
 #include "tests/shared/text_conversion.h"
 

@@ -10,6 +10,7 @@
 #include "bridge/module_handle.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/fake_machine.h"
+#include "fakewin/machine/fake_workstation.h"
 #include "fakewin/services/fake_services.h"
 #include "tools/ludra-host/list_printer.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakewin/fake_machine.h"
+#include "fakewin/machine/fake_workstation.h"
 #include "fakewin/services/fake_services.h"
 #include "tests/native/walks/fault_walk_scenario.h"
 #include "tests/native/host_fixture.h"
