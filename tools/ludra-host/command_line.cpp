@@ -215,7 +215,8 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             continue;
         }
         if (name != "--dll" && name != "--format" && name != "--list" && name != "--bool" &&
-            name != "--columns") {
+            name != "--columns" && name != "--labels" && name != "--every" && name != "--count" &&
+            name != "--output") {
             // A single "-" and letters is as likely a text argument.
             return "unknown option '" + name + "'" +
                    (name[1] != '-' ? " (an argument that starts with - goes after --)" : "");
@@ -233,21 +234,35 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
             options.dll = value;
         } else if (name == "--format") {
             auto format = parseListFormat(value);
-            if (!format) return "unknown format '" + value + "' (table, csv or json)";
+            if (!format) return "unknown format '" + value + "' (table, csv, json or prometheus)";
             options.style.format = *format;
-        } else if (name == "--columns") {
-            options.style.columns.clear();
+        } else if (name == "--columns" || name == "--labels") {
+            auto& names = name == "--columns" ? options.style.columns : options.style.labels;
+            names.clear();
             for (std::size_t start = 0;;) {
                 const auto comma = value.find(',', start);
-                options.style.columns.push_back(value.substr(start, comma - start));
-                if (options.style.columns.back().empty()) {
-                    return "--columns takes column names separated by commas, as in --columns "
-                           "Name,Status, not '" +
-                           value + "'";
+                names.push_back(value.substr(start, comma - start));
+                if (names.back().empty()) {
+                    return name + " takes column names separated by commas, as in " + name +
+                           (name == "--columns" ? " Name,Status" : " Name,CommandLine") +
+                           ", not '" + value + "'";
                 }
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
+        } else if (name == "--every" || name == "--count") {
+            int number = 0;
+            if (!parseNumber(value, number)) {
+                return name +
+                       (name == "--every" ? " takes the milliseconds between rounds, from 1, not '"
+                                          : " takes the number of rounds, from 1, not '") +
+                       value + "'";
+            }
+            (name == "--every" ? options.everyMs : options.count) =
+                static_cast<std::uint64_t>(number);
+        } else if (name == "--output") {
+            if (value.empty()) return "--output was given an empty path";
+            options.output = value;
         } else if (name == "--bool") {
             auto setting = parseBoolOption(value);
             if (auto* error = std::get_if<std::string>(&setting)) return *error;
@@ -264,9 +279,15 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
     if (quiet) options.verbosity = Verbosity::Quiet;
     if (verbose) options.verbosity = Verbosity::Verbose;
 
+    const bool prometheus = options.style.format == ListFormat::Prometheus;
+    if (!options.style.labels.empty() && !prometheus)
+        return "--labels goes with --format prometheus";
+    if (options.count && !options.everyMs) return "--count goes with --every";
     if (version) {
         if (!words.empty()) return "--version takes no command ('" + words[0] + "')";
         if (!options.style.columns.empty()) return "--columns goes with call or catalogue TABLE";
+        if (prometheus) return "--format prometheus goes with call";
+        if (options.everyMs || options.output) return "--every and --output go with call";
         options.command = Command::Version;
         return options;
     }
@@ -274,8 +295,9 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
     const bool callOptions = !options.arguments.booleans.empty() || options.listParameter;
     if (words[0] == "catalogue") {
         if (words.size() > 2) return "catalogue takes at most one table name";
-        if (callOptions || options.arguments.unchecked)
-            return "--modules, --threads, --bool, --list and --unchecked go with call";
+        if (callOptions || options.arguments.unchecked || options.everyMs)
+            return "--modules, --threads, --bool, --list, --unchecked and --every go with call";
+        if (prometheus) return "--format prometheus goes with call (metrics are a list's columns)";
         options.command = Command::Catalogue;
         if (words.size() == 2) {
             auto table = parseCatalogueTable(words[1]);

@@ -2,10 +2,11 @@
 // command and its words.
 //
 //   ludra-host [OPTION...] catalogue [library|constants|functions|parameters]
-//   ludra-host [OPTION...] call FUNCTION [ARGUMENT...]
+//   ludra-host [OPTION...] call FUNCTION [ARGUMENT...] [--every MS [--count N]]
 //   ludra-host [--dll PATH] --version
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -32,6 +33,9 @@ struct Options {
     std::optional<int> listParameter;  // --list N
     Verbosity verbosity = Verbosity::Normal;
     bool strict = false;  // error reports and ludra-host's notes end the run with kStrictFailed
+    std::optional<std::uint64_t> everyMs;  // --every: a watch, a round every this many ms
+    std::optional<std::uint64_t> count;    // --count: the rounds of a watch; none: until Ctrl-C
+    std::optional<std::string> output;     // --output FILE: the data replaces FILE (UTF-8 path)
 };
 
 // The options, or a one-line error.

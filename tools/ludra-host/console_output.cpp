@@ -79,6 +79,10 @@ bool isClosedPipe(unsigned long code) {
     return code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED;
 }
 
+bool standardOutputIsConsole() {
+    return isConsole(standardHandle(false));
+}
+
 std::size_t consoleColumns() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(standardHandle(false), &info)) return 0;

@@ -18,6 +18,9 @@ bool writeStandard(bool error, const std::string& utf8, unsigned long& code);
 // reader stopped reading (| head -1), which is no error to report.
 bool isClosedPipe(unsigned long code);
 
+// Standard output is a console (not a file, a pipe or nothing).
+bool standardOutputIsConsole();
+
 // The columns of the console window standard output writes to, or 0 when it
 // is no console (a file, a pipe).
 std::size_t consoleColumns();

@@ -39,16 +39,35 @@ std::string hexadecimal(std::int32_t number) {
     return shown;
 }
 
-// Narrows `widths` (the columns' natural widths) so that the lines, with
-// two blanks between columns, take at most `width` columns. Number columns
-// keep their width, because a cut number reads as another number; the text
-// columns share the rest, a narrow one keeping its width and giving what it
-// does not need to the wider ones. None gets fewer than kNarrowest columns,
-// so a window too narrow for that many columns gets longer lines.
-void fitWidths(const ListSnapshot& list, std::size_t width, std::vector<std::size_t>& widths) {
-    constexpr std::size_t kNarrowest = 4;
+constexpr std::size_t kNarrowest = 4;
+
+// Narrows `widths` (the columns' natural widths: the wider of the header
+// and the widest cell) so that the lines, with two blanks between columns,
+// take at most `width` columns. Headers give way first: a header wider than
+// every cell of its column is cut (to kNarrowest at the least) before any
+// cell is, widest first. Then number columns keep their width, because a
+// cut number reads as another number; the text columns share the rest, a
+// narrow one keeping its width and giving what it does not need to the
+// wider ones. None gets fewer than kNarrowest columns, so a window too
+// narrow for that many columns gets longer lines.
+void fitWidths(const ListSnapshot& list, std::size_t width, const std::vector<std::size_t>& cells,
+               std::vector<std::size_t>& widths) {
     std::size_t total = widths.empty() ? 0 : 2 * (widths.size() - 1);
     for (std::size_t w : widths) total += w;
+    while (total > width) {
+        std::size_t widest = widths.size();
+        std::size_t most = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const std::size_t floor = std::max(cells[i], kNarrowest);
+            if (widths[i] > floor && widths[i] - floor > most) {
+                most = widths[i] - floor;
+                widest = i;
+            }
+        }
+        if (widest == widths.size()) break;
+        --widths[widest];
+        --total;
+    }
     if (total <= width) return;
     std::vector<std::size_t> texts;
     std::size_t budget = width;  // what the text columns may take
@@ -81,6 +100,7 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     };
     std::vector<std::string> shownTitles;
     std::vector<std::size_t> widths;
+    std::vector<std::size_t> cellWidths(titles.size(), 0);  // the widest cell of each column
     for (const auto& title : titles) {
         shownTitles.push_back(visibleText(title));
         widths.push_back(displayWidth(shownTitles.back()));
@@ -95,12 +115,13 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
                                               : visibleText(printCell(row[i]));
             }
             line.push_back(std::move(shown));
-            widths[i] = std::max(widths[i], displayWidth(line.back()));
+            cellWidths[i] = std::max(cellWidths[i], displayWidth(line.back()));
+            widths[i] = std::max(widths[i], cellWidths[i]);
         }
         texts.push_back(std::move(line));
     }
     if (hints.width > 0) {
-        fitWidths(list, hints.width, widths);
+        fitWidths(list, hints.width, cellWidths, widths);
         for (std::size_t i = 0; i < titles.size(); ++i) {
             shownTitles[i] = fitToWidth(shownTitles[i], widths[i]);
             for (auto& line : texts) line[i] = fitToWidth(line[i], widths[i]);
@@ -135,12 +156,20 @@ std::string printTable(const ListSnapshot& list, const TableHints& hints) {
     return out;
 }
 
-std::string csvField(std::string text) {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// `visible`: the field as a console shows it, control characters as the
+// table's escapes (a quoted line end included, which a console would obey).
+std::string csvField(std::string text, bool visible) {
     for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
         text.replace(at, 1, "\uFFFD");
     }
+    if (visible) text = visibleText(text);
+    // Outer blanks are quoted: many readers trim them from a bare field.
     const bool needsQuotes = text.find_first_of(",\"\r\n") != std::string::npos ||
-                             (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+                             (!text.empty() && (isBlank(text.front()) || isBlank(text.back())));
     if (!needsQuotes) return text;
     std::string out = "\"";
     for (char c : text) {
@@ -150,18 +179,20 @@ std::string csvField(std::string text) {
     return out + "\"";
 }
 
-std::string printCsv(const ListSnapshot& list) {
+std::string printCsv(const ListSnapshot& list, const TableHints& hints) {
     const std::vector<std::string> titles = columnTitles(list);
     std::string out;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        if (i > 0) out += ',';
-        out += csvField(titles[i]);
+    if (hints.csvHeader) {
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (i > 0) out += ',';
+            out += csvField(titles[i], hints.visible);
+        }
+        out += "\n";
     }
-    out += "\n";
     for (const auto& row : list.rows) {
         for (std::size_t i = 0; i < titles.size(); ++i) {
             if (i > 0) out += ',';
-            out += csvField(i < row.size() ? printCell(row[i]) : std::string{});
+            out += csvField(i < row.size() ? printCell(row[i]) : std::string{}, hints.visible);
         }
         out += "\n";
     }
@@ -242,14 +273,16 @@ std::optional<ListFormat> parseListFormat(std::string_view word) {
     if (word == "table") return ListFormat::Table;
     if (word == "csv") return ListFormat::Csv;
     if (word == "json") return ListFormat::Json;
+    if (word == "prometheus") return ListFormat::Prometheus;
     return std::nullopt;
 }
 
 std::string printList(const ListSnapshot& list, ListFormat format, const TableHints& hints) {
     switch (format) {
-        case ListFormat::Csv: return printCsv(list);
+        case ListFormat::Csv: return printCsv(list, hints);
         case ListFormat::Json: return jsonRows(list, "") + "\n";
-        case ListFormat::Table: break;
+        case ListFormat::Table:
+        case ListFormat::Prometheus: break;
     }
     return printTable(list, hints);
 }

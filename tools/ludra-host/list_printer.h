@@ -16,9 +16,9 @@ namespace ludra::tool {
 using refhost::Cell;
 using refhost::ListSnapshot;
 
-enum class ListFormat { Table, Csv, Json };
+enum class ListFormat { Table, Csv, Json, Prometheus };
 
-// "table", "csv" or "json"; nothing for any other word.
+// "table", "csv", "json" or "prometheus"; nothing for any other word.
 std::optional<ListFormat> parseListFormat(std::string_view word);
 
 // How the table form shows some columns: integers of these columns (indices
@@ -30,6 +30,10 @@ struct TableHints {
     // cells: the text columns then share what the number columns leave, and
     // a cell (or a name) wider than its share is cut, ending in an ellipsis.
     std::size_t width = 0;
+    // CSV: the header line (a watch prints it in its first round only), and
+    // control characters shown as the table shows them (to a console).
+    bool csvHeader = true;
+    bool visible = false;
 };
 
 // Every line ends in "\n".
@@ -40,10 +44,12 @@ struct TableHints {
 //         terminal.
 //  Csv:   one table and nothing else: a header line of column names, then one
 //         line a row (RFC 4180: fields holding a comma, a quote, a line end or
-//         outer blanks are quoted, quotes doubled); an empty cell is an empty
+//         outer blanks or tabs are quoted, quotes doubled); an empty cell is an empty
 //         field; a NUL character, which CSV readers refuse or end the field
 //         at, is written as U+FFFD; a list in a cell is shown as
-//         "<list R x C>".
+//         "<list R x C>". With `visible`, control characters are shown as
+//         escapes (visibleText), as the table shows them.
+//  Prometheus is printed by prometheus_printer.h; here it is the table.
 //  Json:  an array with one object a row, keyed by column name, holding
 //         strings, numbers, true/false, null for an empty cell, and nested
 //         arrays for lists in cells; every C0 control character, DEL and C1

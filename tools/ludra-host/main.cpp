@@ -9,8 +9,12 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 
+#include "atomic_file.h"
 #include "command.h"
 #include "command_line.h"
 #include "console_output.h"
@@ -19,6 +23,7 @@
 #include "library_loader.h"
 #include "ludra_version.h"
 #include "terminal_text.h"
+#include "watch.h"
 
 namespace {
 
@@ -56,6 +61,53 @@ std::optional<LoadedVersion> versionOf(const LoadedLibrary& library) {
     return LoadedVersion{library.fileName, fileVersionOf(library.module), library.path};
 }
 
+// The data to standard output, or with --output in place of FILE.
+bool deliverData(const Options& options, const std::string& data) {
+    if (!options.output) return writeData(data);
+    std::string error;
+    if (replaceFile(*options.output, data, error)) return true;
+    note("ludra-host: " + error + "\n");
+    return false;
+}
+
+// The UTC time to the millisecond, as rounds are stamped.
+std::string utcNow() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth,
+                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    return text;
+}
+
+int watch(const Options& options, const LoadedLibrary& library) {
+    enableWatchStop();
+    WatchHooks hooks;
+    hooks.utcNow = utcNow;
+    hooks.monotonicMs = [] { return static_cast<std::uint64_t>(GetTickCount64()); };
+    hooks.wait = [](std::uint64_t ms) {
+        return waitOrStop(static_cast<unsigned long>(std::min<std::uint64_t>(ms, 0x7FFFFFFF)));
+    };
+    hooks.calling = [](bool calling) { setStage(calling ? Stage::Running : Stage::Writing); };
+    hooks.write = [&](const Printed& printed) {
+        setStage(Stage::Writing);
+        note(printed.notes);
+        // A round that printed nothing (a failed one) leaves the file as
+        // the last good round wrote it.
+        return printed.data.empty() || deliverData(options, printed.data);
+    };
+    std::uint64_t rounds = 0;
+    const int status =
+        runWatch(options, guardedEntry(library.entry), library.fileName, hooks, rounds);
+    setStage(Stage::Ending);
+    if (status == kInterrupted) {
+        note(std::string("ludra-host: interrupted (") + stopKeyName() +
+             "); the watch ended after " + std::to_string(rounds) +
+             (rounds == 1 ? " round\n" : " rounds\n"));
+    }
+    return status;
+}
+
 int run(const std::vector<std::string>& args) {
     auto parsed = parseCommandLine(args);
     if (auto* error = std::get_if<std::string>(&parsed)) {
@@ -64,13 +116,19 @@ int run(const std::vector<std::string>& args) {
     }
     Options& options = std::get<Options>(parsed);
     if (options.command == Command::Help) return writeData(kUsage) ? kDone : kWriteFailed;
-    if (!options.wide) {
-        // One column short of the window: a line that fills it whole makes
-        // the console wrap, and the line end then leaves an empty line.
-        const std::size_t columns = consoleColumns();
-        options.style.width = columns > 1 ? columns - 1 : 0;
+    // What goes to a file is kept whole and exact.
+    if (!options.output) {
+        options.style.console = standardOutputIsConsole();
+        if (!options.wide) {
+            // One column short of the window: a line that fills it whole
+            // makes the console wrap, and the line end then leaves an empty
+            // line.
+            const std::size_t columns = consoleColumns();
+            options.style.width = columns > 1 ? columns - 1 : 0;
+        }
     }
 
+    if (options.everyMs) enableWatchStop();
     installInterruptionHandler();
     installCrashGuard();
     std::string fileName = options.dll.value_or("LUDRA.dll");
@@ -88,22 +146,30 @@ int run(const std::vector<std::string>& args) {
     }
     const LoadedLibrary& library = std::get<LoadedLibrary>(loaded);
     guardLibrary(library.module, library.fileName);
-
-    Printed printed;
-    int status = kDone;
-    if (options.command == Command::Version) {
-        printed.data = printVersion(LUDRA_VERSION_TEXT, versionOf(library), options.style.format);
-    } else {
-        if (options.verbosity == Verbosity::Verbose)
-            printed.notes = "ludra-host: loaded " + library.fileName + " " +
-                            fileVersionOf(library.module).value_or("(no version resource)") + " " +
-                            library.path + "\n";
-        setStage(Stage::Running);
-        status = runCommand(options, guardedEntry(library.entry), library.fileName, printed);
+    if (options.verbosity == Verbosity::Verbose && options.command != Command::Version) {
+        note("ludra-host: loaded " + library.fileName + " " +
+             fileVersionOf(library.module).value_or("(no version resource)") + " " + library.path +
+             "\n");
     }
-    setStage(Stage::Writing);
-    note(printed.notes);
-    if (!writeData(printed.data)) status = kWriteFailed;
+
+    int status = kDone;
+    if (options.everyMs) {
+        status = watch(options, library);
+    } else {
+        Printed printed;
+        if (options.command == Command::Version) {
+            printed.data =
+                printVersion(LUDRA_VERSION_TEXT, versionOf(library), options.style.format);
+        } else {
+            setStage(Stage::Running);
+            status = runCommand(options, guardedEntry(library.entry), library.fileName, printed);
+        }
+        setStage(Stage::Writing);
+        note(printed.notes);
+        // A failed call that printed nothing leaves an --output file alone.
+        const bool nothing = printed.data.empty() && options.output && status != kDone;
+        if (!nothing && !deliverData(options, printed.data)) status = kWriteFailed;
+    }
     FreeLibrary(static_cast<HMODULE>(library.module));
     return status;
 }

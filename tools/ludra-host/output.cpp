@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "prometheus_printer.h"
 #include "terminal_text.h"
 
 namespace ludra::tool {
@@ -49,12 +50,15 @@ std::string printStyled(const ListSnapshot& list, const OutputStyle& style, std:
     }
     TableHints hints = flagHints(*shown);
     hints.width = style.width;
+    hints.visible = style.console;
     return printList(*shown, style.format, hints);
 }
 
 std::string printFlagged(const ListSnapshot& list, const OutputStyle& style) {
     std::string unused;
-    return printStyled(list, OutputStyle{style.format, style.width, {}}, unused);
+    OutputStyle whole = style;
+    whole.columns.clear();
+    return printStyled(list, whole, unused);
 }
 
 ListSnapshot libraryList(const Catalogue& catalogue) {
@@ -216,11 +220,69 @@ Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, const O
     return printed;
 }
 
+namespace {
+
+// The one-line form of a JSON document: every line end in it is between
+// values (a string holds none: it escapes them), so the lines are joined
+// without their indentation.
+std::string oneLine(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        if (json[i] != '\n') {
+            out += json[i];
+            continue;
+        }
+        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
+    }
+    return out + "\n";
+}
+
+// The list with a first column Time holding `time` in every row.
+ListSnapshot timed(const ListSnapshot& list, const std::string& time) {
+    ListSnapshot out;
+    out.columns.push_back({kTypeCharacter, 0, U"Time"});
+    out.columns.insert(out.columns.end(), list.columns.begin(), list.columns.end());
+    for (const auto& row : list.rows) {
+        std::vector<Cell> cells{text(time)};
+        cells.insert(cells.end(), row.begin(), row.end());
+        out.rows.push_back(std::move(cells));
+    }
+    return out;
+}
+
+std::string printJsonOutcome(const OfferedFunction& function, const CallOutcome& outcome,
+                             const std::vector<std::pair<int, ListSnapshot>>& lists,
+                             const RoundStamp* round) {
+    std::string out = "{\n";
+    if (round != nullptr) out += "  \"time\": " + jsonString(round->time) + ",\n";
+    out += "  \"function\": " + quotedJson(function.name) + ",\n";
+    out += "  \"result\": " + printJsonValue(outcome.result) + ",\n";
+    out += "  \"lists\": [";
+    bool first = true;
+    for (const auto& [number, list] : lists) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "    {\"parameter\": " + std::to_string(number) +
+               ", \"columns\": " + jsonColumnNames(list) + ", \"rows\": " + jsonList(list, "    ") +
+               "}";
+    }
+    out += first ? "]" : "\n  ]";
+    out += "\n}\n";
+    return round != nullptr ? oneLine(out) : out;
+}
+
+}  // namespace
+
 Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome,
-                     const OutputStyle& style, std::optional<int> listParameter,
-                     Verbosity verbosity) {
+                     const OutputStyle& style, const OutcomeContext& context) {
     Printed printed;
     const ListFormat format = style.format;
+    const std::optional<int> listParameter = context.listParameter;
+    const Verbosity verbosity = context.verbosity;
+    // A round written alone reads as a single call.
+    const RoundStamp* round =
+        context.round != nullptr && !context.round->alone ? context.round : nullptr;
     const std::string name = toUtf8(function.name);
     const std::string result = refhost::printCell(outcome.result);
     // The lists to print, each with only the columns picked.
@@ -251,27 +313,31 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
     if (verbosity == Verbosity::Verbose) printed.notes += summary + "\n";
 
     if (format == ListFormat::Json) {
-        std::string out = "{\n";
-        out += "  \"function\": " + quotedJson(function.name) + ",\n";
-        out += "  \"result\": " + printJsonValue(outcome.result) + ",\n";
-        out += "  \"lists\": [";
-        bool first = true;
-        for (const auto& [number, list] : lists) {
-            out += first ? "\n" : ",\n";
-            first = false;
-            out += "    {\"parameter\": " + std::to_string(number) +
-                   ", \"columns\": " + jsonColumnNames(list) +
-                   ", \"rows\": " + jsonList(list, "    ") + "}";
+        printed.data = printJsonOutcome(function, outcome, lists, round);
+        return printed;
+    }
+    if (format == ListFormat::Prometheus) {
+        auto metrics = printMetrics(name, lists, style.labels, style.console);
+        if (auto* error = std::get_if<MetricsError>(&metrics)) {
+            printed.error = error->text;
+            return printed;
         }
-        out += first ? "]" : "\n  ]";
-        printed.data = out + "\n}\n";
+        printed.data = std::get<std::string>(metrics);
+        if (round != nullptr)
+            printed.data = "# ludra-host round " + std::to_string(round->number) + " at " +
+                           round->time + "\n" + printed.data;
         return printed;
     }
     TableHints hints;
     hints.width = style.width;
+    hints.visible = style.console;
     if (format == ListFormat::Csv) {
+        hints.csvHeader = round == nullptr || round->number == 1;
+        auto csv = [&](const ListSnapshot& list) {
+            return printList(round != nullptr ? timed(list, round->time) : list, format, hints);
+        };
         if (!lists.empty()) {
-            printed.data = printList(lists.front().second, format);
+            printed.data = csv(lists.front().second);
             return printed;
         }
         if (listParameter) {
@@ -285,11 +351,12 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
         ListSnapshot resultTable;
         resultTable.columns = {{outcome.resultType, 0, U"result"}};
         resultTable.rows = {{outcome.result}};
-        printed.data = printList(resultTable, format);
+        printed.data = csv(resultTable);
         return printed;
     }
     const bool quiet = verbosity == Verbosity::Quiet;
-    const std::string shownResult = visibleText(result);
+    const std::string shownResult =
+        visibleText(result) + (context.statusName.empty() ? "" : " (" + context.statusName + ")");
     std::string out = quiet ? "" : "Result: " + shownResult + "\n";
     for (std::size_t i = 0; i < lists.size(); ++i) {
         const auto& [number, list] = lists[i];
@@ -302,8 +369,12 @@ Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome
         out += printList(list, format, hints);
     }
     // Quiet, a call that changed no list prints its result alone, the way a
-    // script captures it.
-    if (quiet && lists.empty()) out = shownResult + "\n";
+    // script captures it (the number without the constant's name).
+    if (quiet && lists.empty()) out = visibleText(result) + "\n";
+    if (round != nullptr) {
+        out = (round->number == 1 ? "" : "\n") + std::string("Round ") +
+              std::to_string(round->number) + " at " + round->time + "\n" + out;
+    }
     printed.data = out;
     return printed;
 }
@@ -332,7 +403,8 @@ std::string printVersion(const std::string& hostVersion,
             }
             return printList(table, format);
         }
-        case ListFormat::Table: break;
+        case ListFormat::Table:
+        case ListFormat::Prometheus: break;
     }
     std::string out = "ludra-host " + hostVersion + "\n";
     if (library) {

@@ -4,6 +4,7 @@
 // JSON forms are exactly one table or one document a program reads as it is.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,31 @@ struct OutputStyle {
     ListFormat format = ListFormat::Table;
     std::size_t width = 0;             // table lines fit this many columns; 0: whole cells
     std::vector<std::string> columns;  // --columns: only these, in this order
+    // Standard output is a console: CSV shows control characters as the
+    // table does, so that a cell never drives the terminal (JSON escapes
+    // them everywhere); in a file or a pipe every character stays.
+    bool console = false;
+    std::vector<std::string> labels;  // --labels: columns made labels in prometheus
+};
+
+// Which round of a watch a call is, and the UTC time it was taken
+// ("2027-01-04T01:02:03.456Z").
+struct RoundStamp {
+    std::uint64_t number = 1;  // from 1
+    std::string time;
+    // A round written on its own (--output FILE, replaced every round): as
+    // a single call prints it, with nothing of the rounds around it.
+    bool alone = false;
+};
+
+// What printOutcome needs besides the outcome and the style.
+struct OutcomeContext {
+    std::optional<int> listParameter;  // --list N
+    Verbosity verbosity = Verbosity::Normal;
+    // The constant of a failure status ("kLudRefusedByLibrary"), which the
+    // table shows beside the result.
+    std::string statusName;
+    const RoundStamp* round = nullptr;  // a round of a watch
 };
 
 // The catalogue's tables, one of which `catalogue TABLE` prints.
@@ -54,13 +80,19 @@ Printed printCatalogue(const Catalogue& catalogue, CatalogueTable table, const O
 // with the function, the result and the changed lists, each with its
 // parameter number, its column names and its rows. CSV: one list only,
 // parameter `listParameter` or else the first changed list, or the result
-// as a one-column table when the call changed no list. Verbose, a line of
+// as a one-column table when the call changed no list. Prometheus: the
+// metrics of the changed lists (prometheus_printer.h). Verbose, a line of
 // notes says what the call gave and how many rows the list holds. Columns
 // picked by the style apply to every list printed; a call that changed no
 // list has none to pick from, an error.
+//
+// A round of a watch: the table under a line naming the round and its time;
+// CSV with a first column Time, the header in the first round only; JSON
+// the same object on one line, with "time" first; Prometheus under a
+// comment line naming the round. A round written alone is printed as a
+// single call.
 Printed printOutcome(const OfferedFunction& function, const CallOutcome& outcome,
-                     const OutputStyle& style, std::optional<int> listParameter,
-                     Verbosity verbosity = Verbosity::Normal);
+                     const OutputStyle& style, const OutcomeContext& context = {});
 
 // What --version prints: ludra-host's version, and the library's name,
 // file version (nothing when it has no version resource) and path, or

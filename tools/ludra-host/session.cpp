@@ -102,6 +102,34 @@ std::string OfferedFunction::paramName(std::size_t index) const {
     return toUtf8(entry.substr(blank + 1));
 }
 
+bool OfferedFunction::isListing() const {
+    return !params.empty() && params[0].type == contract::kTypeList;
+}
+
+namespace {
+
+// `word` in `text` as a whole word, in any case of ASCII letters.
+bool holdsWord(std::u32string_view text, std::u32string_view word) {
+    auto lower = [](char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; };
+    auto letter = [&](char32_t c) { return lower(c) >= U'a' && lower(c) <= U'z'; };
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < word.size() && lower(text[at + i]) == lower(word[i])) ++i;
+        if (i < word.size()) continue;
+        const bool startsWord = at == 0 || !letter(text[at - 1]);
+        const bool endsWord = at + i == text.size() || !letter(text[at + i]);
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool OfferedFunction::answersStatus() const {
+    if (resultType != contract::kTypeInteger || isListing()) return false;
+    return holdsWord(help, U"status") || !holdsWord(help, U"value");
+}
+
 namespace {
 
 // The name as compared loosely: no leading "$", ASCII letters in lower case.
@@ -251,6 +279,8 @@ std::string whatItTakes(std::int32_t type) {
     }
 }
 
+constexpr std::size_t kHostTextCharacters = 255;
+
 const char* const kUncheckedHint = " (--unchecked sends it as given)";
 
 // The value of a word for its parameter, or the one-line error that refuses
@@ -262,7 +292,19 @@ std::variant<HostValue, std::string> valueOfWord(ReferenceHost& host,
     const std::int32_t type = function.params[number - 1].type;
     std::int32_t integer = 0;
     bool flag = false;
-    if (type == contract::kTypeCharacter) return host.makeText(std::string_view(word));
+    if (type == contract::kTypeCharacter) {
+        // The host's text records hold 255 characters (their capacity is one
+        // byte), and GetText gives the library no more: a longer word
+        // arrives cut, which the call's outcome may not show.
+        const std::size_t characters = refhost::fromUtf8(word).size();
+        if (characters > kHostTextCharacters) {
+            outcome.notes.push_back(
+                parameterNamed(function, number) + " was given " + std::to_string(characters) +
+                " characters; a host text holds " + std::to_string(kHostTextCharacters) +
+                ", so the library was given the first " + std::to_string(kHostTextCharacters));
+        }
+        return host.makeText(std::string_view(word));
+    }
     if (type == contract::kTypeInteger && parseInteger(word, integer))
         return host.makeInteger(integer);
     if (type == contract::kTypeBoolean && parseBoolean(word, flag)) return host.makeBool(flag);

@@ -47,6 +47,17 @@ struct OfferedFunction {
     // of its entry ("processId" in "[integer processId]"), or nothing for an
     // entry of one word ("integer", "list").
     std::string paramName(std::size_t index) const;
+    // A function that fills the list given first: a negative status is its
+    // failure.
+    bool isListing() const;
+    // An integer function whose result is a status, so that a negative one
+    // is a failure of the call: the reference's rule for integer functions
+    // (0 or more when done, a negative status when not), unless the help
+    // text calls the result a value and says nothing of a status, as
+    // $hextodec's ("Returns the decimal integer value ..."), whose negative
+    // results are values. Read from the catalogue alone, so that a function
+    // added later is judged without a change here.
+    bool answersStatus() const;
 };
 
 struct OfferedConstant {

@@ -162,12 +162,12 @@ TEST(LudraHostCommandLine, WrongFormsGiveOneLineErrors) {
         {{"catalogue", "tables"},
          "unknown catalogue table 'tables' (library, constants, functions or parameters)"},
         {{"catalogue", "--modules"},
-         "--modules, --threads, --bool, --list and --unchecked go with call"},
+         "--modules, --threads, --bool, --list, --unchecked and --every go with call"},
         {{"call"},
          "call needs a function name (a shell replaces an unquoted $name with what that "
          "variable holds, often nothing: quote it, as in call '$dectohex' 255, or leave the $ "
          "out)"},
-        {{"--format", "xml", "catalogue"}, "unknown format 'xml' (table, csv or json)"},
+        {{"--format", "xml", "catalogue"}, "unknown format 'xml' (table, csv, json or prometheus)"},
         {{"--format"}, "--format needs a value"},
         {{"--dll"}, "--dll needs a value"},
         {{"--dll", "", "catalogue"}, "--dll was given an empty path"},
@@ -189,7 +189,26 @@ TEST(LudraHostCommandLine, WrongFormsGiveOneLineErrors) {
          "functions or parameters)"},
         {{"--columns", "name", "--version"}, "--columns goes with call or catalogue TABLE"},
         {{"--unchecked", "catalogue"},
-         "--modules, --threads, --bool, --list and --unchecked go with call"},
+         "--modules, --threads, --bool, --list, --unchecked and --every go with call"},
+        {{"--every", "1000", "catalogue"},
+         "--modules, --threads, --bool, --list, --unchecked and --every go with call"},
+        {{"--every", "0", "call", "f"},
+         "--every takes the milliseconds between rounds, from 1, "
+         "not '0'"},
+        {{"--every", "1s", "call", "f"},
+         "--every takes the milliseconds between rounds, from 1, "
+         "not '1s'"},
+        {{"--count", "3", "call", "f"}, "--count goes with --every"},
+        {{"--every", "5", "--count", "-1", "call", "f"},
+         "--count takes the number of rounds, from 1, not '-1'"},
+        {{"--output", "", "call", "f"}, "--output was given an empty path"},
+        {{"--format", "prometheus", "catalogue", "functions"},
+         "--format prometheus goes with call (metrics are a list's columns)"},
+        {{"--format", "prometheus", "--version"}, "--format prometheus goes with call"},
+        {{"--labels", "Name", "call", "f"}, "--labels goes with --format prometheus"},
+        {{"--format", "prometheus", "--labels", ",", "call", "f"},
+         "--labels takes column names separated by commas, as in --labels Name,CommandLine, not "
+         "','"},
         {{"--wide=1", "catalogue"}, "--wide takes no value"},
     };
     for (const auto& [args, message] : wrong) {

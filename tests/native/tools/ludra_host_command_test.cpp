@@ -292,8 +292,11 @@ TEST_F(LudraHostCommand, AFailedListingFailsWithItsStatusNamed) {
         run({"-q", "--format", "json", "--unchecked", "call", "getservicelist", "extra"});
     EXPECT_EQ(json.status, kListingFailed);
     EXPECT_EQ(json.printed.notes, wrongCount);
+    // The shape of a successful one: the list, its columns (none here: the
+    // library left it alone) and no rows.
     EXPECT_EQ(json.printed.data,
-              "{\n  \"function\": \"$getservicelist\",\n  \"result\": -1,\n  \"lists\": []\n}\n");
+              "{\n  \"function\": \"$getservicelist\",\n  \"result\": -1,\n  \"lists\": [\n"
+              "    {\"parameter\": 1, \"columns\": [], \"rows\": []}\n  ]\n}\n");
 
     // The services cannot be listed: -2, and the list (cleared) in JSON.
     fakewin::failCall(fakewin::Call::OpenSCManager, ERROR_ACCESS_DENIED);
@@ -312,6 +315,102 @@ TEST_F(LudraHostCommand, AFailedListingFailsWithItsStatusNamed) {
     fakewin::resetFaults();
     // A text function's answer is no status.
     EXPECT_EQ(run({"call", "dectohex", "-1"}).status, kDone);
+}
+
+// A function answering statuses fails on a negative one in every format, with
+// its own exit status and the constant named; the number stays on standard
+// output for the scripts that read it. $hextodec's negative results are
+// values.
+TEST_F(LudraHostCommand, ANegativeStatusOfAnActionIsAFailure) {
+    fakewin::addProcess(4100, u"csrss.exe");
+    fakewin::detailsOf(4100).critical = true;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string data;
+        std::string notes;
+    };
+    const std::string noProcess =
+        "ludra-host: $endprocess failed: status -7, kLudNoSuchProcess (No process with that id "
+        "(and creation time) runs)\n";
+    const std::string noService =
+        "ludra-host: $controlservice failed: status -8, kLudNoSuchService (No service of that "
+        "name is installed)\n";
+    const std::vector<Case> cases = {
+        {{"call", "endprocess", "99999"},
+         kActionFailed,
+         "Result: -7 (kLudNoSuchProcess)\n",
+         noProcess},
+        {{"-q", "call", "endprocess", "99999"}, kActionFailed, "-7\n", noProcess},
+        {{"--format", "csv", "call", "endprocess", "99999"},
+         kActionFailed,
+         "result\n-7\n",
+         noProcess},
+        {{"--format", "json", "call", "endprocess", "99999"},
+         kActionFailed,
+         "{\n  \"function\": \"$endprocess\",\n  \"result\": -7,\n  \"lists\": []\n}\n",
+         noProcess},
+        {{"-q", "call", "controlservice", "NoSuch", "stop"}, kActionFailed, "-8\n", noService},
+        {{"-q", "--strict", "call", "controlservice", "Spooler", "jump"},
+         kActionFailed,
+         "-6\n",
+         "ludra-host: $controlservice failed: status -6, kLudArgumentOutOfRange (An argument is "
+         "outside the values the function accepts)\n"},
+        {{"call", "hextodec", "ffffffff"}, kDone, "Result: -1\n", ""},
+        {{"-q", "--strict", "call", "hextodec", "--", "-ff"}, kDone, "-255\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CommandRun shown = run(c.args);
+        EXPECT_EQ(shown.status, c.status);
+        EXPECT_EQ(shown.printed.data, c.data);
+        EXPECT_EQ(shown.printed.notes, c.notes);
+    }
+    const CommandRun refused = run({"call", "endprocess", "4100"});
+    EXPECT_EQ(refused.status, kActionFailed);
+    EXPECT_EQ(refused.printed.data, "Result: -10 (kLudRefusedByLibrary)\n");
+}
+
+// The rule is read from the catalogue's words: an integer function's result
+// is a status unless its help calls it a value and says nothing of a
+// status, so that a function added later is judged without a change.
+TEST(LudraHostStatusRule, AnIntegerFunctionAnswersStatusesUnlessItsHelpCallsItAValue) {
+    auto function = [](std::int32_t resultType, std::u32string help, bool listing) {
+        OfferedFunction f;
+        f.resultType = resultType;
+        f.help = std::move(help);
+        if (listing) f.params.push_back({U"List:", refhost::contract::kTypeList, 0, 0});
+        return f;
+    };
+    constexpr auto kInteger = refhost::contract::kTypeInteger;
+    EXPECT_FALSE(function(kInteger, U"$h(string) Returns the decimal integer value of it.", false)
+                     .answersStatus());
+    EXPECT_TRUE(
+        function(kInteger, U"$e(integer) Ends it; returns how many ended.", false).answersStatus());
+    EXPECT_TRUE(function(kInteger, U"$p() Returns the value before, or a negative status", false)
+                    .answersStatus());
+    EXPECT_TRUE(function(kInteger, U"$v() Returns the values it read", false).answersStatus());
+    EXPECT_FALSE(function(refhost::contract::kTypeCharacter, U"$t() Returns a status text", false)
+                     .answersStatus());
+    // A listing fails on a negative status by its own rule.
+    EXPECT_FALSE(function(kInteger, U"$l(list) Returns a list", true).answersStatus());
+    EXPECT_TRUE(function(kInteger, U"$l(list) Returns a list", true).isListing());
+}
+
+// A host text holds 255 characters: a longer argument arrives cut, which a
+// note says, and --strict fails on.
+TEST_F(LudraHostCommand, ATextCutToTheHostsCharactersIsNoted) {
+    const std::string name(300, 'a');
+    const std::string note =
+        "ludra-host: parameter 1 (serviceName) of $controlservice was given 300 characters; a "
+        "host text holds 255, so the library was given the first 255\n";
+    const CommandRun plain = run({"call", "controlservice", name, "stop"});
+    EXPECT_EQ(plain.printed.notes.substr(0, note.size()), note);
+    EXPECT_EQ(run({"--strict", "call", "getservicedetails", name}).status, kStrictFailed);
+    EXPECT_EQ(run({"--strict", "call", "getservicedetails", std::string(255, 'a')}).status, kDone);
+    const CommandRun quiet = run({"-q", "call", "getservicedetails", name});
+    EXPECT_EQ(quiet.status, kDone);
+    EXPECT_EQ(quiet.printed.notes, "");
 }
 
 TEST_F(LudraHostCommand, StrictFailsOnTheToolsOwnNotes) {

@@ -167,8 +167,9 @@ TEST(TerminalText, KeepsLineEndsOnlyWhenAsked) {
     EXPECT_EQ(visibleText("Ä 服务 \xc2\xa0"), "Ä 服务 \xc2\xa0");  // no-break space is text
 }
 
-// On a console the table fits the window: number columns keep their width,
-// the text columns share the rest, a cell too wide ends in an ellipsis.
+// On a console the table fits the window: headers wider than their cells
+// give way first, then number columns keep their width, the text columns
+// share the rest, a cell too wide ends in an ellipsis.
 TEST(ListPrinter, ATableFitsTheWidthItIsGiven) {
     ListSnapshot list;
     list.columns = {{kTypeInteger, 0, U"ProcessID"},
@@ -181,10 +182,10 @@ TEST(ListPrinter, ATableFitsTheWidthItIsGiven) {
     hints.width = 40;
     const std::string table = printList(list, ListFormat::Table, hints);
     EXPECT_EQ(table,
-              "ProcessID  Name           CommandLine\n"
-              "---------  -------------  --------------\n"
-              "     4000  svchost.exe    C:\\Windows\\sy…\n"
-              "        7  服务主机服务…  short\n");
+              "Pro…  Name              CommandLine\n"
+              "----  ----------------  ----------------\n"
+              "4000  svchost.exe       C:\\Windows\\syst…\n"
+              "   7  服务主机服务主…   short\n");
     for (std::size_t start = 0, end = 0; (end = table.find('\n', start)) != std::string::npos;
          start = end + 1) {
         EXPECT_LE(displayWidth(table.substr(start, end - start)), 40u);
