@@ -2,12 +2,14 @@
 # a fresh machine and a ready one run the same command. Sourced, never run.
 
 # Everything the full test run needs: both builds, the native tests, the
-# libFuzzer and LeakSanitizer runtime, Wine for the Windows tests.
+# libFuzzer and LeakSanitizer runtime, Wine for the Windows tests, and the
+# Prometheus parser (for Debian's own /usr/bin/python3) that reads
+# ludra-host's metrics.
 LUDRA_TEST_PACKAGES=(
     cmake ninja-build g++ clang clang-format
     mingw-w64 wine wine64
     googletest libgtest-dev libclang-rt-14-dev
-    python3
+    python3 python3-prometheus-client
 )
 
 # What building the Windows flavour and running it under Wine needs.

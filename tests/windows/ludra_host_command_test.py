@@ -74,7 +74,8 @@ class CommandLine(unittest.TestCase):
             (0, "usage: ludra-host", ["/?"]),
             (0, "Result: ff", ["call", "dectohex", "255"]),
             (0, "Result: ", ["call", "GETOSVERSION"]),
-            (0, "Result: -10", ["call", "endprocess", "4"]),
+            (8, "Result: -10 (kLudRefusedByLibrary)", ["call", "endprocess", "4"]),
+            (0, "Result: -1", ["call", "hextodec", "ffffffff"]),
             (2, "unknown command", ["bogus"]),
             (2, "-q takes no value", ["-q=1", "catalogue"]),
             (2, "unknown option '-x'", ["-x", "catalogue"]),
@@ -108,7 +109,11 @@ class CommandLine(unittest.TestCase):
             self.assertEqual((run.status, run.out, run.err), (0, "1\n", ""), run)
             # Ended with taskkill's exit code, which Wine hands on.
             self.assertEqual(ping.wait(timeout=TIMEOUT), 1)
-            self.assertEqual(ludra_host("-q", "call", "endprocess", ids[0]).out, "-7\n")
+            again = ludra_host("-q", "call", "endprocess", ids[0])
+            self.assertEqual((again.status, again.out), (8, "-7\n"), again)
+            self.assertEqual(again.err, "ludra-host: $endprocess failed: status -7, "
+                             "kLudNoSuchProcess (No process with that id (and creation time) "
+                             "runs)\n")
         finally:
             if ping.poll() is None:
                 ping.kill()
@@ -179,6 +184,13 @@ class ForScripts(unittest.TestCase):
         self.assertEqual(run.err, "")
         self.assertRegex(run.out, r"^Display Name +Name +Status\n-+ +-+ +-+\n")
 
+    def test_a_text_cut_to_the_hosts_characters_is_noted(self):
+        name = "s" * 300
+        run = ludra_host("call", "getservicedetails", name)
+        self.assertEqual(run.status, 0, run)
+        self.assertIn("was given 300 characters; a host text holds 255", run.err)
+        self.assertEqual(ludra_host("--strict", "call", "getservicedetails", name).status, 6)
+
     def test_a_failed_listing_fails_and_csv_prints_nothing(self):
         run = ludra_host("--strict", "--format", "csv", "--unchecked", "call", "getservicelist",
                          "extra")
@@ -188,6 +200,9 @@ class ForScripts(unittest.TestCase):
         run = ludra_host("-q", "--format", "json", "--unchecked", "call", "getservicelist", "x")
         self.assertEqual(run.status, 7, run)
         self.assertEqual(json.loads(run.out)["result"], -1)
+        # The shape of a successful listing: the list, its columns, no rows.
+        self.assertEqual(json.loads(run.out)["lists"][0]["rows"], [])
+        self.assertIsInstance(json.loads(run.out)["lists"][0]["columns"], list)
 
     def test_version_in_json(self):
         run = ludra_host("--version", "--format", "json")
@@ -240,6 +255,99 @@ class ForScripts(unittest.TestCase):
             self.assertEqual(out.read(), b"")
             self.assertEqual(shown[1:], ["ludra-host: interrupted (Ctrl-C) while the library "
                                          "was answering; nothing was printed"])
+
+
+class Watch(unittest.TestCase):
+    """call ... --every MS: the rounds of one call in one host, each with
+    its UTC time, ended by --count or Ctrl-C."""
+
+    TIME = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"
+
+    def test_each_format_stamps_its_rounds(self):
+        table = ludra_host("--every", "100", "--count", "2", "call", "getprocessusage", "0", "4")
+        self.assertEqual(table.status, 0, table)
+        self.assertEqual(len(re.findall("^Round [12] at " + self.TIME + "$", table.out,
+                                        re.MULTILINE)), 2, table)
+        run = ludra_host("--format", "csv", "--every", "100", "--count", "3", "call",
+                         "getprocessusage", "0")
+        self.assertEqual(run.status, 0, run)
+        rows = list(csv.reader(io.StringIO(run.out, newline="")))
+        self.assertEqual(rows[0][:3], ["Time", "ProcessID", "Name"])
+        self.assertEqual(sum(row == rows[0] for row in rows), 1)  # the header once
+        times = sorted({row[0] for row in rows[1:]})
+        self.assertEqual(len(times), 3, times)
+        self.assertTrue(all(re.fullmatch(self.TIME, t) for t in times), times)
+        # Measured between rounds: _Total's CPU time in each is its span's.
+        run = ludra_host("--format", "json", "--every", "100", "--count", "2", "call",
+                         "getprocessusage", "0", "4")
+        self.assertEqual(run.status, 0, run)
+        documents = [json.loads(line) for line in run.out.splitlines()]
+        self.assertEqual(len(documents), 2, run)
+        self.assertEqual([d["lists"][0]["rows"][0]["Name"] for d in documents], ["_Total"] * 2)
+        self.assertLess(documents[0]["time"], documents[1]["time"])
+
+    def test_ctrl_c_ends_a_watch_between_rounds(self):
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(
+                OPTIONS.emulator + [OPTIONS.host, "--every", "300", "call", "dectohex", "255"],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            try:
+                deadline = time.monotonic() + TIMEOUT
+                while True:
+                    out.seek(0)
+                    if b"Round 3 at" in out.read():
+                        break
+                    self.assertLess(time.monotonic(), deadline, "the watch never got to round 3")
+                    self.assertIsNone(process.poll(), "the watch ended by itself")
+                    time.sleep(0.1)
+                process.send_signal(2)  # SIGINT, a Ctrl-C under Wine
+                status = process.wait(timeout=TIMEOUT)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            out.seek(0)
+            err.seek(0)
+            printed = out.read().decode("utf-8")
+            said = err.read().decode("utf-8").replace("\r\n", "\n").splitlines()
+        self.assertEqual(status, 130, said)
+        rounds = re.findall(r"^Round (\d+) at ", printed, re.MULTILINE)
+        self.assertGreaterEqual(len(rounds), 3)
+        # Every round printed whole.
+        self.assertEqual(printed.count("Result: ff\n"), len(rounds), printed)
+        self.assertEqual(said[-1], f"ludra-host: interrupted (Ctrl-C); the watch ended after "
+                                   f"{len(rounds)} rounds", said)
+
+    def test_output_replaces_the_file_whole_in_every_round(self):
+        folder = tempfile.mkdtemp()
+        try:
+            target = os.path.join(folder, "ludra.prom")
+            run = ludra_host("--format", "prometheus", "--output", to_windows(target),
+                             "--every", "100", "--count", "3", "call", "getservicelist")
+            self.assertEqual((run.status, run.out), (0, ""), run)
+            self.assertEqual(os.listdir(folder), ["ludra.prom"])  # no temporary left
+            with open(target, encoding="utf-8") as f:
+                metrics = f.read()
+            self.assertTrue(metrics.startswith("# HELP ludra_getservicelist_status "), metrics)
+            self.assertEqual(metrics.count("# TYPE ludra_getservicelist_status gauge"), 1)
+            # A failed call leaves the file as the last good one wrote it.
+            failed = ludra_host("--format", "prometheus", "--output", to_windows(target),
+                                "--unchecked", "call", "getservicelist", "extra")
+            self.assertEqual(failed.status, 7, failed)
+            with open(target, encoding="utf-8") as f:
+                self.assertEqual(f.read(), metrics)
+            json_run = ludra_host("--format", "json", "--output", to_windows(target), "call",
+                                  "dectohex", "255")
+            self.assertEqual((json_run.status, json_run.out), (0, ""), json_run)
+            with open(target, encoding="utf-8") as f:
+                self.assertEqual(json.load(f)["result"], "ff")
+            # A folder that is not there: one line, status 4.
+            missing = ludra_host("--output", to_windows(os.path.join(folder, "no", "x.prom")),
+                                 "call", "dectohex", "255")
+            self.assertEqual(missing.status, 4, missing)
+            self.assertTrue(missing.err.startswith("ludra-host: cannot write "), missing)
+        finally:
+            shutil.rmtree(folder)
 
 
 def on_console(mode, *args):
@@ -297,6 +405,7 @@ class Console(unittest.TestCase):
             ("run", 2, ["-q", "call", "dectohex", "abc"]),
             ("run", 5, ["--dll", to_windows(faulty("null_write")), "catalogue"]),
             ("interrupt", 130, ["--dll", to_windows(faulty("slow")), "catalogue"]),
+            ("interrupt", 130, ["--every", "500", "call", "dectohex", "255"]),
         ]
         for mode, status, args in cases:
             with self.subTest(args=args):
@@ -315,6 +424,52 @@ class Console(unittest.TestCase):
         self.assertEqual(status, 0, rows)
         self.assertFalse(any("\u2026" in row for row in rows), rows)
         self.assertTrue(any(len(row) == width for row in rows), rows)  # wrapped
+
+    def test_a_table_fits_the_window_of_a_wider_buffer(self):
+        status, _, width, rows = on_console("run-wide-buffer", "--columns", "Name,CommandLine",
+                                            "call", "getprocessdetails")
+        self.assertEqual((status, width), (0, 60), rows)
+        self.assertTrue(any(row.endswith("\u2026") for row in rows), rows)
+        self.assertEqual([row for row in rows if len(row) >= width], [])
+        # The buffer is wider indeed: whole cells run past the window.
+        status, _, _, rows = on_console("run-wide-buffer", "--wide", "--columns",
+                                        "Name,CommandLine", "call", "getprocessdetails")
+        self.assertTrue(any(len(row) > width for row in rows), rows)
+
+    def test_a_watch_on_the_console_ends_cleanly_at_ctrl_c(self):
+        status, pages, _, rows = on_console("interrupt", "--every", "500", "call", "dectohex",
+                                            "255")
+        self.assertEqual((status, pages), (130, (850, 850)), rows)
+        shown = [row for row in rows if row]
+        # The last line, wrapped at the window's 60 columns.
+        self.assertRegex("".join(shown[-2:]), r"ludra-host: interrupted \(Ctrl-C\); the watch "
+                                              r"ended after \d+ rounds?$")
+        self.assertEqual(sum(row == "Result: ff" for row in shown),
+                         sum(row.startswith("Round ") for row in shown), shown)
+
+    def test_csv_and_metrics_on_the_console_show_control_characters(self):
+        attack = TerminalSafety.ATTACK
+        sleeper = subprocess.Popen(
+            OPTIONS.emulator + [OPTIONS.sleeper, "-", "60000", attack],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while "pwned" not in ludra_host("--format", "csv", "call", "getprocessdetails").out:
+                self.assertLess(time.monotonic(), deadline, "the sleeper never showed")
+                time.sleep(0.2)
+            for args in (["--format", "csv", "--columns", "CommandLine"],
+                         ["--format", "prometheus", "--labels", "CommandLine"]):
+                with self.subTest(args=args):
+                    status, _, _, rows = on_console("run", *args, "call", "getprocessdetails")
+                    self.assertEqual(status, 0, rows)
+                    # Shown, not obeyed: the screen was not cleared, the
+                    # escapes are there as text.
+                    self.assertTrue(any("pwned" in row for row in rows), rows)
+                    self.assertTrue(any("x1b]0;pwned" in row for row in rows), rows)
+                    self.assertFalse(any("\x1b" in row for row in rows), rows)
+        finally:
+            sleeper.kill()
+            sleeper.wait()
 
 
 class CsvOutput(unittest.TestCase):

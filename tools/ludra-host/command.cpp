@@ -167,8 +167,11 @@ int HostRun::call(Printed& printed, const RoundStamp* round) {
         context.statusName = statusName(catalogue_, *status);
         // A CSV reader would take whatever table came for the listing, and
         // a monitoring system the samples.
-        if (listingFailed && format == ListFormat::Csv) return kListingFailed;
-        if (format == ListFormat::Prometheus) return listingFailed ? kListingFailed : kActionFailed;
+        // --output keeps the file of the last call that did what it was
+        // asked.
+        const int failure = listingFailed ? kListingFailed : kActionFailed;
+        if (listingFailed && format == ListFormat::Csv) return failure;
+        if (format == ListFormat::Prometheus || options_.output) return failure;
     }
     Printed shown = printOutcome(
         function,

@@ -71,6 +71,17 @@ TEST(ListPrinter, CsvQuotesOnlyWhatNeedsIt) {
               "Name,PID,Up,column 4,column 5\n"
               "init,1,true,,\"a, \"\"b\"\"\"\n"
               "Dienst Ä,4321,false,,\"line\nend\"\n");
+    // Outer blanks and tabs, which readers may trim from a bare field.
+    ListSnapshot blanks;
+    blanks.columns = {{kTypeCharacter, 0, U"Text"}};
+    for (const char* cell : {"x ", " x", "x\t", "\tx", "x y", "x\ty"})
+        blanks.rows.push_back({textCell(cell)});
+    EXPECT_EQ(printList(blanks, ListFormat::Csv),
+              "Text\n\"x \"\n\" x\"\n\"x\t\"\n\"\tx\"\nx y\nx\ty\n");
+    // A watch writes the header in its first round only.
+    TableHints rows;
+    rows.csvHeader = false;
+    EXPECT_EQ(printList(blanks, ListFormat::Csv, rows).substr(0, 5), "\"x \"\n");
 }
 
 TEST(ListPrinter, JsonHasOneObjectARowWithNestedListsAsArrays) {
@@ -153,6 +164,13 @@ TEST(ListPrinter, ControlCharactersNeverReachTheTerminalAsSuch) {
     EXPECT_EQ(csv.find('\0'), std::string::npos);
     EXPECT_NE(csv.find("\na\uFFFDb\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("x \x1b]0;pwned\x07\x1b[2J\n"), std::string::npos);  // data as it is
+    // To a console, CSV shows them as the table does.
+    TableHints console;
+    console.visible = true;
+    const std::string shown = printList(list, ListFormat::Csv, console);
+    EXPECT_NE(shown.find("\nx \\x1b]0;pwned\\x07\\x1b[2J\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\na\uFFFDb\n"), std::string::npos) << shown;
+    EXPECT_EQ(controlsIn(shown), "");
 
     const std::string json = printList(list, ListFormat::Json);
     EXPECT_NE(json.find("\"x \\u001b]0;pwned\\u0007\\u001b[2J\""), std::string::npos) << json;
@@ -203,6 +221,7 @@ TEST(ListPrinter, FormatWordsAreRecognised) {
     EXPECT_EQ(parseListFormat("table"), ListFormat::Table);
     EXPECT_EQ(parseListFormat("csv"), ListFormat::Csv);
     EXPECT_EQ(parseListFormat("json"), ListFormat::Json);
+    EXPECT_EQ(parseListFormat("prometheus"), ListFormat::Prometheus);
     EXPECT_EQ(parseListFormat("xml"), std::nullopt);
 }
 

@@ -5,10 +5,11 @@
 // and the text on the screen. The ludra-host tests start it under a
 // pseudo-terminal, which gives Wine a console.
 //
-//   ludra_console_probe.exe REPORT run|interrupt COMMAND-LINE
+//   ludra_console_probe.exe REPORT run|run-wide-buffer|interrupt COMMAND-LINE
 //
 // "interrupt" sends Ctrl-C to the console three seconds after the command's
-// start, as a person pressing it does. The
+// start, as a person pressing it does; "run-wide-buffer" makes the screen
+// buffer 200 columns wide, wider than the window, before the command. The
 // report (UTF-8) reads:
 //   status N
 //   codepage BEFORE AFTER
@@ -45,7 +46,9 @@ std::string utf8Of(const std::wstring& text) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: ludra_console_probe REPORT run|interrupt COMMAND-LINE\n");
+        std::fprintf(stderr,
+                     "usage: ludra_console_probe REPORT run|run-wide-buffer|interrupt "
+                     "COMMAND-LINE\n");
         return 2;
     }
     const std::wstring mode = argv[2];
@@ -54,9 +57,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!GetConsoleScreenBufferInfo(screen, &info)) return 3;
     const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
     // Rows enough for a listing, the screen cleared, the cursor at the top.
-    SetConsoleScreenBufferSize(screen, COORD{info.dwSize.X, 2000});
+    const SHORT columns = mode == L"run-wide-buffer" ? SHORT{200} : info.dwSize.X;
+    SetConsoleScreenBufferSize(screen, COORD{columns, 2000});
     DWORD written = 0;
-    FillConsoleOutputCharacterW(screen, L' ', static_cast<DWORD>(info.dwSize.X) * 2000, COORD{0, 0},
+    FillConsoleOutputCharacterW(screen, L' ', static_cast<DWORD>(columns) * 2000, COORD{0, 0},
                                 &written);
     SetConsoleCursorPosition(screen, COORD{0, 0});
 
