@@ -229,32 +229,38 @@ class ForScripts(unittest.TestCase):
     def test_ctrl_c_ends_the_call_with_its_own_status_and_one_line(self):
         # Wine turns SIGINT into a Ctrl-C event; without a handler of its
         # own a program then ends with status 0, as if it had answered.
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            process = subprocess.Popen(
-                OPTIONS.emulator + [OPTIONS.host, "--dll", faulty("slow"), "catalogue"],
-                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-            try:
-                deadline = time.monotonic() + TIMEOUT
-                def said():
-                    err.seek(0)
-                    return err.read()
-                while b"answering" not in said():
-                    self.assertLess(time.monotonic(), deadline, "the stand-in never answered")
-                    self.assertIsNone(process.poll(), "ludra-host ended before the interrupt")
-                    time.sleep(0.1)
-                process.send_signal(2)  # SIGINT
-                status = process.wait(timeout=TIMEOUT)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            out.seek(0)
-            err.seek(0)
-            shown = err.read().decode("utf-8").replace("\r\n", "\n").splitlines()
-            self.assertEqual(status, 130, shown)
-            self.assertEqual(out.read(), b"")
-            self.assertEqual(shown[1:], ["ludra-host: interrupted (Ctrl-C) while the library "
-                                         "was answering; nothing was printed"])
+        status, out, err = interrupted(lambda out, err: b"answering" in err,
+                                       "--dll", faulty("slow"), "catalogue")
+        self.assertEqual(status, 130, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err.splitlines()[1:], ["ludra-host: interrupted (Ctrl-C) while the "
+                                                "library was answering; nothing was printed"])
+
+
+def interrupted(ready, *args):
+    """Runs ludra-host with ARGS, sends it SIGINT (a Ctrl-C under Wine) once
+    ready(stdout, stderr) holds of what it wrote so far, and returns its
+    status, standard output and standard error."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(OPTIONS.emulator + [OPTIONS.host, *args],
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        def written(stream):
+            stream.seek(0)
+            return stream.read()
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while not ready(written(out), written(err)):
+                assert time.monotonic() < deadline, f"ludra-host {args} never got ready"
+                assert process.poll() is None, f"ludra-host {args} ended before the interrupt"
+                time.sleep(0.1)
+            process.send_signal(2)
+            status = process.wait(timeout=TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return (status, written(out).decode("utf-8"),
+                written(err).decode("utf-8").replace("\r\n", "\n"))
 
 
 class Watch(unittest.TestCase):
@@ -277,7 +283,7 @@ class Watch(unittest.TestCase):
         times = sorted({row[0] for row in rows[1:]})
         self.assertEqual(len(times), 3, times)
         self.assertTrue(all(re.fullmatch(self.TIME, t) for t in times), times)
-        # Measured between rounds: _Total's CPU time in each is its span's.
+        # JSON: one document a line, each with its time.
         run = ludra_host("--format", "json", "--every", "100", "--count", "2", "call",
                          "getprocessusage", "0", "4")
         self.assertEqual(run.status, 0, run)
@@ -287,29 +293,9 @@ class Watch(unittest.TestCase):
         self.assertLess(documents[0]["time"], documents[1]["time"])
 
     def test_ctrl_c_ends_a_watch_between_rounds(self):
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            process = subprocess.Popen(
-                OPTIONS.emulator + [OPTIONS.host, "--every", "300", "call", "dectohex", "255"],
-                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-            try:
-                deadline = time.monotonic() + TIMEOUT
-                while True:
-                    out.seek(0)
-                    if b"Round 3 at" in out.read():
-                        break
-                    self.assertLess(time.monotonic(), deadline, "the watch never got to round 3")
-                    self.assertIsNone(process.poll(), "the watch ended by itself")
-                    time.sleep(0.1)
-                process.send_signal(2)  # SIGINT, a Ctrl-C under Wine
-                status = process.wait(timeout=TIMEOUT)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            out.seek(0)
-            err.seek(0)
-            printed = out.read().decode("utf-8")
-            said = err.read().decode("utf-8").replace("\r\n", "\n").splitlines()
+        status, printed, err = interrupted(lambda out, err: b"Round 3 at" in out,
+                                           "--every", "300", "call", "dectohex", "255")
+        said = err.splitlines()
         self.assertEqual(status, 130, said)
         rounds = re.findall(r"^Round (\d+) at ", printed, re.MULTILINE)
         self.assertGreaterEqual(len(rounds), 3)

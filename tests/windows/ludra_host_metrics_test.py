@@ -75,9 +75,10 @@ class Metrics(unittest.TestCase):
                 rows = families[prefix + "rows"].samples[0].value
                 # Every integer column with a number somewhere is a gauge,
                 # or else a label; the HELP line comes from the reference.
+                # (A second call, for the columns: the rows may differ, as
+                # processes come and go.)
                 status, document, err = ludra_host("--format", "json", "call", name)
                 listed = json.loads(document)["lists"][0]
-                self.assertEqual(rows, len(listed["rows"]))
                 labels = set()
                 for family in families.values():
                     self.assertEqual(family.type, "gauge")
@@ -91,7 +92,7 @@ class Metrics(unittest.TestCase):
                                and not isinstance(row[column], bool)]
                     metric = prefix + snake(column)
                     if metric in families:
-                        self.assertEqual(len(families[metric].samples), len(numbers))
+                        self.assertLessEqual(len(families[metric].samples), rows)
                     elif numbers and len(families) > 1:
                         # Not a gauge: then a label of the gauges' samples.
                         self.assertIn(snake(column), labels, (column, sorted(families)))

@@ -123,7 +123,7 @@ const char* const kUsage =
     "  with \"time\" first. Ctrl-C ends it between rounds, every round printed\n"
     "  whole, with status 130. $getprocessusage with intervalMs 0 (\"since the\n"
     "  previous call\") measures between rounds only in a watch: each run of\n"
-    "  ludra-host is a new host, whose first such call waits a second.\n"
+    "  ludra-host is a new host, with no previous call to measure from.\n"
     "\n"
     "The library's error reports are lines of their own on standard error:\n"
     "  ludra-host: LUDRA.dll reported error 5: OpenProcess/ Access denied.\n"

@@ -27,8 +27,9 @@ std::optional<ListFormat> parseListFormat(std::string_view word);
 struct TableHints {
     std::vector<std::size_t> hexColumns;
     // The columns of the console the table's lines must fit in, 0 for whole
-    // cells: the text columns then share what the number columns leave, and
-    // a cell (or a name) wider than its share is cut, ending in an ellipsis.
+    // cells: a header wider than its cells gives way first, then the text
+    // columns share what the number columns leave, and a cell (or a name)
+    // wider than its share is cut, ending in an ellipsis.
     std::size_t width = 0;
     // CSV: the header line (a watch prints it in its first round only), and
     // control characters shown as the table shows them (to a console).

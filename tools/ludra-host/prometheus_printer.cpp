@@ -68,21 +68,17 @@ Role roleOf(const std::string& function, const ListSnapshot& list, std::size_t i
     return firstText || column.length <= kLongestLabelText ? Role::Label : Role::Left;
 }
 
-// A label value as the format wants it: backslash, quote and line end
-// escaped; a NUL as U+FFFD; to a console, control characters as escapes
-// first (which the backslash rule then keeps readable).
-std::string labelValue(std::string text, bool visible) {
-    for (auto at = text.find('\0'); at != std::string::npos; at = text.find('\0', at))
-        text.replace(at, 1, "\uFFFD");
-    if (visible) text = visibleText(text);
+// Backslash and line end escaped, as # HELP texts and label values need
+// them, and a quote too in a label value.
+std::string escaped(const std::string& text, bool quotes) {
     std::string out;
     for (char c : text) {
         if (c == '\\') {
             out += "\\\\";
-        } else if (c == '"') {
-            out += "\\\"";
         } else if (c == '\n') {
             out += "\\n";
+        } else if (c == '"' && quotes) {
+            out += "\\\"";
         } else {
             out += c;
         }
@@ -90,19 +86,12 @@ std::string labelValue(std::string text, bool visible) {
     return out;
 }
 
-// # HELP text: backslash and line end escaped.
-std::string helpText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
+// A label value: a NUL as U+FFFD; to a console, control characters as
+// escapes first (which the backslash rule then keeps readable).
+std::string labelValue(std::string text, bool visible) {
+    for (auto at = text.find('\0'); at != std::string::npos; at = text.find('\0', at))
+        text.replace(at, 1, "\uFFFD");
+    return escaped(visible ? visibleText(text) : text, true);
 }
 
 std::optional<std::string> sampleValue(const Cell& cell) {
@@ -221,7 +210,7 @@ std::variant<std::string, MetricsError> printMetrics(
     }
     std::string out;
     for (const auto& family : families) {
-        out += "# HELP " + family.name + " " + helpText(family.help) + "\n";
+        out += "# HELP " + family.name + " " + escaped(family.help, false) + "\n";
         out += "# TYPE " + family.name + " gauge\n";
         for (const auto& sample : family.samples) out += family.name + sample + "\n";
     }
