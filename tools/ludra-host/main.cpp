@@ -81,7 +81,6 @@ std::string utcNow() {
 }
 
 int watch(const Options& options, const LoadedLibrary& library) {
-    enableWatchStop();
     WatchHooks hooks;
     hooks.utcNow = utcNow;
     hooks.monotonicMs = [] { return static_cast<std::uint64_t>(GetTickCount64()); };
@@ -128,6 +127,7 @@ int run(const std::vector<std::string>& args) {
         }
     }
 
+    // Before the handler, which reads whether a watch may be stopped.
     if (options.everyMs) enableWatchStop();
     installInterruptionHandler();
     installCrashGuard();
