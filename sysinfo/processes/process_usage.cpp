@@ -56,6 +56,7 @@
 #include "glue/value_handle.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
+#include "sysinfo/measuring_span.h"
 #include "sysinfo/processes/kept_usage_sample.h"
 #include "sysinfo/processes/process_figures.h"
 #include "sysinfo/processes/process_snapshot.h"
@@ -86,9 +87,6 @@ enum UsageColumn : std::int32_t {
     kIoOther,
 };
 
-constexpr std::int32_t kShortestInterval = 10;
-constexpr std::int32_t kLongestInterval = 10000;
-constexpr DWORD kFirstCallInterval = 1000;
 constexpr std::int32_t kWholeMachine = 10000;  // hundredths of a percent
 
 struct UsageRequest {
@@ -121,10 +119,7 @@ std::int32_t hundredths(double part, double whole) {
 // its length by the performance counter times every logical processor of
 // every group. 0 when either is not known.
 double machineCapacity(const UsageSample& earlier, const UsageSample& later, DWORD processors) {
-    if (later.counterPerSecond <= 0 || later.counter <= earlier.counter) return 0;
-    const double seconds =
-        (static_cast<double>(later.counter) - static_cast<double>(earlier.counter)) /
-        static_cast<double>(later.counterPerSecond);
+    const double seconds = later.taken.secondsSince(earlier.taken);
     return seconds * 10'000'000.0 * processors;
 }
 
@@ -244,30 +239,24 @@ void writeRows(ListHandle& list, SystemProcessSnapshot& snapshot, const UsageSam
     }
 }
 
-// The earlier sample: the kept one when the call has no interval and there
-// is one (`kept` then set), else one taken now, followed by the wait.
-FillOutcome earlierSample(const UsageRequest& request, SystemProcessSnapshot& snapshot,
-                          UsageSampleOwner& earlier, bool& kept) {
-    if (request.intervalMs == 0) earlier = takeKeptUsageSample();
-    kept = earlier != nullptr;
-    if (kept) return FillOutcome::Filled;
-    const FillOutcome taken = snapshot.take();
-    if (taken != FillOutcome::Filled) return taken;
-    earlier = sampleUsage(snapshot);
-    if (!earlier) return FillOutcome::OutOfMemory;
-    Sleep(request.intervalMs != 0 ? request.intervalMs : kFirstCallInterval);
-    return FillOutcome::Filled;
-}
-
 FillOutcome fillProcessUsage(ListHandle& list, const UsageRequest& request) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kUsageColumns);
 
     SystemProcessSnapshot snapshot;
-    UsageSampleOwner earlier;
+    FillOutcome before = FillOutcome::Filled;
     bool kept = false;
-    const FillOutcome before = earlierSample(request, snapshot, earlier, kept);
-    if (before != FillOutcome::Filled) return before;
+    UsageSampleOwner earlier = earlierSample(
+        keptUsageSample, request.intervalMs,
+        [&]() -> UsageSampleOwner {
+            before = snapshot.take();
+            if (before != FillOutcome::Filled) return nullptr;
+            UsageSampleOwner sample = sampleUsage(snapshot);
+            if (!sample) before = FillOutcome::OutOfMemory;
+            return sample;
+        },
+        kept);
+    if (!earlier) return before;
     FillOutcome after = snapshot.take();
     UsageSampleOwner later;
     if (after == FillOutcome::Filled) {
@@ -276,11 +265,11 @@ FillOutcome fillProcessUsage(ListHandle& list, const UsageRequest& request) {
     }
     if (after != FillOutcome::Filled) {
         // The next call can still measure from the sample this one took.
-        if (kept) returnKeptUsageSample(std::move(earlier));
+        if (kept) keptUsageSample.giveBack(std::move(earlier));
         return after;
     }
     writeRows(list, snapshot, *earlier, *later, request.onlyProcessId);
-    keepUsageSample(std::move(later));
+    keptUsageSample.keep(std::move(later));
     return FillOutcome::Filled;
 }
 
@@ -293,10 +282,6 @@ std::int32_t integerParam(const ScriptCall& call, std::uint16_t index) {
 
 UsageRequest requestOf(const ScriptCall& call) {
     return {static_cast<DWORD>(integerParam(call, 1)), static_cast<DWORD>(integerParam(call, 2))};
-}
-
-bool intervalAccepted(std::int32_t intervalMs) {
-    return intervalMs == 0 || (intervalMs >= kShortestInterval && intervalMs <= kLongestInterval);
 }
 
 }  // namespace

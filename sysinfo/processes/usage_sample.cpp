@@ -54,9 +54,7 @@ MachineTimes readMachineTimes() {
 
 UsageSampleOwner sampleUsage(SystemProcessSnapshot& snapshot) {
     // Read next to the answer, so that the three describe one moment.
-    LARGE_INTEGER counter{}, frequency{};
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
+    const SampleMoment taken = SampleMoment::now();
     const MachineTimes machine = readMachineTimes();
 
     std::size_t count = 0;
@@ -69,8 +67,7 @@ UsageSampleOwner sampleUsage(SystemProcessSnapshot& snapshot) {
     unsigned char* block =
         allocateArray<unsigned char>(sizeof(UsageSample) + count * sizeof(ProcessSample));
     if (block == nullptr) return nullptr;
-    UsageSampleOwner sample(new (block)
-                                UsageSample{machine, counter.QuadPart, frequency.QuadPart, count});
+    UsageSampleOwner sample(new (block) UsageSample{machine, taken, count});
     auto* processes = reinterpret_cast<ProcessSample*>(block + sizeof(UsageSample));
     std::size_t filled = 0;
     snapshot.restart();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/win_api.h"
+#include "sysinfo/measuring_span.h"
 #include "sysinfo/processes/process_snapshot.h"
 
 namespace ludra {
@@ -36,8 +37,7 @@ struct ProcessSample {
 // The head of one heap block; the processes follow it, sorted by id.
 struct UsageSample {
     MachineTimes machine;
-    LONGLONG counter;  // QueryPerformanceCounter when the answers were taken
-    LONGLONG counterPerSecond;
+    SampleMoment taken;  // when the answers were taken
     std::size_t count;
 
     const ProcessSample* processes() const {

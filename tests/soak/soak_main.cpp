@@ -347,9 +347,12 @@ int main(int argc, char** argv) {
         std::printf("ludra_soak: the handle count grew by %ld\n", most.handles - atStart.handles);
         failed = true;
     }
-    if (most.memory > atStart.memory + kMemoryTolerance) {
+    // Memory is judged at the end: a leak keeps what it took, while the heap
+    // may hold more for a while in the middle (larger answers while the tests
+    // beside the soak start processes: 384 KB seen, back to the start by the end).
+    if (atEnd.memory > atStart.memory + kMemoryTolerance) {
         std::printf("ludra_soak: memory grew by %llu KB\n",
-                    static_cast<unsigned long long>((most.memory - atStart.memory) / 1024));
+                    static_cast<unsigned long long>((atEnd.memory - atStart.memory) / 1024));
         failed = true;
     }
     std::printf("ludra_soak: %s\n", failed ? "FAILED" : "passed");

@@ -170,6 +170,39 @@ bool isFault(DWORD code) {
     }
 }
 
+// A stack overflow leaves the faulting thread a few KB of stack, too little
+// to put a line together and write it: that thread hands the fault to one
+// that waits from the start for nothing else, and waits itself until the
+// reporter ends the process.
+HANDLE g_faultRaised = nullptr;
+EXCEPTION_RECORD g_fault;
+
+DWORD WINAPI reportFaultRaised(void*) {
+    WaitForSingleObject(g_faultRaised, INFINITE);
+    reportAndEnd(g_fault);
+}
+
+void startFaultReporter() {
+    g_faultRaised = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_faultRaised == nullptr) return;
+    const HANDLE reporter = CreateThread(nullptr, 64 * 1024, reportFaultRaised, nullptr,
+                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (reporter == nullptr) {
+        CloseHandle(g_faultRaised);
+        g_faultRaised = nullptr;
+        return;
+    }
+    CloseHandle(reporter);
+}
+
+[[noreturn]] void reportStackOverflow(const EXCEPTION_RECORD& record) {
+    if (g_faultRaised == nullptr) reportAndEnd(record);
+    g_fault.ExceptionCode = record.ExceptionCode;
+    g_fault.ExceptionAddress = record.ExceptionAddress;
+    SetEvent(g_faultRaised);
+    for (;;) Sleep(INFINITE);
+}
+
 // First in line, for faults in the library's own code: reported before any
 // frame of the library is unwound, which matters when the library has
 // wrecked its own stack. Faults elsewhere take the usual way, because
@@ -180,6 +213,9 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
         isFault(info->ExceptionRecord->ExceptionCode) &&
         contains(g_library,
                  reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress))) {
+        if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+            reportStackOverflow(*info->ExceptionRecord);
+        }
         reportAndEnd(*info->ExceptionRecord);
     }
     return EXCEPTION_CONTINUE_SEARCH;
@@ -206,6 +242,7 @@ std::int64_t recordingEntry(void* hwnd, std::uint32_t message, std::uint64_t wPa
 void installCrashGuard() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     setRange(g_host, GetModuleHandleW(nullptr), "ludra-host.exe");
+    startFaultReporter();
     AddVectoredExceptionHandler(1, onException);
     SetUnhandledExceptionFilter(onUnhandled);
 }

@@ -13,6 +13,7 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/processes/fake_process_details.h"
 #include "glue/heap_block.h"
+#include "sysinfo/measuring_span.h"
 #include "sysinfo/processes/kept_usage_sample.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/fault_walk_scenario.h"
@@ -59,7 +60,7 @@ fakewin::SystemFacts& facts() {
 // Four processors; the idle process, the system, the host and a worker.
 void describeMachine() {
     fakewin::resetMachine();
-    releaseKeptUsageSample();  // as a fresh load of the library finds it
+    keptUsageSample.release();  // as a fresh load of the library finds it
     facts().groupProcessors = {4};
     facts().idleTime = 900'000 * kMs;
     facts().kernelTime = 1'000'000 * kMs;
@@ -101,7 +102,7 @@ class ProcessUsageTest : public HostTest {
 protected:
     ProcessUsageTest() { describeMachine(); }
     void TearDown() override {
-        releaseKeptUsageSample();
+        keptUsageSample.release();
         EXPECT_EQ(fakewin::openHandleCount(), 0);
         HostTest::TearDown();
     }
@@ -187,7 +188,8 @@ TEST_F(ProcessUsageTest, WithAProcessIdTheTotalAndThatProcessOnly) {
 }
 
 // A call without an interval measures from the previous call of any kind,
-// without waiting; only the first, with nothing to measure from, waits.
+// without waiting once the shortest span has passed; only the first, with
+// nothing to measure from, waits its second.
 TEST_F(ProcessUsageTest, CallsWithoutAnIntervalMeasureSinceThePreviousCall) {
     fakewin::atNextSleep([] { runFor(1000); });
     EXPECT_EQ(rows({})[4][kCpu], number(2500));
@@ -203,10 +205,26 @@ TEST_F(ProcessUsageTest, CallsWithoutAnIntervalMeasureSinceThePreviousCall) {
 
     fakewin::atNextSleep([] { runFor(20); });
     EXPECT_EQ(rows({20})[4][kCpuTime], number(20));
-    fakewin::advanceClock(200);
-    runFor(200);
-    EXPECT_EQ(rows({0})[4][kCpuTime], number(200));  // 0 is the same as no interval
+    fakewin::advanceClock(kShortestSpanMs);
+    runFor(kShortestSpanMs);
+    EXPECT_EQ(rows({0})[4][kCpuTime], number(kShortestSpanMs));  // 0 is the same as no interval
     EXPECT_EQ(fakewin::sleepsMade(), (std::vector<DWORD>{1000, 20}));
+}
+
+// Windows adds CPU time a clock tick at a time, so a measurement over the few
+// ms between two calls made back to back would read a tick or none: a call
+// that comes sooner than the shortest span after the kept answer waits out
+// the rest of it, and measures over the whole span.
+TEST_F(ProcessUsageTest, ACallSoonerThanTheShortestSpanWaitsOutItsRest) {
+    fakewin::atNextSleep([] { runFor(1000); });
+    rows({});
+    fakewin::advanceClock(40);
+    runFor(40);
+    fakewin::atNextSleep([] { runFor(kShortestSpanMs - 40); });
+    const std::vector<Row> soon = rows({});
+    EXPECT_EQ(soon[4][kCpuTime], number(kShortestSpanMs));
+    EXPECT_EQ(soon[4][kCpu], number(2500));
+    EXPECT_EQ(fakewin::sleepsMade(), (std::vector<DWORD>{1000, kShortestSpanMs - 40}));
 }
 
 // While another thread's call holds the kept sample, a call measures over
@@ -214,15 +232,15 @@ TEST_F(ProcessUsageTest, CallsWithoutAnIntervalMeasureSinceThePreviousCall) {
 // since a newer one is kept.
 TEST_F(ProcessUsageTest, ACallThatFindsTheSampleHeldElsewhereWaitsForItsOwn) {
     rows({10});
-    UsageSampleOwner held = takeKeptUsageSample();
+    UsageSampleOwner held = keptUsageSample.take();
     ASSERT_NE(held, nullptr);
     fakewin::atNextSleep([] { runFor(1000); });
     EXPECT_EQ(rows({})[4][kCpu], number(2500));
     EXPECT_EQ(fakewin::sleepsMade(), (std::vector<DWORD>{10, 1000}));
-    returnKeptUsageSample(std::move(held));
-    fakewin::advanceClock(100);
-    runFor(100);
-    EXPECT_EQ(rows({})[4][kCpuTime], number(100));  // from the newer sample
+    keptUsageSample.giveBack(std::move(held));
+    fakewin::advanceClock(kShortestSpanMs);
+    runFor(kShortestSpanMs);
+    EXPECT_EQ(rows({})[4][kCpuTime], number(kShortestSpanMs));  // from the newer sample
     EXPECT_EQ(fakewin::sleepsMade().size(), 2u);
 }
 
@@ -230,36 +248,36 @@ TEST_F(ProcessUsageTest, ACallThatFindsTheSampleHeldElsewhereWaitsForItsOwn) {
 // sample has one owner at a time, so none is freed twice or lost (the
 // sanitizers see either).
 TEST(KeptUsageSample, ThreadsTakingAndKeepingAtOnceShareItSafely) {
-    releaseKeptUsageSample();
+    keptUsageSample.release();
     std::atomic<int> taken{0};
     const auto work = [&taken] {
         for (int i = 0; i < 20000; ++i) {
-            if (UsageSampleOwner sample = takeKeptUsageSample()) {
+            if (UsageSampleOwner sample = keptUsageSample.take()) {
                 ++taken;
                 EXPECT_EQ(sample->count, 0u);
                 if (i % 3 == 0) {
-                    returnKeptUsageSample(std::move(sample));
+                    keptUsageSample.giveBack(std::move(sample));
                     continue;
                 }
             }
             auto* block = allocateArray<unsigned char>(sizeof(UsageSample));
             ASSERT_NE(block, nullptr);
-            keepUsageSample(UsageSampleOwner(new (block) UsageSample{{}, 0, 0, 0}));
+            keptUsageSample.keep(UsageSampleOwner(new (block) UsageSample{{}, 0, 0, 0}));
         }
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) threads.emplace_back(work);
     for (std::thread& thread : threads) thread.join();
     EXPECT_GT(taken.load(), 0);
-    releaseKeptUsageSample();
-    EXPECT_EQ(takeKeptUsageSample(), nullptr);
+    keptUsageSample.release();
+    EXPECT_EQ(keptUsageSample.take(), nullptr);
 }
 
 // Unloading the library frees the kept sample: the next call starts afresh.
 TEST_F(ProcessUsageTest, TheKeptSampleGoesWithTheLibrary) {
     rows({10});
-    releaseKeptUsageSample();
-    EXPECT_EQ(takeKeptUsageSample(), nullptr);
+    keptUsageSample.release();
+    EXPECT_EQ(keptUsageSample.take(), nullptr);
     rows({});
     EXPECT_EQ(fakewin::sleepsMade(), (std::vector<DWORD>{10, 1000}));
 }
@@ -409,7 +427,8 @@ TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
 }
 
 // A call without an interval whose own answer fails gives the sample it took
-// back: the next call still measures from it, without waiting.
+// back: the next call still measures from it, without waiting (the failed
+// call had waited out the shortest span before its answer failed).
 TEST_F(ProcessUsageTest, AFailedCallLeavesTheKeptSampleForTheNext) {
     rows({10});
     fakewin::failCall(Call::NtQuerySystemInformation, ERROR_ACCESS_DENIED, 1);
@@ -417,7 +436,7 @@ TEST_F(ProcessUsageTest, AFailedCallLeavesTheKeptSampleForTheNext) {
     fakewin::advanceClock(400);
     runFor(400);
     EXPECT_EQ(rows({})[4][kCpuTime], number(400));
-    EXPECT_EQ(fakewin::sleepsMade(), std::vector<DWORD>{10});
+    EXPECT_EQ(fakewin::sleepsMade(), (std::vector<DWORD>{10, kShortestSpanMs}));
 }
 
 // --- Windows-fault walk ----------------------------------------------------
@@ -425,7 +444,7 @@ TEST_F(ProcessUsageTest, AFailedCallLeavesTheKeptSampleForTheNext) {
 // The model's machine: nothing runs, so every figure but the working sets is 0.
 void describeUsageWalkMachine() {
     resetFakes();
-    releaseKeptUsageSample();
+    keptUsageSample.release();
     fakewin::addProcess(0, u"");
     fakewin::addProcess(kSystemPid, u"System");
     fakewin::addProcess(kHostPid, u"host.exe");
