@@ -199,6 +199,9 @@ std::int32_t endLeavesFirst(const Targets& targets) {
     for (std::size_t i = targets.size(); i-- > 0;) {
         const HANDLE process = targets[i].handle;
         if (process == nullptr) continue;
+        // Ended meanwhile, by itself or by another caller: gone, not ended
+        // by this call (Wine lets an ended process be terminated again).
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) continue;
         if (TerminateProcess(process, kExitCode)) {
             ++ended;
             waitForEnd(process, deadline);

@@ -39,6 +39,8 @@ public:
         }
         std::int32_t ended = 0;
         for (std::size_t i = members.size(); i-- > 0;) {
+            // Whether it ended meanwhile: a failure of that look ends it all the same.
+            failing(Call::WaitForSingleObject);
             if (!failing(Call::TerminateProcess)) {
                 ++ended;
                 if (failing(Call::WaitForSingleObject)) report(u"WaitForSingleObject");
