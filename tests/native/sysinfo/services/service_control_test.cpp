@@ -124,13 +124,17 @@ TEST_F(ServiceControlTest, AnArgumentOutOfRangeGivesMinusSixAndDoesNothing) {
         {"an empty name", U"", "stop", {}},
         {"a name that fills the host's text", std::u32string(255, U's'), "stop", {}},
         {"a name with a character 0", std::u32string(U"Spooler\0x", 9), "stop", {}},
+        {"a name ending in a character 0", std::u32string(U"Spooler\0", 8), "stop", {}},
+        {"an action ending in a character 0", U"Spooler", "stop\0", {}},
     };
     // The name cut at 255 characters would be this service's.
     fakewin::serviceManager().services.push_back({u"long", std::u16string(255, u's')});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string_view action =
+            std::string_view(c.action) == "stop\0" ? std::string_view("stop\0", 5) : c.action;
         std::vector<HostValue> params{host.makeText(std::u32string_view(c.name)),
-                                      host.makeText(c.action)};
+                                      host.makeText(action)};
         if (c.waitMs) params.push_back(host.makeInteger(*c.waitMs));
         EXPECT_EQ(callWith(params), -6);
         EXPECT_EQ(fakewin::serviceManager().openCalls, 0);
@@ -357,6 +361,12 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
         std::vector<std::string> reports;
     } cases[] = {
         {"no such service", [](FakeService&) {}, "nosuch", "start", -8, {}},
+        {"a name Windows finds invalid",
+         [](FakeService&) { fakewin::serviceConfig(u"Spooler").openError = ERROR_INVALID_NAME; },
+         "Spooler",
+         "stop",
+         -8,
+         {}},
         {"a display name", [](FakeService&) {}, "Print Spooler", "stop", -8, {}},
         {"the longest name asked for", [](FakeService&) {}, longestName.c_str(), "stop", -8, {}},
         {"the manager refused",
