@@ -17,8 +17,11 @@
 // after the request (a pending one included). While it waits the call asks
 // the state again at the pace the service's wait hint suggests: a tenth of
 // it, within 100 ms and 1 s. A service already in the state asked for is
-// asked nothing; one on its way there by itself (start pending, for a
-// start) is only waited for. A restart's stop and start share the one wait.
+// asked nothing; one on its way there by itself (start or continue pending,
+// for a start) is only waited for. A restart's stop and start share the one
+// wait, but once the stop is taken the start always follows: the stop is
+// waited for at least kRestartStopMs. A service that turns back on its way
+// (a pause given up) is answered at once.
 //
 //   $controlservice("Spooler", "restart")    -> 4
 //   $controlservice("spooler", "STOP", 0)    -> 3 (stop pending), or 1
@@ -40,16 +43,21 @@
 //       can take Windows down), and a stop, pause or restart of the service
 //       the host itself runs in; nothing is done;
 //   -11 the request was taken but the state was not reached in time (a
-//       restart whose stop timed out leaves the service unstarted);
+//       restart's start asked, the service on its way up; or its stop not
+//       ended within kRestartStopMs, the service left stopping);
 //   -12 any other failure, reported with the system's message: a stop
 //       refused while dependent services run, a pause the service does not
-//       take, a disabled service, one whose program did not answer (1053),
-//       one that stopped again while starting (its exit code).
+//       take, a request while the service is on its way elsewhere (the
+//       report says where), a disabled service, one whose program did not
+//       answer (1053), one that stopped again while starting (the state it
+//       stopped in, its exit code, a service-specific one named), a request
+//       the service gave up.
 //
 // The manager is opened only to connect, the service with only the rights
 // the action needs (its request's, and reading its state); no privilege is
-// enabled. Outside the wait, Windows itself may take up to 30 s to take a
-// request that the service's program does not answer, and then fails it.
+// enabled. Outside the wait, Windows itself may block a request that the
+// service's program does not answer, and then fail it: a control up to 30 s,
+// a start as long as the machine's start timeout; a restart may block twice.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
