@@ -84,6 +84,8 @@ struct VolumeSearchKind {
 using ToolhelpSnapshot = UniqueWinHandle<ToolhelpSnapshotKind>;
 // OpenProcess's result.
 using ProcessHandle = UniqueWinHandle<ProcessHandleKind>;
+// OpenThread's result, closed the same way.
+using ThreadHandle = UniqueWinHandle<ProcessHandleKind>;
 // OpenSCManagerW's result.
 using ServiceManagerHandle = UniqueWinHandle<ServiceManagerHandleKind>;
 // OpenServiceW's result, closed the same way.

@@ -86,7 +86,7 @@ ProcessRefusals::Answer ProcessRefusals::hasCriticalThread(DWORD processId) {
 }
 
 ProcessRefusals::Answer ProcessRefusals::isCriticalThread(DWORD threadId) {
-    const ProcessHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId));
+    const ThreadHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId));
     if (!thread) {
         if (GetLastError() == ERROR_INVALID_PARAMETER) return Answer::No;  // it has ended
         reportSystemError(u"OpenThread");

@@ -1,5 +1,6 @@
 #include "sysinfo/services/restarting_services.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "sysinfo/services/service_pages.h"
@@ -26,14 +27,14 @@ SERVICE_FAILURE_ACTIONSW failureActionsIn(const unsigned char* block) {
 bool includesReboot(const unsigned char* block, std::size_t size) {
     const SERVICE_FAILURE_ACTIONSW actions = failureActionsIn(block);
     if (actions.cActions == 0) return false;
-    const auto* first = reinterpret_cast<const unsigned char*>(actions.lpsaActions);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const auto first = reinterpret_cast<std::uintptr_t>(actions.lpsaActions);
     const std::size_t bytes = std::size_t{actions.cActions} * sizeof(SC_ACTION);
-    if (first < block || first > block + size ||
-        bytes > static_cast<std::size_t>(block + size - first))
-        return true;
+    if (first < start || first - start > size || bytes > size - (first - start)) return true;
+    const unsigned char* const listed = block + (first - start);
     for (DWORD i = 0; i < actions.cActions; ++i) {
         SC_ACTION action;
-        std::memcpy(&action, first + i * sizeof(SC_ACTION), sizeof action);
+        std::memcpy(&action, listed + i * sizeof(SC_ACTION), sizeof action);
         if (action.Type == SC_ACTION_REBOOT) return true;
     }
     return false;
@@ -47,14 +48,8 @@ bool isRunning(DWORD state) {
 
 RestartingServices::Answer RestartingServices::hostedBy(DWORD processId) {
     if (enumerated_ == Enumerated::NotYet) {
-        const FillOutcome read = readServicePages(
-            manager_, kManagerAccess, pages_, u"EnumServicesStatusExW",
-            [](SC_HANDLE opened, unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
-               DWORD* servicesReturned, DWORD* resumeHandle) {
-                return EnumServicesStatusExW(opened, SC_ENUM_PROCESS_INFO, SERVICE_WIN32,
-                                             SERVICE_ACTIVE, buffer, size, bytesNeeded,
-                                             servicesReturned, resumeHandle, nullptr);
-            });
+        const FillOutcome read =
+            readServiceProcessPages(manager_, kManagerAccess, pages_, SERVICE_ACTIVE);
         if (read == FillOutcome::OutOfMemory) return Answer::OutOfMemory;
         enumerated_ = read == FillOutcome::Filled ? Enumerated::Read : Enumerated::Failed;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -339,6 +340,20 @@ TEST_F(EndProcessTest, RefusesWhatWouldTakeWindowsOrTheHostDownAndEndsNothing) {
          kServiceHostPid,
          false,
          {"5 QueryServiceConfig2W/ Access is denied.\r\n"}},
+        {"a service host whose failure actions lie outside their answer",
+         [] {
+             fakewin::machine().serviceConfigs.rawAnswer = [](DWORD, unsigned char* buffer,
+                                                              DWORD size, DWORD*) -> BOOL {
+                 SERVICE_FAILURE_ACTIONSW answer{};
+                 answer.cActions = 1;
+                 answer.lpsaActions = reinterpret_cast<SC_ACTION*>(buffer + size);
+                 std::memcpy(buffer, &answer, sizeof answer);
+                 return TRUE;
+             };
+         },
+         kServiceHostPid,
+         false,
+         {}},
         {"one whose services Windows will not list",
          [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; },
          kRootPid,
