@@ -28,7 +28,6 @@
 #include "bridge/entry_procedure.h"
 #include "bridge/messages.h"
 #include "bridge/module_handle.h"
-#include "bridge/script_functions.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_workstation.h"
 #include "fakewin/fake_module.h"
@@ -304,17 +303,8 @@ void expectNoBreach(ReferenceHost& host, const char* when) {
     if (!host.breaches().empty()) fail(std::string(when) + ":\n" + host.describeBreaches());
 }
 
-// A function that acts on the machine, as its row says: it is not run, and
-// the call answers 0, when the host gave no value for its result.
-bool acts(std::int32_t id) {
-    const ludra::FunctionDescriptor* row = ludra::findScriptFunction(id);
-    return row != nullptr && row->effect == ludra::Effect::Acts;
-}
-
-// The replies that depend on the host only through `valueRefused` (its
-// NewValue answered null during the message).
-void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId,
-                 bool valueRefused) {
+// The replies that do not depend on the host at all.
+void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId) {
     using namespace ludra;
     std::int64_t expected = -1;
     switch (message) {
@@ -328,9 +318,7 @@ void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId,
         case MSG_ANSWERED_525: expected = 525; break;
         case MSG_ANSWERED_65536: expected = 0x10000; break;
         case MSG_OFFER_STRINGS: expected = 0; break;
-        case MSG_CALL_FUNCTION:
-            expected = isKnown(headId) && !(valueRefused && acts(headId)) ? 1 : 0;
-            break;
+        case MSG_CALL_FUNCTION: expected = isKnown(headId) ? 1 : 0; break;
         default: expected = message >= kFirstLibraryMessage ? 0 : -1; break;
     }
     if (expected != -1 && reply != expected) {
@@ -401,7 +389,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         std::int64_t reply = 0;
-        const std::int64_t nullValuesBefore = host.faultHits(Fault::NewValueGivesNull);
         // The library must keep using the tables of the first CallInfo. A
         // decoy shares only the chain head, so it may carry no message that
         // sets or unlinks the head.
@@ -418,8 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             host.clearCalls();
         }
         expectNoBreach(host, ("message " + std::to_string(message)).c_str());
-        expectReply(message, reply, headId,
-                    host.faultHits(Fault::NewValueGivesNull) > nullValuesBefore);
+        expectReply(message, reply, headId);
     }
     release(host);
     fakewin::restoreStrings();
