@@ -1,6 +1,8 @@
-// Frees what the functions that measure over time keep between calls: when
-// the library is unloaded. A function that keeps a sample adds its slot's
-// release here.
+// Frees what the library keeps from one call to the next: the samples of the
+// functions that measure over time, and the system DLLs bound at first use.
+// Called when the library is unloaded. A function that keeps a sample adds
+// its slot's release here.
+#include "platform/system32_dlls.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/processes/kept_usage_sample.h"
 
@@ -8,6 +10,7 @@ namespace ludra {
 
 void releaseKeptState() noexcept {
     keptUsageSample.release();
+    win::freeSystem32Dlls();
 }
 
 }  // namespace ludra

@@ -182,14 +182,8 @@ FillOutcome fillServiceDetails(ListHandle& list, const ServiceFilter& filter) {
 
     ServiceManagerHandle manager;
     EnumerationPages pages(kEntrySize);
-    const FillOutcome read = readServicePages(
-        manager, kManagerAccess, pages, u"EnumServicesStatusExW",
-        [](SC_HANDLE opened, unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
-           DWORD* servicesReturned, DWORD* resumeHandle) {
-            return EnumServicesStatusExW(opened, SC_ENUM_PROCESS_INFO, SERVICE_WIN32,
-                                         SERVICE_STATE_ALL, buffer, size, bytesNeeded,
-                                         servicesReturned, resumeHandle, nullptr);
-        });
+    const FillOutcome read =
+        readServiceProcessPages(manager, kManagerAccess, pages, SERVICE_STATE_ALL);
     if (read != FillOutcome::Filled) return read;
     return addDetailRows(list, manager.get(), pages, filter);
 }

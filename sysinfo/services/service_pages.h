@@ -38,4 +38,19 @@ FillOutcome readServicePages(ServiceManagerHandle& manager, DWORD access, Enumer
     return FillOutcome::Filled;
 }
 
+// The same for every Win32 service in `serviceState` (SERVICE_ACTIVE,
+// SERVICE_STATE_ALL) with the process it runs in: EnumServicesStatusExW's
+// SC_ENUM_PROCESS_INFO entries, ENUM_SERVICE_STATUS_PROCESSW each.
+inline FillOutcome readServiceProcessPages(ServiceManagerHandle& manager, DWORD access,
+                                           EnumerationPages& pages, DWORD serviceState) {
+    return readServicePages(
+        manager, access, pages, u"EnumServicesStatusExW",
+        [serviceState](SC_HANDLE opened, unsigned char* buffer, DWORD size, DWORD* bytesNeeded,
+                       DWORD* servicesReturned, DWORD* resumeHandle) {
+            return EnumServicesStatusExW(opened, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, serviceState,
+                                         buffer, size, bytesNeeded, servicesReturned, resumeHandle,
+                                         nullptr);
+        });
+}
+
 }  // namespace ludra

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/processes/fake_process_end.h"
+#include "fakewin/services/fake_service_config.h"
+#include "fakewin/services/fake_services.h"
 #include "platform/win_api.h"
 #include "tests/native/failing_allocator.h"
 #include "tests/native/host_fixture.h"
@@ -52,6 +55,22 @@ std::vector<DWORD> terminated() {
 bool runs(DWORD processId) {
     return fakewin::findProcess(processId) != nullptr;
 }
+
+// The one thread describeTreeMachine gives the process.
+fakewin::FakeThread& threadOf(DWORD processId) {
+    for (fakewin::FakeThread& thread : fakewin::machine().threads) {
+        if (thread.owner == processId) return thread;
+    }
+    ADD_FAILURE() << "no thread of " << processId;
+    return fakewin::machine().threads.front();
+}
+
+// The failure actions of the service the tree's child runs.
+std::vector<SC_ACTION>& treeServiceActions() {
+    return fakewin::serviceConfig(kTreeServiceName).failureActions;
+}
+const std::vector<SC_ACTION> kRestartsTheMachine = {{SC_ACTION_RESTART, 1000},
+                                                    {SC_ACTION_REBOOT, 60000}};
 
 class EndProcessTest : public HostTest {
 protected:
@@ -285,6 +304,61 @@ TEST_F(EndProcessTest, RefusesWhatWouldTakeWindowsOrTheHostDownAndEndsNothing) {
          kRootPid,
          true,
          {}},
+        {"a critical thread", [] { threadOf(kRootPid).critical = true; }, kRootPid, false, {}},
+        {"a tree with a critical thread in it",
+         [] { threadOf(kGrandchildPid).critical = true; },
+         kRootPid,
+         true,
+         {}},
+        {"one whose thread's criticality Windows will not tell",
+         [] { threadOf(kRootPid).queryStatus = win::kStatusAccessDenied; },
+         kRootPid,
+         false,
+         {"5 NtQueryInformationThread/ Access is denied.\r\n"}},
+        {"one with a thread Windows will not open",
+         [] { threadOf(kRootPid).openError = ERROR_ACCESS_DENIED; },
+         kRootPid,
+         false,
+         {"5 OpenThread/ Access is denied.\r\n"}},
+        {"one whose threads Windows will not list",
+         [] { fakewin::failCall(Call::SnapshotThreads, ERROR_ACCESS_DENIED); },
+         kRootPid,
+         false,
+         {"5 CreateToolhelp32Snapshot/ Access is denied.\r\n"}},
+        {"the host of a running service whose failure restarts the machine",
+         [] { treeServiceActions() = kRestartsTheMachine; },
+         kServiceHostPid,
+         false,
+         {}},
+        {"a tree with such a host in it",
+         [] { treeServiceActions() = kRestartsTheMachine; },
+         kRootPid,
+         true,
+         {}},
+        {"a service host whose failure actions Windows will not tell",
+         [] { fakewin::serviceConfig(kTreeServiceName).failureActionsError = ERROR_ACCESS_DENIED; },
+         kServiceHostPid,
+         false,
+         {"5 QueryServiceConfig2W/ Access is denied.\r\n"}},
+        {"a service host whose failure actions lie outside their answer",
+         [] {
+             fakewin::machine().serviceConfigs.rawAnswer = [](DWORD, unsigned char* buffer,
+                                                              DWORD size, DWORD*) -> BOOL {
+                 SERVICE_FAILURE_ACTIONSW answer{};
+                 answer.cActions = 1;
+                 answer.lpsaActions = reinterpret_cast<SC_ACTION*>(buffer + size);
+                 std::memcpy(buffer, &answer, sizeof answer);
+                 return TRUE;
+             };
+         },
+         kServiceHostPid,
+         false,
+         {}},
+        {"one whose services Windows will not list",
+         [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; },
+         kRootPid,
+         false,
+         {"5 OpenSCManagerW/ Access is denied.\r\n"}},
         {"a tree the host belongs to",
          [] {
              fakewin::findProcess(kEndHostPid)->parentId = kGrandchildPid;
@@ -311,6 +385,125 @@ TEST_F(EndProcessTest, AWindowsThatDoesNotKnowCriticalProcessesEndsThem) {
     detailsOf(kRootPid).critical = true;  // unseen there
     EXPECT_EQ(endTree(kRootPid), 4);
     EXPECT_TRUE(takeReports().empty());
+}
+
+// What the refusals must not take for a refusal: Wine 8 knows no critical
+// threads (it answers "not implemented" for the class), a thread that ended
+// since the snapshot, a service stopped or removed since the enumeration,
+// a Windows that does not know the failure actions' level.
+TEST_F(EndProcessTest, WhatCannotTakeWindowsDownIsEnded) {
+    struct Case {
+        const char* name;
+        std::function<void()> describe;
+    };
+    const Case cases[] = {
+        {"a Windows without critical threads",
+         [] {
+             fakewin::machine().details.knowsThreadBreakOnTerminationClass = false;
+             fakewin::machine().details.threadClassStatus = win::kStatusNotImplemented;
+             threadOf(kGrandchildPid).critical = true;  // unseen there
+         }},
+        {"a thread that ended meanwhile",
+         [] { threadOf(kChildPid).openError = ERROR_INVALID_PARAMETER; }},
+        {"a service that would restart the machine, stopped",
+         [] {
+             treeServiceActions() = kRestartsTheMachine;
+             fakewin::serviceManager().services.back().state = fakewin::kServiceStopped;
+         }},
+        {"a service removed since it was listed",
+         [] {
+             treeServiceActions() = kRestartsTheMachine;
+             fakewin::serviceConfig(kTreeServiceName).openError = ERROR_SERVICE_DOES_NOT_EXIST;
+         }},
+        {"a Windows without failure actions",
+         [] {
+             fakewin::serviceConfig(kTreeServiceName).failureActionsError = ERROR_INVALID_LEVEL;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        describeTreeMachine();
+        c.describe();
+        EXPECT_EQ(endTree(kRootPid), 4);
+        EXPECT_TRUE(takeReports().empty());
+    }
+}
+
+// The checks ask only what they need: one thread snapshot and one service
+// enumeration for the whole tree, the failure actions of the service its
+// child hosts only.
+TEST_F(EndProcessTest, TheSystemsThreadsAndServicesAreReadOnceForATree) {
+    EXPECT_EQ(endTree(kRootPid), 4);
+    EXPECT_EQ(fakewin::callCount(Call::SnapshotThreads), 1);
+    EXPECT_EQ(fakewin::callCount(Call::OpenSCManager), 1);
+    EXPECT_EQ(fakewin::callCount(Call::OpenThread), 4);
+    EXPECT_EQ(fakewin::callCount(Call::OpenService), 1);
+    EXPECT_EQ(fakewin::callCount(Call::QueryServiceConfig2FailureActions), 1);
+}
+
+// A member another caller ended meanwhile is gone, not ended by this call:
+// where TerminateProcess succeeds on an ended process (Wine's), and where a
+// process another caller is ending refuses its end (Windows'), once it has
+// ended; one that keeps running after refusing is the refusal, reported.
+TEST_F(EndProcessTest, ATreeMemberAnotherCallerEndsMeanwhileCountsAsGone) {
+    struct Case {
+        const char* name;
+        std::function<void()> describe;
+        std::int32_t status;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"ended while the library waits for the leaf, then terminated again as Wine allows",
+         [] {
+             fakewin::machine().ending.endedCanBeTerminated = true;
+             fakewin::machine().ending.rules[kGrandchildPid] = {100};
+             fakewin::atClock(50, [] { fakewin::endProcess(kSecondChildPid); });
+         },
+         3,
+         {}},
+        {"being ended by another caller: its end refused, then it ends",
+         [] {
+             fakewin::machine().ending.ending.insert(kSecondChildPid);
+             fakewin::atClock(200, [] { fakewin::endProcess(kSecondChildPid); });
+         },
+         3,
+         {}},
+        {"its end refused, and it runs on",
+         [] { fakewin::machine().ending.ending.insert(kSecondChildPid); },
+         kAccessDenied,
+         {"5 TerminateProcess/ Access is denied.\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        describeTreeMachine();
+        c.describe();
+        EXPECT_EQ(endTree(kRootPid), c.status);
+        EXPECT_EQ(takeReports(), c.reports);
+        EXPECT_LE(fakewin::clockMilliseconds(), kMostWaitMs);
+    }
+}
+
+// Which processes make the tree, from the parent ids and creation times.
+TEST_F(EndProcessTest, TheTreeIsReadFromParentIdsAndCreationTimes) {
+    constexpr DWORD kSameTickPid = 5600;
+    constexpr DWORD kLoopA = 6100;
+    constexpr DWORD kLoopB = 6200;
+    // A child started at once reads its parent's creation time: it is in.
+    fakewin::addProcess(kSameTickPid, u"quick.exe", kGrandchildPid);
+    detailsOf(kSameTickPid).creationTime = detailsOf(kGrandchildPid).creationTime;
+    fakewin::addThread(kSameTickPid, kSameTickPid + 1);
+    EXPECT_EQ(endTree(kChildPid), 3);
+    EXPECT_FALSE(runs(kSameTickPid));
+
+    // Two processes that name each other as parent, created in the same
+    // tick: each joins the tree once.
+    for (const auto& [id, parent] : {std::pair{kLoopA, kLoopB}, std::pair{kLoopB, kLoopA}}) {
+        fakewin::addProcess(id, u"loop.exe", parent);
+        detailsOf(id).creationTime = kRootCreation + 10 * 10'000'000;
+        fakewin::addThread(id, id + 1);
+    }
+    EXPECT_EQ(endTree(kLoopA), 2);
+    EXPECT_EQ(terminated().size(), 5u);
 }
 
 // --- Arguments ----------------------------------------------------------------
@@ -437,16 +630,23 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
          kWindowsError,
          {kGrandchildPid},
          {"6 TerminateProcess/ The handle is invalid.\r\n"}},
+        // Failing just before its end, it is ended all the same.
+        {"whether it still runs, just before its end",
+         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 5),
+         {root, tree},
+         4,
+         kLeavesFirst,
+         {}},
         {"whether it still runs",
          fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 1),
          {root, tree},
          kWindowsError,
          {},
          {"6 WaitForSingleObject/ The handle is invalid.\r\n"}},
-        // Four waits of no time tell that the four still run; the fifth waits
-        // for the end of the leaf.
+        // Four waits of no time tell that the four still run, a fifth that
+        // the leaf still does just before its end; the sixth waits for it.
         {"a wait, after the end",
-         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 5),
+         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 6),
          {root, tree},
          4,
          kLeavesFirst,
