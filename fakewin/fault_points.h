@@ -70,7 +70,10 @@ namespace fakewin {
     KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \
-    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")
+    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")                                 \
+    KIND(SetPriorityClass, "SetPriorityClass")                                              \
+    KIND(NtSuspendProcess, "NtSuspendProcess")                                              \
+    KIND(NtResumeProcess, "NtResumeProcess")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,
