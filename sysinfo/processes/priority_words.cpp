@@ -27,8 +27,4 @@ DWORD priorityClassOfWord(const char16_t* word) {
     return 0;
 }
 
-bool isBelowNormal(DWORD priorityClass) {
-    return priorityClass == IDLE_PRIORITY_CLASS || priorityClass == BELOW_NORMAL_PRIORITY_CLASS;
-}
-
 }  // namespace ludra

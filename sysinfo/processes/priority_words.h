@@ -10,8 +10,4 @@ namespace ludra {
 // The class the zero-terminated `word` names; 0 for a word that names none.
 DWORD priorityClassOfWord(const char16_t* word);
 
-// Whether `priorityClass` takes its threads below the normal class, where a
-// process Windows or the host needs can starve.
-bool isBelowNormal(DWORD priorityClass);
-
 }  // namespace ludra
