@@ -59,7 +59,9 @@ NTSTATUS holdOrRelease(Call call, HANDLE handle, ControlCall::Kind kind) {
     if (opened == nullptr) return kStatusInvalidHandle;
     const DWORD id = opened->processId;
     ProcessControlState& state = machine().control;
-    logCall(state.calls, ControlCall{kind, id, 0});
+    const ControlCall asked{kind, id, 0};
+    logCall(state.calls, asked);
+    if (state.beforeAnswer) state.beforeAnswer(asked);
     if ((opened->access & PROCESS_SUSPEND_RESUME) == 0 || state.refusing.count(id) != 0) {
         return ludra::win::kStatusAccessDenied;
     }

@@ -7,6 +7,7 @@
 // has ended answers STATUS_PROCESS_IS_TERMINATING to both NT calls.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -30,6 +31,9 @@ struct ProcessControlState {
     std::set<DWORD> refusing;
     // What the library asked for, in order, also when it was refused.
     std::vector<ControlCall> calls;
+    // Called with each suspend and resume before the fake answers it, to
+    // change the machine at that moment (a process that ends meanwhile).
+    std::function<void(const ControlCall&)> beforeAnswer;
 };
 
 // How many suspends of process `id` are not undone (0: it runs).
