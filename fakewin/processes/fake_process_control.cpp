@@ -89,8 +89,8 @@ extern "C" {
 
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
-    return fakewin::failingOnNoMemory(
-        FALSE, [&] { return fakewin::setPriority(process, priorityClass); });
+    return fakewin::failingOnNoMemory(FALSE,
+                                      [&] { return fakewin::setPriority(process, priorityClass); });
 }
 
 NTSTATUS NtSuspendProcess(HANDLE process) {

@@ -21,8 +21,7 @@ ActRequest readActRequest(const ScriptCall& call, std::int32_t treeParam,
     if (call.paramCount >= creationParam && call.params[creationParam - 1] != nullptr) {
         request.creationGiven = true;
         const TextArgument<> text(*call.params[creationParam - 1]);
-        request.creationParsed =
-            parseUtcTime(text.units(), text.unitCount(), request.creationTime);
+        request.creationParsed = parseUtcTime(text.units(), text.unitCount(), request.creationTime);
     }
     return request;
 }

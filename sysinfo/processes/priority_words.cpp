@@ -10,12 +10,9 @@ struct NamedClass {
     DWORD priorityClass;
 };
 constexpr NamedClass kClasses[] = {
-    {u"idle", IDLE_PRIORITY_CLASS},
-    {u"belownormal", BELOW_NORMAL_PRIORITY_CLASS},
-    {u"normal", NORMAL_PRIORITY_CLASS},
-    {u"abovenormal", ABOVE_NORMAL_PRIORITY_CLASS},
-    {u"high", HIGH_PRIORITY_CLASS},
-    {u"realtime", REALTIME_PRIORITY_CLASS},
+    {u"idle", IDLE_PRIORITY_CLASS},     {u"belownormal", BELOW_NORMAL_PRIORITY_CLASS},
+    {u"normal", NORMAL_PRIORITY_CLASS}, {u"abovenormal", ABOVE_NORMAL_PRIORITY_CLASS},
+    {u"high", HIGH_PRIORITY_CLASS},     {u"realtime", REALTIME_PRIORITY_CLASS},
 };
 
 }  // namespace

@@ -49,7 +49,10 @@ std::int32_t suspendParentsFirst(const ActedProcesses& processes, bool* suspende
         if (processes.handle(i) == nullptr) continue;
         std::int32_t status = kSuccess;
         switch (take(processes.handle(i), HoldAct::Suspend, status)) {
-            case Taken::Done: suspended[i] = true; ++count; break;
+            case Taken::Done:
+                suspended[i] = true;
+                ++count;
+                break;
             case Taken::Gone: break;
             case Taken::Failed: undoSuspends(processes, i, suspended); return status;
         }

@@ -10,7 +10,8 @@
 // 32768 above normal, 128 high.
 //
 //   $setprocesspriority(4242, "belownormal")                              16384
-//   $setprocesspriority(4242, "High", "2026-12-18T21:16:54.123Z")         128, or -7 for another process
+//   $setprocesspriority(4242, "High", "2026-12-18T21:16:54.123Z")         128, or -7 for another
+//   process
 //
 // Results: the class (a positive code), or a negative status, in the same
 // words as $endprocess's, and the class is as it was:
@@ -79,8 +80,8 @@ void setProcessPriority(const ScriptCall& call, ScriptResult& result) {
     }
     // Windows may put another class in force than the one asked for.
     const DWORD inForce = GetPriorityClass(process);
-    result.integer = inForce != 0 ? static_cast<std::int32_t>(inForce)
-                                  : reportedStatus(u"GetPriorityClass");
+    result.integer =
+        inForce != 0 ? static_cast<std::int32_t>(inForce) : reportedStatus(u"GetPriorityClass");
 }
 
 }  // namespace ludra

@@ -168,17 +168,22 @@ inline const std::vector<Rows> kParamRows = {
     {{"Integer: The id of the process whose priority class is set", "26", "0", "0"},
      {"String: The priority class: idle, belownormal, normal, abovenormal or high", "21", "0", "0"},
      {"String: Optional, The creation time $getprocessdetails gives; a process created at "
-      "another time is not changed", "21", "0", "0"}},
+      "another time is not changed",
+      "21", "0", "0"}},
     {{"Integer: The id of the process to suspend", "26", "0", "0"},
      {"Boolean: Optional, Indicates if the processes it started (and theirs) are suspended "
-      "too, parents first", "22", "0", "0"},
+      "too, parents first",
+      "22", "0", "0"},
      {"String: Optional, The creation time $getprocessdetails gives; a process created at "
-      "another time is not suspended", "21", "0", "0"}},
+      "another time is not suspended",
+      "21", "0", "0"}},
     {{"Integer: The id of the process to resume", "26", "0", "0"},
      {"Boolean: Optional, Indicates if the processes it started (and theirs) are resumed too, "
-      "children first", "22", "0", "0"},
+      "children first",
+      "22", "0", "0"},
      {"String: Optional, The creation time $getprocessdetails gives; a process created at "
-      "another time is not resumed", "21", "0", "0"}},
+      "another time is not resumed",
+      "21", "0", "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts

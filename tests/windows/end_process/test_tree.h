@@ -33,12 +33,13 @@ public:
                                   L"-" + std::to_wstring(InterlockedIncrement(&made));
         ready_ = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, name.c_str());
         job_ = newKillOnCloseJob();
-        counting_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                       sizeof(LONG) * kMostTreeGenerations,
-                                       (name + L"-counts").c_str());
-        counts_ = counting_ == nullptr ? nullptr
-                                       : static_cast<volatile LONG*>(MapViewOfFile(
-                                             counting_, FILE_MAP_READ, 0, 0, 0));
+        counting_ =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                               sizeof(LONG) * kMostTreeGenerations, (name + L"-counts").c_str());
+        counts_ =
+            counting_ == nullptr
+                ? nullptr
+                : static_cast<volatile LONG*>(MapViewOfFile(counting_, FILE_MAP_READ, 0, 0, 0));
         if (ready_ == nullptr || job_ == nullptr || counts_ == nullptr) return;
         generations_ = generations;
 

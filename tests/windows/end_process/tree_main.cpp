@@ -44,9 +44,10 @@ bool startChild(const char* semaphore, long generations, long most) {
 void countUntil(const char* semaphore, long generations, long most) {
     const std::string name = std::string(semaphore) + "-counts";
     const HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str());
-    auto* counts = mapping == nullptr ? nullptr
-                                      : static_cast<volatile LONG*>(MapViewOfFile(
-                                            mapping, FILE_MAP_WRITE, 0, 0, 0));
+    auto* counts =
+        mapping == nullptr
+            ? nullptr
+            : static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     if (counts == nullptr) {
         Sleep(DWORD(most));
         return;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     }
     const long generations = std::strtol(argv[2], nullptr, 10);
     const long most = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 60000;
-    if (generations < 1 || generations > ludra::testing::kMostTreeGenerations || most <= 0 || most > 600000) {
+    if (generations < 1 || generations > ludra::testing::kMostTreeGenerations || most <= 0 ||
+        most > 600000) {
         std::fprintf(stderr, "ludra_test_tree: 1 to %d generations, 1 to 600000 ms\n",
                      ludra::testing::kMostTreeGenerations);
         return 2;

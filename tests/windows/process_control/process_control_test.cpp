@@ -131,8 +131,10 @@ TEST_F(WindowsProcessControlTest, SetsEachPriorityClassAndReadsItBack) {
         DWORD priorityClass;
     };
     const Case cases[] = {
-        {"belownormal", BELOW_NORMAL_PRIORITY_CLASS}, {"IDLE", IDLE_PRIORITY_CLASS},
-        {"High", HIGH_PRIORITY_CLASS},                {"AboveNormal", ABOVE_NORMAL_PRIORITY_CLASS},
+        {"belownormal", BELOW_NORMAL_PRIORITY_CLASS},
+        {"IDLE", IDLE_PRIORITY_CLASS},
+        {"High", HIGH_PRIORITY_CLASS},
+        {"AboveNormal", ABOVE_NORMAL_PRIORITY_CLASS},
         {"normal", NORMAL_PRIORITY_CLASS},
     };
     for (const Case& c : cases) {

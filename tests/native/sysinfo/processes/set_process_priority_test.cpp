@@ -73,8 +73,8 @@ TEST_F(SetPriorityTest, SetsEachClassThroughTheLeastAccessAndAnswersTheClassRead
         DWORD priorityClass;
     };
     const Case cases[] = {
-        {"idle", IDLE_PRIORITY_CLASS},          {"BelowNormal", BELOW_NORMAL_PRIORITY_CLASS},
-        {"NORMAL", NORMAL_PRIORITY_CLASS},      {"abovenormal", ABOVE_NORMAL_PRIORITY_CLASS},
+        {"idle", IDLE_PRIORITY_CLASS},     {"BelowNormal", BELOW_NORMAL_PRIORITY_CLASS},
+        {"NORMAL", NORMAL_PRIORITY_CLASS}, {"abovenormal", ABOVE_NORMAL_PRIORITY_CLASS},
         {"High", HIGH_PRIORITY_CLASS},
     };
     for (const Case& c : cases) {
@@ -117,8 +117,8 @@ TEST_F(SetPriorityTest, RefusesRealtimeAndWhatEndProcessRefusesChangingNothing) 
 
 TEST_F(SetPriorityTest, ACreationTimeNamesOnlyTheProcessCreatedInThatMillisecond) {
     const auto set3 = [this](const char* created) {
-        return set({Cell{std::int32_t(kRootPid)}, refhost::textCell("idle"),
-                    refhost::textCell(created)});
+        return set(
+            {Cell{std::int32_t(kRootPid)}, refhost::textCell("idle"), refhost::textCell(created)});
     };
     EXPECT_EQ(set3("2026-12-18T21:16:54.124Z"), kNoSuchProcess);
     EXPECT_EQ(classOf(kRootPid), DWORD{NORMAL_PRIORITY_CLASS});
@@ -138,7 +138,8 @@ TEST_F(SetPriorityTest, WrongArgumentsAskWindowsNothing) {
     const Case cases[] = {
         {"none", {}, kParamError},
         {"no priority", {id}, kParamError},
-        {"one too many", {id, text("idle"), text(kRootCreated), Cell{std::int32_t{1}}},
+        {"one too many",
+         {id, text("idle"), text(kRootCreated), Cell{std::int32_t{1}}},
          kParamError},
         {"a negative id", {Cell{std::int32_t{-2}}, text("idle")}, kOutOfRange},
         {"no word", {id, text("")}, kOutOfRange},
@@ -189,19 +190,33 @@ TEST_F(SetPriorityTest, WindowsFailingACallIsReported) {
     };
     const std::string denied = "Access is denied.\r\n";
     const Case cases[] = {
-        {"no process of that id", [] { fakewin::endProcess(kRootPid); }, kNoSuchProcess,
-         NORMAL_PRIORITY_CLASS, {}},
+        {"no process of that id",
+         [] { fakewin::endProcess(kRootPid); },
+         kNoSuchProcess,
+         NORMAL_PRIORITY_CLASS,
+         {}},
         {"another user's process",
-         [] { fakewin::findProcess(kRootPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION; },
-         kAccessDenied, NORMAL_PRIORITY_CLASS, {"5 OpenProcess/ " + denied}},
-        {"the setting refused", [] { fakewin::failCall(Call::SetPriorityClass, ERROR_ACCESS_DENIED); },
-         kAccessDenied, NORMAL_PRIORITY_CLASS, {"5 SetPriorityClass/ " + denied}},
+         [] {
+             fakewin::findProcess(kRootPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION;
+         },
+         kAccessDenied,
+         NORMAL_PRIORITY_CLASS,
+         {"5 OpenProcess/ " + denied}},
+        {"the setting refused",
+         [] { fakewin::failCall(Call::SetPriorityClass, ERROR_ACCESS_DENIED); },
+         kAccessDenied,
+         NORMAL_PRIORITY_CLASS,
+         {"5 SetPriorityClass/ " + denied}},
         {"the setting failing",
-         [] { fakewin::failCall(Call::SetPriorityClass, ERROR_INVALID_HANDLE); }, kWindowsError,
-         NORMAL_PRIORITY_CLASS, {"6 SetPriorityClass/ The handle is invalid.\r\n"}},
+         [] { fakewin::failCall(Call::SetPriorityClass, ERROR_INVALID_HANDLE); },
+         kWindowsError,
+         NORMAL_PRIORITY_CLASS,
+         {"6 SetPriorityClass/ The handle is invalid.\r\n"}},
         {"the reading back, with the class set",
-         [] { fakewin::failCall(Call::GetPriorityClass, ERROR_INVALID_HANDLE); }, kWindowsError,
-         IDLE_PRIORITY_CLASS, {"6 GetPriorityClass/ The handle is invalid.\r\n"}},
+         [] { fakewin::failCall(Call::GetPriorityClass, ERROR_INVALID_HANDLE); },
+         kWindowsError,
+         IDLE_PRIORITY_CLASS,
+         {"6 GetPriorityClass/ The handle is invalid.\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -146,7 +146,8 @@ TEST_F(HoldTest, ACreationTimeNamesOnlyTheProcessCreatedInThatMillisecond) {
     };
     for (const std::int32_t function : {kSuspendProcess, kResumeProcess}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(function) + " " + c.created + (c.wholeTree ? ", tree" : ""));
+            SCOPED_TRACE(std::to_string(function) + " " + c.created +
+                         (c.wholeTree ? ", tree" : ""));
             describeTreeMachine();
             EXPECT_EQ(call(function, {Cell{std::int32_t(kRootPid)}, Cell{c.wholeTree},
                                       refhost::textCell(c.created)}),
@@ -211,17 +212,14 @@ TEST_F(HoldTest, RefusesWhatEndProcessRefusesAndHoldsNothing) {
         {"the host's own process", [] {}, kEndHostPid, false},
         {"the host's tree", [] {}, kEndHostPid, true},
         {"a critical process", [] { detailsOf(kRootPid).critical = true; }, kRootPid, false},
-        {"a tree with a critical process in it",
-         [] { detailsOf(kGrandchildPid).critical = true; },
-         kRootPid,
-         true},
+        {"a tree with a critical process in it", [] { detailsOf(kGrandchildPid).critical = true; },
+         kRootPid, true},
         {"a tree the host belongs to",
          [] {
              fakewin::findProcess(kEndHostPid)->parentId = kGrandchildPid;
              detailsOf(kEndHostPid).creationTime = kRootCreation + 3 * 10'000'000;
          },
-         kRootPid,
-         true},
+         kRootPid, true},
     };
     for (const std::int32_t function : {kSuspendProcess, kResumeProcess}) {
         for (const Case& c : cases) {
@@ -309,8 +307,7 @@ TEST_F(HoldTest, AProcessRefusingItsSuspendAfterOthersWereHeldLetsThemGo) {
     EXPECT_EQ(suspend(kRootPid, true), kAccessDenied);
     EXPECT_EQ(acts(), (std::vector<std::string>{"s5000", "s5100", "s5300", "r5100", "r5000"}));
     expectNothingHeld();
-    EXPECT_EQ(takeReports(),
-              std::vector<std::string>{"5 NtSuspendProcess/ Access is denied.\r\n"});
+    EXPECT_EQ(takeReports(), std::vector<std::string>{"5 NtSuspendProcess/ Access is denied.\r\n"});
 }
 
 TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
@@ -332,24 +329,55 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
     const std::string denied = "Access is denied.\r\n";
     const std::string invalid = "The handle is invalid.\r\n";
     const Case cases[] = {
-        {"no process of that id", [] {}, kSuspendProcess, {Cell{std::int32_t{6000}}},
-         kNoSuchProcess, {}, {}},
-        {"no process of that id, for a tree", [] {}, kResumeProcess,
-         {Cell{std::int32_t{6000}}, tree}, kNoSuchProcess, {}, {}},
+        {"no process of that id",
+         [] {},
+         kSuspendProcess,
+         {Cell{std::int32_t{6000}}},
+         kNoSuchProcess,
+         {},
+         {}},
+        {"no process of that id, for a tree",
+         [] {},
+         kResumeProcess,
+         {Cell{std::int32_t{6000}}, tree},
+         kNoSuchProcess,
+         {},
+         {}},
         {"another user's process",
-         [] { fakewin::findProcess(kRootPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION; },
-         kSuspendProcess, {root}, kAccessDenied, {}, {"5 OpenProcess/ " + denied}},
+         [] {
+             fakewin::findProcess(kRootPid)->access.grantable = PROCESS_QUERY_LIMITED_INFORMATION;
+         },
+         kSuspendProcess,
+         {root},
+         kAccessDenied,
+         {},
+         {"5 OpenProcess/ " + denied}},
         {"another user's process in the tree",
          [] { fakewin::findProcess(kGrandchildPid)->access.openError = ERROR_ACCESS_DENIED; },
-         kResumeProcess, {root, tree}, kAccessDenied, {}, {"5 OpenProcess/ " + denied}},
-        {"the system answer", fail(Call::NtQuerySystemInformation, ERROR_INVALID_HANDLE),
-         kSuspendProcess, {root, tree}, kWindowsError, {},
+         kResumeProcess,
+         {root, tree},
+         kAccessDenied,
+         {},
+         {"5 OpenProcess/ " + denied}},
+        {"the system answer",
+         fail(Call::NtQuerySystemInformation, ERROR_INVALID_HANDLE),
+         kSuspendProcess,
+         {root, tree},
+         kWindowsError,
+         {},
          {"6 NtQuerySystemInformation/ " + invalid}},
-        {"the first suspend", fail(Call::NtSuspendProcess, ERROR_INVALID_HANDLE, 1),
-         kSuspendProcess, {root, tree}, kWindowsError, {"s5000"},
+        {"the first suspend",
+         fail(Call::NtSuspendProcess, ERROR_INVALID_HANDLE, 1),
+         kSuspendProcess,
+         {root, tree},
+         kWindowsError,
+         {"s5000"},
          {"6 NtSuspendProcess/ " + invalid}},
-        {"the last suspend", fail(Call::NtSuspendProcess, ERROR_INVALID_HANDLE, 4),
-         kSuspendProcess, {root, tree}, kWindowsError,
+        {"the last suspend",
+         fail(Call::NtSuspendProcess, ERROR_INVALID_HANDLE, 4),
+         kSuspendProcess,
+         {root, tree},
+         kWindowsError,
          {"s5000", "s5100", "s5300", "s5200", "r5300", "r5100", "r5000"},
          {"6 NtSuspendProcess/ " + invalid}},
         // The one way a call leaves a process held: Windows failing its undo
@@ -359,12 +387,19 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
              fakewin::failCall(Call::NtSuspendProcess, ERROR_INVALID_HANDLE, 3);
              fakewin::failCall(Call::NtResumeProcess, ERROR_INVALID_HANDLE, 2);
          },
-         kSuspendProcess, {root, tree}, kWindowsError,
+         kSuspendProcess,
+         {root, tree},
+         kWindowsError,
          {"s5000", "s5100", "s5300", "r5100", "r5000"},
-         {"6 NtSuspendProcess/ " + invalid, "6 NtResumeProcess/ " + invalid}, {kRootPid}},
+         {"6 NtSuspendProcess/ " + invalid, "6 NtResumeProcess/ " + invalid},
+         {kRootPid}},
         {"the second resume: the others resumed all the same",
-         fail(Call::NtResumeProcess, ERROR_ACCESS_DENIED, 2), kResumeProcess, {root, tree},
-         kAccessDenied, actsOn("r", kChildrenFirst), {"5 NtResumeProcess/ " + denied}},
+         fail(Call::NtResumeProcess, ERROR_ACCESS_DENIED, 2),
+         kResumeProcess,
+         {root, tree},
+         kAccessDenied,
+         actsOn("r", kChildrenFirst),
+         {"5 NtResumeProcess/ " + denied}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
