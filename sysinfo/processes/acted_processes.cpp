@@ -99,4 +99,11 @@ ActStep ActedProcesses::openAll(DWORD access) {
     return kGoOn;
 }
 
+bool ActedProcesses::prepare(const ActRequest& request, DWORD access, ScriptResult& result) {
+    ActStep step = gather(request);
+    if (step.goOn) step = openAll(access);
+    if (!step.goOn) answerWith(step, result);
+    return step.goOn;
+}
+
 }  // namespace ludra

@@ -75,6 +75,10 @@ public:
     // then "no such process" (-7), any other member ended by itself.
     ActStep openAll(DWORD access);
 
+    // Both steps; false when the call stops there, its status (or its
+    // running out of memory) then written into `result`.
+    bool prepare(const ActRequest& request, DWORD access, ScriptResult& result);
+
     // The processes, root first, every one after its parent; the handle of
     // one that is passed over (gone) is null.
     std::size_t size() const { return size_; }

@@ -95,9 +95,7 @@ void holdOrRelease(const ScriptCall& call, ScriptResult& result, HoldAct act) {
         return;
     }
     ActedProcesses processes;
-    ActStep step = processes.gather(request);
-    if (step.goOn) step = processes.openAll(kHoldAccess);
-    if (!step.goOn) return answerWith(step, result);
+    if (!processes.prepare(request, kHoldAccess, result)) return;
     if (act == HoldAct::Resume) {
         result.integer = resumeChildrenFirst(processes);
         return;

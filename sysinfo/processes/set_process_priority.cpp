@@ -70,9 +70,7 @@ void setProcessPriority(const ScriptCall& call, ScriptResult& result) {
         return;
     }
     ActedProcesses processes;
-    ActStep step = processes.gather(request);
-    if (step.goOn) step = processes.openAll(kPriorityAccess);
-    if (!step.goOn) return answerWith(step, result);
+    if (!processes.prepare(request, kPriorityAccess, result)) return;
     const HANDLE process = processes.handle(0);
     if (!SetPriorityClass(process, priorityClass)) {
         result.integer = reportedStatus(u"SetPriorityClass");
