@@ -95,9 +95,11 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
     {FunctionId::SetProcessPriority, 8016, kTypeInteger, kSetProcessPriorityParams,
-     setProcessPriority},
-    {FunctionId::SuspendProcess, 8017, kTypeInteger, kSuspendProcessParams, suspendProcess},
-    {FunctionId::ResumeProcess, 8018, kTypeInteger, kResumeProcessParams, resumeProcess},
+     setProcessPriority, Effect::Acts},
+    {FunctionId::SuspendProcess, 8017, kTypeInteger, kSuspendProcessParams, suspendProcess,
+     Effect::Acts},
+    {FunctionId::ResumeProcess, 8018, kTypeInteger, kResumeProcessParams, resumeProcess,
+     Effect::Acts},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

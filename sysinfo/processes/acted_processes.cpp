@@ -6,6 +6,7 @@
 #include "sysinfo/processes/process_refusals.h"
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/processes/process_tree.h"
+#include "sysinfo/system_error.h"
 #include "sysinfo/text_parameter.h"
 #include "sysinfo/utc_time_text.h"
 
@@ -29,6 +30,12 @@ ActRequest readActRequest(const ScriptCall& call, std::int32_t treeParam,
 void answerWith(const ActStep& step, ScriptResult& result) {
     result.integer = step.status;
     result.outOfMemory = step.outOfMemory;
+}
+
+std::int32_t reportedStatus(const char16_t* apiName) {
+    const DWORD error = GetLastError();
+    reportSystemError(apiName);
+    return error == ERROR_ACCESS_DENIED ? kAccessDenied : kWindowsError;
 }
 
 ActedProcesses::~ActedProcesses() {

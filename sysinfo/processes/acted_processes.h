@@ -56,6 +56,10 @@ inline constexpr ActStep kOutOfMemory{false, kSuccess, true};
 // Gives the step's status, or its running out of memory, as the call's result.
 void answerWith(const ActStep& step, ScriptResult& result);
 
+// Reports the failed `apiName` with the thread's last error and gives the
+// status an act answers for it: -9 for access denied, else -12.
+std::int32_t reportedStatus(const char16_t* apiName);
+
 class ActedProcesses {
 public:
     ActedProcesses() = default;

@@ -4,7 +4,6 @@
 
 #include "platform/win_api.h"
 #include "sysinfo/processes/acted_processes.h"
-#include "sysinfo/system_error.h"
 
 namespace ludra {
 namespace {
@@ -24,8 +23,7 @@ Taken take(HANDLE process, HoldAct act, std::int32_t& status) {
     if (win::ntSucceeded(answered)) return Taken::Done;
     if (answered == kStatusProcessIsTerminating) return Taken::Gone;
     SetLastError(RtlNtStatusToDosError(answered));
-    status = answered == win::kStatusAccessDenied ? kAccessDenied : kWindowsError;
-    reportSystemError(act == HoldAct::Suspend ? u"NtSuspendProcess" : u"NtResumeProcess");
+    status = reportedStatus(act == HoldAct::Suspend ? u"NtSuspendProcess" : u"NtResumeProcess");
     return Taken::Failed;
 }
 

@@ -28,7 +28,6 @@
 #include "sysinfo/functions.h"
 #include "sysinfo/processes/acted_processes.h"
 #include "sysinfo/processes/priority_words.h"
-#include "sysinfo/system_error.h"
 #include "sysinfo/text_parameter.h"
 
 namespace ludra {
@@ -43,12 +42,6 @@ constexpr std::uint8_t kPriorityCharacters = 15;
 DWORD priorityClassOf(const ParamRecord& param) {
     const TextArgument<kPriorityCharacters> word(param);
     return word.holdsNul() ? 0 : priorityClassOfWord(word.units());
-}
-
-std::int32_t reportedStatus(const char16_t* apiName) {
-    const DWORD error = GetLastError();
-    reportSystemError(apiName);
-    return error == ERROR_ACCESS_DENIED ? kAccessDenied : kWindowsError;
 }
 
 }  // namespace

@@ -233,7 +233,9 @@ TEST_F(SetPriorityTest, WindowsFailingACallIsReported) {
 
 [[maybe_unused]] const bool kFaultWalkScenario =
     registerFaultWalkScenario("$setprocesspriority", [](Scenario& s, const MessageCase& c) {
-        if (c.shape == CallShape::NoParameters || c.shape == CallShape::OneTooMany) {
+        // The priority is required: the first parameter alone is a wrong call.
+        if (c.shape == CallShape::NoParameters || c.shape == CallShape::OneTooMany ||
+            c.shape == CallShape::FirstOnly) {
             return expectResult(s, Cell{kParamError});
         }
         if (c.shape != CallShape::AsDescribed) return expectResult(s, Cell{kOutOfRange});

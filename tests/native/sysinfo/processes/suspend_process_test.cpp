@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fakewin/fake_clock.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/processes/fake_process_control.h"
 #include "fakewin/processes/fake_process_details.h"
@@ -152,7 +153,9 @@ TEST_F(HoldTest, ACreationTimeNamesOnlyTheProcessCreatedInThatMillisecond) {
             EXPECT_EQ(call(function, {Cell{std::int32_t(kRootPid)}, Cell{c.wholeTree},
                                       refhost::textCell(c.created)}),
                       c.status);
-            if (c.status < 0) EXPECT_TRUE(acts().empty());
+            if (c.status < 0) {
+                EXPECT_TRUE(acts().empty());
+            }
             EXPECT_TRUE(takeReports().empty());
         }
     }
@@ -317,7 +320,7 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
         std::int32_t function;
         std::vector<Cell> arguments;
         std::int32_t status;
-        std::vector<std::string> acts;
+        std::vector<std::string> acts;  // but those Windows was made to fail
         std::vector<std::string> reports;
         std::vector<DWORD> held = {};  // what a failed undo leaves held
     };
@@ -371,14 +374,14 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
          kSuspendProcess,
          {root, tree},
          kWindowsError,
-         {"s5000"},
+         {},
          {"6 NtSuspendProcess/ " + invalid}},
         {"the last suspend",
          fail(Call::NtSuspendProcess, ERROR_INVALID_HANDLE, 4),
          kSuspendProcess,
          {root, tree},
          kWindowsError,
-         {"s5000", "s5100", "s5300", "s5200", "r5300", "r5100", "r5000"},
+         {"s5000", "s5100", "s5300", "r5300", "r5100", "r5000"},
          {"6 NtSuspendProcess/ " + invalid}},
         // The one way a call leaves a process held: Windows failing its undo
         // too, which is reported.
@@ -390,7 +393,7 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
          kSuspendProcess,
          {root, tree},
          kWindowsError,
-         {"s5000", "s5100", "s5300", "r5100", "r5000"},
+         {"s5000", "s5100", "r5100"},
          {"6 NtSuspendProcess/ " + invalid, "6 NtResumeProcess/ " + invalid},
          {kRootPid}},
         {"the second resume: the others resumed all the same",
@@ -398,7 +401,7 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
          kResumeProcess,
          {root, tree},
          kAccessDenied,
-         actsOn("r", kChildrenFirst),
+         {"r5200", "r5100", "r5000"},
          {"5 NtResumeProcess/ " + denied}},
     };
     for (const Case& c : cases) {
