@@ -463,13 +463,21 @@ TEST_F(EndProcessTest, WrongArgumentsAskWindowsNothing) {
 }
 
 // The shared cases the walks and the soak send (the soak to the real DLL
-// under Wine) name no process: each is refused before Windows is asked.
+// under Wine) name no process: each is refused before Windows is asked, by
+// $endprocess and by every other function that acts on processes.
 TEST(EndProcessSharedCases, TheCallsTheSoakMakesCanEndNothing) {
-    int sent = 0;
+    const std::vector<std::string> acting = {"$endprocess", "$setprocesspriority",
+                                             "$suspendprocess", "$resumeprocess"};
+    std::vector<std::string> sentTo;
     for (const MessageCase& c : nativeMessageCases()) {
-        if (!c.function || c.function->name != "$endprocess") continue;
+        if (!c.function ||
+            std::find(acting.begin(), acting.end(), c.function->name) == acting.end()) {
+            continue;
+        }
         SCOPED_TRACE(c.name);
-        ++sent;
+        if (std::find(sentTo.begin(), sentTo.end(), c.function->name) == sentTo.end()) {
+            sentTo.emplace_back(c.function->name);
+        }
         describeTreeMachine();
         refhost::ReferenceHost host(&LudraProc);
         host.primeLibrary();
@@ -482,7 +490,7 @@ TEST(EndProcessSharedCases, TheCallsTheSoakMakesCanEndNothing) {
         EXPECT_EQ(callsMade(), CallCounts{}) << describe(callsMade());
         releaseAndExpectNothingLeft(host);
     }
-    EXPECT_GT(sent, 0);
+    EXPECT_EQ(sentTo.size(), acting.size());
     resetFakes();
 }
 

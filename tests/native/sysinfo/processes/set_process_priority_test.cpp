@@ -158,28 +158,6 @@ TEST_F(SetPriorityTest, WrongArgumentsAskWindowsNothing) {
     }
 }
 
-TEST(SetPrioritySharedCases, TheCallsTheSoakMakesChangeNothing) {
-    int sent = 0;
-    for (const MessageCase& c : nativeMessageCases()) {
-        if (!c.function || c.function->name != "$setprocesspriority") continue;
-        SCOPED_TRACE(c.name);
-        ++sent;
-        describeTreeMachine();
-        refhost::ReferenceHost host(&LudraProc);
-        host.primeLibrary();
-        c.setUp(host);
-        EXPECT_EQ(host.send(c.message), 1);
-        const Cell result = host.resultValue();
-        const auto* status = std::get_if<std::int32_t>(&result);
-        ASSERT_NE(status, nullptr);
-        EXPECT_TRUE(*status == kParamError || *status == kOutOfRange) << *status;
-        EXPECT_EQ(callsMade(), CallCounts{}) << describe(callsMade());
-        releaseAndExpectNothingLeft(host);
-    }
-    EXPECT_GT(sent, 0);
-    resetFakes();
-}
-
 TEST_F(SetPriorityTest, WindowsFailingACallIsReported) {
     struct Case {
         const char* name;

@@ -275,31 +275,6 @@ TEST_F(HoldTest, WrongArgumentsAskWindowsNothing) {
     }
 }
 
-TEST(HoldSharedCases, TheCallsTheSoakMakesTouchNothing) {
-    int sent = 0;
-    for (const MessageCase& c : nativeMessageCases()) {
-        if (!c.function ||
-            (c.function->name != "$suspendprocess" && c.function->name != "$resumeprocess")) {
-            continue;
-        }
-        SCOPED_TRACE(c.name);
-        ++sent;
-        describeTreeMachine();
-        refhost::ReferenceHost host(&LudraProc);
-        host.primeLibrary();
-        c.setUp(host);
-        EXPECT_EQ(host.send(c.message), 1);
-        const Cell result = host.resultValue();
-        const auto* status = std::get_if<std::int32_t>(&result);
-        ASSERT_NE(status, nullptr);
-        EXPECT_TRUE(*status == kParamError || *status == kOutOfRange) << *status;
-        EXPECT_EQ(callsMade(), CallCounts{}) << describe(callsMade());
-        releaseAndExpectNothingLeft(host);
-    }
-    EXPECT_GT(sent, 0);
-    resetFakes();
-}
-
 // --- Windows refusing or failing ------------------------------------------------
 
 // A process that refuses its suspend after those before it were held (a
