@@ -27,6 +27,19 @@ ActRequest readActRequest(const ScriptCall& call, std::int32_t treeParam,
     return request;
 }
 
+bool readTreeCall(const ScriptCall& call, ActRequest& request, ScriptResult& result) {
+    if (call.paramCount < 1 || call.paramCount > 3 || call.params[0] == nullptr) {
+        result.integer = kParamError;
+        return false;
+    }
+    request = readActRequest(call, 2, 3);
+    if (request.outOfRange()) {
+        result.integer = kArgumentOutOfRange;
+        return false;
+    }
+    return true;
+}
+
 void answerWith(const ActStep& step, ScriptResult& result) {
     result.integer = step.status;
     result.outOfMemory = step.outOfMemory;

@@ -40,6 +40,11 @@ struct ActRequest {
 ActRequest readActRequest(const ScriptCall& call, std::int32_t treeParam,
                           std::int32_t creationParam);
 
+// The arguments of a function called as f(integer processId, [bool
+// wholeTree], [string creationTime]); false, with -1 or -6 in `result`, for
+// a wrong number of them or one out of range.
+bool readTreeCall(const ScriptCall& call, ActRequest& request, ScriptResult& result);
+
 // What a step of gathering or checking gave: go on, or a status to answer,
 // or no memory.
 struct ActStep {

@@ -94,15 +94,8 @@ std::int32_t endLeavesFirst(const ActedProcesses& targets) {
 }  // namespace
 
 void endProcess(const ScriptCall& call, ScriptResult& result) {
-    if (call.paramCount < 1 || call.paramCount > 3 || call.params[0] == nullptr) {
-        result.integer = kParamError;
-        return;
-    }
-    const ActRequest request = readActRequest(call, 2, 3);
-    if (request.outOfRange()) {
-        result.integer = kArgumentOutOfRange;
-        return;
-    }
+    ActRequest request;
+    if (!readTreeCall(call, request, result)) return;
     // Every process is checked before the first is ended: a refusal or a
     // failure ends nothing.
     ActedProcesses targets;

@@ -83,15 +83,8 @@ std::int32_t resumeChildrenFirst(const ActedProcesses& processes) {
 }  // namespace
 
 void holdOrRelease(const ScriptCall& call, ScriptResult& result, HoldAct act) {
-    if (call.paramCount < 1 || call.paramCount > 3 || call.params[0] == nullptr) {
-        result.integer = kParamError;
-        return;
-    }
-    const ActRequest request = readActRequest(call, 2, 3);
-    if (request.outOfRange()) {
-        result.integer = kArgumentOutOfRange;
-        return;
-    }
+    ActRequest request;
+    if (!readTreeCall(call, request, result)) return;
     ActedProcesses processes;
     if (!processes.prepare(request, kHoldAccess, result)) return;
     if (act == HoldAct::Resume) {

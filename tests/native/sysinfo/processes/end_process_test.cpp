@@ -20,6 +20,7 @@
 #include "tests/native/failing_allocator.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/sysinfo/processes/end_process_model.h"
+#include "tests/native/sysinfo/processes/hold_model.h"
 #include "tests/native/walks/fault_walk_scenario.h"
 
 namespace ludra::testing {
@@ -589,31 +590,35 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
 }
 
 // Every allocation is made before the first process is checked: running out
-// of memory at any of them ends nothing and answers the message 0.
+// of memory at any of them ends nothing and answers the message 0; so for
+// the tree of every other function that acts on processes.
 TEST_F(EndProcessTest, RunningOutOfMemoryEndsNothing) {
-    for (std::int64_t n = 1;; ++n) {
-        SCOPED_TRACE(::testing::Message() << "allocation " << n);
-        describeTreeMachine();
-        host.resetChain();
-        host.setUpCall(kEndProcess,
-                       {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
-        std::int64_t reply = 0;
-        bool failed = false;
-        {
-            const AllocationFailure failure(n);
-            reply = host.send(MSG_CALL_FUNCTION);
-            failed = failure.happened();
+    for (const std::int32_t function : {kEndProcess, kSuspendProcess, kResumeProcess}) {
+        for (std::int64_t n = 1;; ++n) {
+            SCOPED_TRACE(::testing::Message() << function << ", allocation " << n);
+            describeTreeMachine();
+            host.resetChain();
+            host.setUpCall(function,
+                           {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
+            std::int64_t reply = 0;
+            bool failed = false;
+            {
+                const AllocationFailure failure(n);
+                reply = host.send(MSG_CALL_FUNCTION);
+                failed = failure.happened();
+            }
+            const Cell result = host.resultValue();
+            host.send(MSG_RELEASE_RECORDS);
+            if (!failed) {
+                EXPECT_EQ(result, Cell{std::int32_t{4}});
+                break;
+            }
+            EXPECT_EQ(reply, 0);
+            EXPECT_TRUE(terminated().empty());
+            EXPECT_TRUE(fakewin::machine().control.calls.empty());
+            EXPECT_EQ(fakewin::openHandleCount(), 0);
+            ASSERT_LT(n, 100);
         }
-        const Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
-        if (!failed) {
-            EXPECT_EQ(result, Cell{std::int32_t{4}});
-            break;
-        }
-        EXPECT_EQ(reply, 0);
-        EXPECT_TRUE(terminated().empty());
-        EXPECT_EQ(fakewin::openHandleCount(), 0);
-        ASSERT_LT(n, 100);
     }
 }
 

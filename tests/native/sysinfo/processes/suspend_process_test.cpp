@@ -18,7 +18,6 @@
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/processes/fake_process_end.h"
 #include "platform/win_api.h"
-#include "tests/native/failing_allocator.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/sysinfo/processes/end_process_model.h"
 #include "tests/native/sysinfo/processes/hold_model.h"
@@ -390,33 +389,6 @@ TEST_F(HoldTest, WindowsFailingACallHoldsNothingReported) {
             const bool held = std::find(c.held.begin(), c.held.end(), id) != c.held.end();
             EXPECT_EQ(suspendCount(id), held ? 1 : 0) << id;
         }
-    }
-}
-
-TEST_F(HoldTest, RunningOutOfMemoryHoldsNothing) {
-    for (std::int64_t n = 1;; ++n) {
-        SCOPED_TRACE(::testing::Message() << "allocation " << n);
-        describeTreeMachine();
-        host.resetChain();
-        host.setUpCall(kSuspendProcess,
-                       {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
-        std::int64_t reply = 0;
-        bool failed = false;
-        {
-            const AllocationFailure failure(n);
-            reply = host.send(MSG_CALL_FUNCTION);
-            failed = failure.happened();
-        }
-        const Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
-        if (!failed) {
-            EXPECT_EQ(result, Cell{std::int32_t{4}});
-            break;
-        }
-        EXPECT_EQ(reply, 0);
-        EXPECT_TRUE(acts().empty());
-        EXPECT_EQ(fakewin::openHandleCount(), 0);
-        ASSERT_LT(n, 100);
     }
 }
 
