@@ -552,6 +552,15 @@ NTSTATUS NtQueryInformationThread(HANDLE thread, THREADINFOCLASS informationClas
                                   PVOID information, ULONG informationLength, PULONG returnLength);
 }
 
+// Loading a system DLL from System32 only, and freeing it.
+constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+extern "C" {
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+}
+
 // Taming a process without ending it: its priority class, and holding all
 // its threads at once (ntdll's process-level suspend, which also holds the
 // threads started meanwhile) and letting them go again.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/system32_dlls.h"
 #include "sysinfo/functions.h"
 
 namespace ludra {
@@ -34,6 +35,7 @@ void releaseKeptUsageSample() noexcept {
 
 void releaseKeptState() noexcept {
     releaseKeptUsageSample();
+    win::freeSystem32Dlls();
 }
 
 }  // namespace ludra
