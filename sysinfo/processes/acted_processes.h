@@ -92,7 +92,6 @@ public:
     // one that is passed over (gone) is null.
     std::size_t size() const { return size_; }
     HANDLE handle(std::size_t index) const { return members_[index].handle; }
-    DWORD processId(std::size_t index) const { return members_[index].meant.processId; }
 
 private:
     struct Member {
