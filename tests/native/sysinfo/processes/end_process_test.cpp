@@ -81,13 +81,14 @@ protected:
         HostTest::TearDown();
     }
 
-    // $endprocess with these arguments; its status.
-    std::int32_t end(const std::vector<Cell>& arguments) {
+    // `function` with these arguments; its status.
+    std::int32_t call(std::int32_t function, const std::vector<Cell>& arguments) {
         std::vector<HostValue> params;
         for (const Cell& argument : arguments) params.push_back(host.makeValue(argument));
         bool changed = false;
-        return callForStatus(kEndProcess, params, changed);
+        return callForStatus(function, params, changed);
     }
+    std::int32_t end(const std::vector<Cell>& arguments) { return call(kEndProcess, arguments); }
     std::int32_t end(DWORD processId) { return end({Cell{std::int32_t(processId)}}); }
     std::int32_t endTree(DWORD processId) {
         return end({Cell{std::int32_t(processId)}, Cell{true}});
@@ -354,13 +355,22 @@ TEST_F(EndProcessTest, RefusesWhatWouldTakeWindowsOrTheHostDownAndEndsNothing) {
          true,
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        describeTreeMachine();
-        c.describe();
-        EXPECT_EQ(end({Cell{std::int32_t(c.processId)}, Cell{c.wholeTree}}), kRefused);
-        EXPECT_TRUE(terminated().empty());
-        EXPECT_EQ(takeReports(), c.reports);
+    // The refusals are shared: what may not be ended is not suspended,
+    // resumed or given another priority class either.
+    for (const std::int32_t function :
+         {kEndProcess, kSuspendProcess, kResumeProcess, kSetProcessPriority}) {
+        for (const Case& c : cases) {
+            if (function == kSetProcessPriority && c.wholeTree) continue;  // no tree to it
+            SCOPED_TRACE(std::to_string(function) + ": " + c.name);
+            describeTreeMachine();
+            c.describe();
+            const Cell second =
+                function == kSetProcessPriority ? refhost::textCell("idle") : Cell{c.wholeTree};
+            EXPECT_EQ(call(function, {Cell{std::int32_t(c.processId)}, second}), kRefused);
+            EXPECT_TRUE(terminated().empty());
+            EXPECT_TRUE(fakewin::machine().control.calls.empty());
+            EXPECT_EQ(takeReports(), c.reports);
+        }
     }
 }
 

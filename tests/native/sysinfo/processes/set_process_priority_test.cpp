@@ -90,28 +90,15 @@ TEST_F(SetPriorityTest, SetsEachClassThroughTheLeastAccessAndAnswersTheClassRead
     }
 }
 
-TEST_F(SetPriorityTest, RefusesRealtimeAndWhatEndProcessRefusesChangingNothing) {
-    struct Case {
-        const char* name;
-        std::function<void()> describe;
-        DWORD processId;
-        const char* word;
-    };
-    const Case cases[] = {
-        {"realtime, of any process", [] {}, kChildPid, "realtime"},
-        {"REALTIME", [] {}, kChildPid, "REALTIME"},
-        {"the idle process", [] {}, 0, "idle"},
-        {"System", [] {}, 4, "belownormal"},
-        {"the host's own process", [] {}, kEndHostPid, "idle"},
-        {"a critical process", [] { detailsOf(kRootPid).critical = true; }, kRootPid, "idle"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// Realtime is refused of every process, before Windows is asked anything;
+// the refusals of the processes themselves are $endprocess's
+// (end_process_test.cpp).
+TEST_F(SetPriorityTest, RefusesRealtimeAskingWindowsNothing) {
+    for (const char* word : {"realtime", "REALTIME", "RealTime"}) {
+        SCOPED_TRACE(word);
         describeTreeMachine();
-        c.describe();
-        EXPECT_EQ(set(c.processId, c.word), kRefused);
-        EXPECT_TRUE(classesSet().empty());
-        takeReports();
+        EXPECT_EQ(set(kChildPid, word), kRefused);
+        EXPECT_EQ(callsMade(), CallCounts{}) << describe(callsMade());
     }
 }
 

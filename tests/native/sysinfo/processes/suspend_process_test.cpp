@@ -200,43 +200,9 @@ TEST_F(HoldTest, AProcessOfTheTreeThatEndsMeanwhileIsNotCounted) {
 
 // --- Refusals ---------------------------------------------------------------
 
-// $endprocess's refusals, shared: what it will not end is not held either.
-TEST_F(HoldTest, RefusesWhatEndProcessRefusesAndHoldsNothing) {
-    struct Case {
-        const char* name;
-        std::function<void()> describe;
-        DWORD processId;
-        bool wholeTree;
-    };
-    const Case cases[] = {
-        {"the idle process", [] {}, 0, false},
-        {"System", [] {}, 4, false},
-        {"the host's own process", [] {}, kEndHostPid, false},
-        {"the host's tree", [] {}, kEndHostPid, true},
-        {"a critical process", [] { detailsOf(kRootPid).critical = true; }, kRootPid, false},
-        {"a tree with a critical process in it", [] { detailsOf(kGrandchildPid).critical = true; },
-         kRootPid, true},
-        {"a tree the host belongs to",
-         [] {
-             fakewin::findProcess(kEndHostPid)->parentId = kGrandchildPid;
-             detailsOf(kEndHostPid).creationTime = kRootCreation + 3 * 10'000'000;
-         },
-         kRootPid, true},
-    };
-    for (const std::int32_t function : {kSuspendProcess, kResumeProcess}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(function) + " " + c.name);
-            describeTreeMachine();
-            c.describe();
-            EXPECT_EQ(call(function, {Cell{std::int32_t(c.processId)}, Cell{c.wholeTree}}),
-                      kRefused);
-            EXPECT_TRUE(acts().empty());
-            takeReports();
-        }
-    }
-}
-
-// The host's parent alone may be held, as it may be ended: the host runs on.
+// The refusals are $endprocess's, tested for all of them there
+// (end_process_test.cpp). The host's parent alone may be held, as it may be
+// ended: the host runs on.
 TEST_F(HoldTest, HoldsTheHostsParentAlone) {
     fakewin::addProcess(1200, u"shell.exe");
     EXPECT_EQ(suspend(1200), 1);
