@@ -160,42 +160,17 @@ TEST_F(HoldTest, ACreationTimeNamesOnlyTheProcessCreatedInThatMillisecond) {
     }
 }
 
-TEST_F(HoldTest, AProcessOfTheTreeThatEndsMeanwhileIsNotCounted) {
-    struct Case {
-        const char* name;
-        std::function<void()> describe;
-        std::int32_t status;
+// A process of the tree that ends by itself before it is opened is passed
+// over as $endprocess passes it over (end_process_test.cpp); one that ends
+// between its check and its suspend, which Windows then refuses as
+// terminating, is not counted either, and is no error.
+TEST_F(HoldTest, AProcessEndingBetweenItsCheckAndItsSuspendIsNotCounted) {
+    fakewin::machine().control.beforeAnswer = [](const ControlCall& asked) {
+        if (asked.processId == kSecondChildPid) detailsOf(kSecondChildPid).ended = true;
     };
-    const Case cases[] = {
-        {"gone before it is opened",
-         [] {
-             fakewin::machine().details.tamper = [](unsigned char*, ULONG) {
-                 fakewin::endProcess(kSecondChildPid);
-             };
-         },
-         3},
-        {"ending between its check and its suspend",
-         [] {
-             fakewin::machine().control.beforeAnswer = [](const ControlCall& asked) {
-                 if (asked.processId == kSecondChildPid) detailsOf(kSecondChildPid).ended = true;
-             };
-         },
-         3},
-        {"every process of it, before it is opened",
-         [] {
-             fakewin::machine().details.tamper = [](unsigned char*, ULONG) {
-                 for (const DWORD id : kTreeOrder) fakewin::endProcess(id);
-             };
-         },
-         kNoSuchProcess},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        describeTreeMachine();
-        c.describe();
-        EXPECT_EQ(suspend(kRootPid, true), c.status);
-        EXPECT_TRUE(takeReports().empty());
-    }
+    EXPECT_EQ(suspend(kRootPid, true), 3);
+    EXPECT_EQ(suspendCount(kSecondChildPid), 0);
+    EXPECT_TRUE(takeReports().empty());
 }
 
 // --- Refusals ---------------------------------------------------------------
