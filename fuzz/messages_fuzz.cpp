@@ -28,6 +28,7 @@
 #include "bridge/entry_procedure.h"
 #include "bridge/messages.h"
 #include "bridge/module_handle.h"
+#include "bridge/script_functions.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_workstation.h"
 #include "fakewin/fake_module.h"
@@ -303,8 +304,24 @@ void expectNoBreach(ReferenceHost& host, const char* when) {
     if (!host.breaches().empty()) fail(std::string(when) + ":\n" + host.describeBreaches());
 }
 
-// The replies that do not depend on the host at all.
-void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId) {
+// Whether a function that acts is called, and the host could not make its
+// result value (NewValue answered null) among `calls`: the library does
+// nothing then, and answers 0, since the script could not be told what was
+// done.
+bool actingWithoutResult(std::int32_t headId, const std::vector<ludra::refhost::ServiceCall>& calls,
+                         std::size_t from) {
+    const ludra::FunctionDescriptor* row = ludra::findScriptFunction(headId);
+    if (row == nullptr || row->effect != ludra::Effect::Acts) return false;
+    for (std::size_t i = from; i < calls.size(); ++i) {
+        if (calls[i].service == "NewValue" && calls[i].result == "null") return true;
+    }
+    return false;
+}
+
+// The replies that do not depend on the host at all, but for the result value
+// of a function that acts.
+void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId,
+                 bool withoutResult) {
     using namespace ludra;
     std::int64_t expected = -1;
     switch (message) {
@@ -318,7 +335,7 @@ void expectReply(std::uint32_t message, std::int64_t reply, std::int32_t headId)
         case MSG_ANSWERED_525: expected = 525; break;
         case MSG_ANSWERED_65536: expected = 0x10000; break;
         case MSG_OFFER_STRINGS: expected = 0; break;
-        case MSG_CALL_FUNCTION: expected = isKnown(headId) ? 1 : 0; break;
+        case MSG_CALL_FUNCTION: expected = isKnown(headId) && !withoutResult ? 1 : 0; break;
         default: expected = message >= kFirstLibraryMessage ? 0 : -1; break;
     }
     if (expected != -1 && reply != expected) {
@@ -389,6 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         std::int64_t reply = 0;
+        const std::size_t callsBefore = host.calls().size();
         // The library must keep using the tables of the first CallInfo. A
         // decoy shares only the chain head, so it may carry no message that
         // sets or unlinks the head.
@@ -399,13 +417,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             reply = host.send(message, wParam, lParam);
         }
+        const bool withoutResult = actingWithoutResult(headId, host.calls(), callsBefore);
         if (trace) {
             std::fprintf(stderr, "message 0x%x -> %lld: %s\n", message,
                          static_cast<long long>(reply), host.callSequence().c_str());
             host.clearCalls();
         }
         expectNoBreach(host, ("message " + std::to_string(message)).c_str());
-        expectReply(message, reply, headId);
+        expectReply(message, reply, headId, withoutResult);
     }
     release(host);
     fakewin::restoreStrings();
