@@ -131,6 +131,7 @@ BOOL SetThreadErrorMode(DWORD newMode, LPDWORD oldMode) {
 DWORD GetLogicalDriveStringsW(DWORD bufferLength, LPWSTR buffer) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     if (failsWithLastError(Call::GetLogicalDriveStrings)) return 0;
+    if (state().rawDriveStrings) return state().rawDriveStrings(bufferLength, buffer);
     return failingOnNoMemory<DWORD>(0, [&]() -> DWORD {
         std::vector<std::u16string> roots;
         for (const FakeVolume& volume : state().volumes) {

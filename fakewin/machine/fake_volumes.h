@@ -68,6 +68,10 @@ struct VolumesState {
     // volume asked about, so that a test can change its paths between the
     // library's calls.
     std::function<void(FakeVolume&)> pathNamesAsked;
+    // When set, GetLogicalDriveStringsW answers through it (its fault point
+    // checked first): a letter list no volume describes, or a length
+    // misstated.
+    std::function<DWORD(DWORD bufferLength, LPWSTR buffer)> rawDriveStrings;
 };
 
 }  // namespace fakewin

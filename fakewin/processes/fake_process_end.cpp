@@ -36,6 +36,7 @@ BOOL terminate(HANDLE handle, UINT exitCode) {
     ProcessEndState& state = machine().ending;
     logCall(state.terminateCalls, TerminateCall{id, exitCode});
     // Windows refuses to end a process that has ended or is ending.
+    if (detailsOf(id).ended && state.endedCanBeTerminated) return TRUE;
     if (detailsOf(id).ended || state.ending.count(id) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;

@@ -37,6 +37,9 @@ struct ProcessEndState {
     // What the fake keeps: the processes TerminateProcess was asked to end
     // that have not ended yet.
     std::set<DWORD> ending;
+    // TerminateProcess succeeds on a process that has ended, as Wine's does
+    // (Windows refuses it with ERROR_ACCESS_DENIED).
+    bool endedCanBeTerminated = false;
 };
 
 // Process `id` ends now with `exitCode`: no later snapshot or OpenProcess

@@ -55,14 +55,15 @@ FakeService* serviceOf(SC_HANDLE handle, DWORD neededAccess, DWORD& error) {
 // from now (at once for 0, never for kNever). The service is looked up by
 // name when the moment comes, and a later request cancels the change.
 void request(FakeService& service, DWORD pendingState, DWORD reached, ULONGLONG delay,
-             DWORD exitCode) {
+             DWORD exitCode, DWORD specificExitCode = 0) {
     ServiceBehaviour& behaviour = service.behaviour;
     const int number = ++behaviour.requests;
-    const auto arrive = [name = service.name, reached, exitCode, number] {
+    const auto arrive = [name = service.name, reached, exitCode, specificExitCode, number] {
         FakeService* now = findService(name);
         if (now == nullptr || now->behaviour.requests != number) return;
         now->state = reached;
         now->behaviour.exitCode = exitCode;
+        now->behaviour.lastSpecificExitCode = specificExitCode;
     };
     service.state = pendingState;
     if (delay == 0) {
@@ -79,6 +80,8 @@ SERVICE_STATUS_PROCESS statusOf(const FakeService& service) {
     const bool settled = !pending(service.state) && service.state != SERVICE_STOPPED;
     status.dwControlsAccepted = settled ? service.behaviour.controlsAccepted : 0;
     status.dwWin32ExitCode = service.state == SERVICE_STOPPED ? service.behaviour.exitCode : 0;
+    status.dwServiceSpecificExitCode =
+        service.state == SERVICE_STOPPED ? service.behaviour.lastSpecificExitCode : 0;
     status.dwWaitHint = pending(service.state) ? service.behaviour.waitHint : 0;
     status.dwProcessId = service.state == SERVICE_STOPPED ? 0 : processIdOf(service);
     return status;
@@ -119,7 +122,7 @@ BOOL StartServiceW(SC_HANDLE handle, DWORD, LPCWSTR*) {
     if (behaviour.startError != 0) return failWith(behaviour.startError);
     const bool fails = behaviour.failsToStartWith != 0;
     request(*service, SERVICE_START_PENDING, fails ? SERVICE_STOPPED : SERVICE_RUNNING,
-            behaviour.startMs, behaviour.failsToStartWith);
+            behaviour.startMs, behaviour.failsToStartWith, behaviour.specificExitCode);
     return TRUE;
 }
 
@@ -146,6 +149,8 @@ BOOL ControlService(SC_HANDLE handle, DWORD control, SERVICE_STATUS* status) {
     }
     if (control == SERVICE_CONTROL_STOP) {
         request(*service, SERVICE_STOP_PENDING, SERVICE_STOPPED, behaviour.stopMs, 0);
+    } else if (control == SERVICE_CONTROL_PAUSE && behaviour.pauseGivenUpAfterMs != 0) {
+        request(*service, SERVICE_PAUSE_PENDING, SERVICE_RUNNING, behaviour.pauseGivenUpAfterMs, 0);
     } else if (control == SERVICE_CONTROL_PAUSE) {
         request(*service, SERVICE_PAUSE_PENDING, SERVICE_PAUSED, behaviour.pauseMs, 0);
     } else {

@@ -83,6 +83,12 @@ struct ServiceBehaviour {
     // Not 0: a started service stops again when it would have run, with this
     // as its dwWin32ExitCode (its program failed to start).
     DWORD failsToStartWith = 0;
+    // With failsToStartWith ERROR_SERVICE_SPECIFIC_ERROR: the service's own
+    // exit code, dwServiceSpecificExitCode.
+    DWORD specificExitCode = 0;
+    // Not 0: a pause is given up this long after it was asked, the service
+    // back to running from pause pending.
+    ULONGLONG pauseGivenUpAfterMs = 0;
     // A stop is refused with ERROR_DEPENDENT_SERVICES_RUNNING.
     bool dependentsRunning = false;
     // Run once, as the next StartServiceW or ControlService begins: another
@@ -93,6 +99,7 @@ struct ServiceBehaviour {
     // requests taken, so that a change scheduled by a request that another
     // one followed is dropped.
     DWORD exitCode = 0;
+    DWORD lastSpecificExitCode = 0;
     int requests = 0;
 };
 

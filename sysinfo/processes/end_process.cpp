@@ -22,9 +22,10 @@
 //       when it (every process of the tree) ended by itself meanwhile
 //   -9  Windows denied the access (reported with the system message)
 //   -10 refused: the idle process (0), System (4), the host's own process,
-//       a critical process (one whose end stops Windows), one whose
-//       criticality Windows will not tell (reported); for a tree, when any
-//       process in it is refused
+//       a critical process or one with a critical thread (whose end stops
+//       Windows), one hosting a running service whose failure restarts the
+//       machine, one of which Windows will not tell these (reported); for a
+//       tree, when any process in it is refused (process_refusals.h)
 //   -12 any other failure of Windows (reported)
 // Every process is opened and checked (the one meant, still running, not
 // refused) before the first is ended, so -9 and -12 of the checks end
@@ -34,7 +35,8 @@
 //
 // Only the access ending and waiting need is asked for, and no privilege is
 // enabled: a process of another user or a protected one gives -9. A process
-// of the tree that ends by itself meanwhile is no error and is not counted.
+// of the tree that ends meanwhile, by itself or by another caller, is no
+// error and is not counted.
 // The waits take at most kMostWaitMs in all; a process still ending then
 // counts as ended (Windows ends it; a listing may show it a moment longer).
 #include <cstdint>
@@ -76,6 +78,9 @@ std::int32_t endLeavesFirst(const ActedProcesses& targets) {
     for (std::size_t i = targets.size(); i-- > 0;) {
         const HANDLE process = targets.handle(i);
         if (process == nullptr) continue;
+        // Ended meanwhile, by itself or by another caller: gone, not ended
+        // by this call (Wine lets an ended process be terminated again).
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) continue;
         if (TerminateProcess(process, kExitCode)) {
             ++ended;
             waitForEnd(process, deadline);

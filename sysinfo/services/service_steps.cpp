@@ -9,16 +9,28 @@ constexpr ServiceStep kStart = {SERVICE_RUNNING,
                                 {SERVICE_START_PENDING, SERVICE_CONTINUE_PENDING},
                                 0,
                                 ERROR_SERVICE_ALREADY_RUNNING,
-                                u"StartServiceW"};
-constexpr ServiceStep kStop = {SERVICE_STOPPED,
-                               {SERVICE_STOP_PENDING, 0},
-                               SERVICE_CONTROL_STOP,
-                               ERROR_SERVICE_NOT_ACTIVE,
-                               u"ControlService"};
-constexpr ServiceStep kPause = {
-    SERVICE_PAUSED, {SERVICE_PAUSE_PENDING, 0}, SERVICE_CONTROL_PAUSE, 0, u"ControlService"};
-constexpr ServiceStep kContinue = {
-    SERVICE_RUNNING, {SERVICE_CONTINUE_PENDING, 0}, SERVICE_CONTROL_CONTINUE, 0, u"ControlService"};
+                                u"StartServiceW",
+                                u"Start given up"};
+constexpr ServiceStep kStop = {SERVICE_STOPPED,      {SERVICE_STOP_PENDING, 0},
+                               SERVICE_CONTROL_STOP, ERROR_SERVICE_NOT_ACTIVE,
+                               u"ControlService",    u"Stop given up (running again)"};
+constexpr ServiceStep kPause = {SERVICE_PAUSED,        {SERVICE_PAUSE_PENDING, 0},
+                                SERVICE_CONTROL_PAUSE, 0,
+                                u"ControlService",     u"Pause given up (running again)"};
+constexpr ServiceStep kContinue = {SERVICE_RUNNING,          {SERVICE_CONTINUE_PENDING, 0},
+                                   SERVICE_CONTROL_CONTINUE, 0,
+                                   u"ControlService",        u"Continue given up (paused again)"};
+
+struct PendingState {
+    DWORD state;
+    PendingStateTexts texts;
+};
+constexpr PendingState kPendingStates[] = {
+    {SERVICE_START_PENDING, {u"Stopped while start pending", u"the service is starting"}},
+    {SERVICE_STOP_PENDING, {u"Stopped while stop pending", u"the service is stopping"}},
+    {SERVICE_CONTINUE_PENDING, {u"Stopped while continue pending", u"the service is continuing"}},
+    {SERVICE_PAUSE_PENDING, {u"Stopped while pause pending", u"the service is pausing"}},
+};
 
 struct NamedAction {
     const char16_t* word;  // in lower case
@@ -66,6 +78,13 @@ DWORD serviceAccessFor(ServiceAction action) {
         case ServiceAction::Restart: break;
     }
     return SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS;
+}
+
+const PendingStateTexts* pendingStateTexts(DWORD state) {
+    for (const PendingState& pending : kPendingStates) {
+        if (pending.state == state) return &pending.texts;
+    }
+    return nullptr;
 }
 
 bool onTheWay(const ServiceStep& step, DWORD state) {

@@ -15,7 +15,17 @@ struct ServiceStep {
     DWORD control;            // the ControlService control; 0 for a start (StartServiceW)
     DWORD alreadyThere;       // the error Windows gives when it is there already (0: none)
     const char16_t* apiName;  // the call that asks, as a report names it
+    const char16_t* givenUp;  // what a report names when the service turns back
 };
+
+// What a report says of a pending state (2, 3, 5, 6): the state a service
+// stopped in, or the state that kept a request from being taken. Null for
+// any other state.
+struct PendingStateTexts {
+    const char16_t* stoppedWhile;  // "Stopped while start pending"
+    const char16_t* busy;          // "the service is starting"
+};
+const PendingStateTexts* pendingStateTexts(DWORD state);
 
 // The action a script's word names, in any case ("start", "STOP", ...);
 // false for any other word.

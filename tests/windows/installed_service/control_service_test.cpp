@@ -58,13 +58,14 @@ void stopAndWait(SC_HANDLE service) {
 // a stop takes; stopped and removed again however the test ends.
 class ProbeService {
 public:
-    explicit ProbeService(DWORD stopMilliseconds) {
+    explicit ProbeService(DWORD stopMilliseconds, DWORD startExitCode = 0) {
         manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (manager_ == nullptr) return;
         removeLeftOver();
         const std::wstring command = L"\"" + besideThisTest(L"ludra_test_service.exe") + L"\" " +
                                      std::wstring(kWideServiceName) + L" " +
-                                     std::to_wstring(stopMilliseconds);
+                                     std::to_wstring(stopMilliseconds) + L" " +
+                                     std::to_wstring(startExitCode);
         service_ =
             CreateServiceW(manager_, kWideServiceName, L"Ludra control probe", SERVICE_ALL_ACCESS,
                            SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
@@ -86,6 +87,16 @@ public:
     DWORD state() const {
         SERVICE_STATUS status{};
         return QueryServiceStatus(service_, &status) ? status.dwCurrentState : 0;
+    }
+    SC_HANDLE handle() const { return service_; }
+    // The id of the process it runs in; 0 when it does not run.
+    DWORD processId() const {
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        return QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO,
+                                    reinterpret_cast<LPBYTE>(&status), sizeof status, &needed)
+                   ? status.dwProcessId
+                   : 0;
     }
 
 private:
@@ -118,7 +129,7 @@ protected:
         return result;
     }
 
-private:
+    // Without the retry: for a start that is meant to fail.
     std::int32_t call(const char* action, std::int32_t waitMs) {
         const refhost::CallResult called = host.call(
             kControlService,
@@ -169,6 +180,66 @@ TEST_F(WindowsControlServiceTest, ASlowStopWithAShortWaitTimesOutWithinTheWait) 
     EXPECT_EQ(probe.state(), DWORD(SERVICE_STOP_PENDING));
     // Stopping on its own: waited for, not asked again.
     EXPECT_EQ(control("stop"), SERVICE_STOPPED);
+    EXPECT_TRUE(host.errorReports().empty());
+}
+
+// A restart's start follows its stop however short the wait: with 1 ms and
+// a stop that takes a second, the call answers -11 and the service comes
+// back up.
+TEST_F(WindowsControlServiceTest, ARestartWithAShortWaitStillStartsTheService) {
+    const ProbeService probe(1000);
+    ASSERT_TRUE(probe.ready()) << "could not install the probe service: " << GetLastError();
+    ASSERT_EQ(control("start"), SERVICE_RUNNING);
+    // -11, on its way up; 4 where the start is taken at once (Wine's start
+    // returns once the service said it runs).
+    const std::int32_t restarted = control("restart", 1);
+    EXPECT_TRUE(restarted == -11 || restarted == SERVICE_RUNNING) << restarted;
+    EXPECT_TRUE(reaches(probe.handle(), SERVICE_RUNNING, 10000)) << probe.state();
+    EXPECT_TRUE(host.errorReports().empty());
+}
+
+// A service that stops while starting with an exit code of its own: that
+// code is reported, with the state it stopped in.
+TEST_F(WindowsControlServiceTest, AServicesOwnExitCodeIsReported) {
+    const ProbeService probe(0, 42);
+    ASSERT_TRUE(probe.ready()) << "could not install the probe service: " << GetLastError();
+    EXPECT_EQ(call("start", 20000), -12);
+    ASSERT_EQ(host.errorReports().size(), 1u);
+    EXPECT_EQ(host.errorReports()[0].code, DWORD{ERROR_SERVICE_SPECIFIC_ERROR});
+    EXPECT_EQ(refhost::toUtf8(host.errorReports()[0].text)
+                  .rfind("Stopped while start pending, its exit code 42/", 0),
+              0u)
+        << refhost::toUtf8(host.errorReports()[0].text);
+}
+
+// A process hosting a running service whose failure restarts the machine
+// is not ended (where Windows tells the failure actions).
+TEST_F(WindowsControlServiceTest, TheHostOfAServiceWhoseFailureRestartsTheMachineIsNotEnded) {
+    const ProbeService probe(0);
+    ASSERT_TRUE(probe.ready()) << "could not install the probe service: " << GetLastError();
+    ASSERT_EQ(control("start"), SERVICE_RUNNING);
+    SC_ACTION actions[] = {{SC_ACTION_RESTART, 1000}, {SC_ACTION_REBOOT, 60000}};
+    SERVICE_FAILURE_ACTIONSW failure{};
+    failure.dwResetPeriod = 86400;
+    failure.cActions = 2;
+    failure.lpsaActions = actions;
+    ASSERT_TRUE(ChangeServiceConfig2W(probe.handle(), SERVICE_CONFIG_FAILURE_ACTIONS, &failure))
+        << GetLastError();
+    BYTE kept[256];
+    DWORD needed = 0;
+    if (!QueryServiceConfig2W(probe.handle(), SERVICE_CONFIG_FAILURE_ACTIONS, kept, sizeof kept,
+                              &needed) &&
+        GetLastError() == ERROR_INVALID_LEVEL) {
+        // Wine 8 takes the actions but does not tell them: no Windows to
+        // show the refusal on (the library takes such a Windows for one
+        // without failure actions).
+        GTEST_SKIP() << "this Windows does not tell a service's failure actions";
+    }
+    const DWORD processId = probe.processId();
+    ASSERT_NE(processId, 0u);
+    const refhost::CallResult ended = host.call(1009, {host.makeInteger(std::int32_t(processId))});
+    EXPECT_EQ(ended.result, Cell{std::int32_t{-10}});
+    EXPECT_EQ(probe.state(), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(host.errorReports().empty());
 }
 

@@ -326,6 +326,11 @@ TEST_F(ConnectionsTest, EmptyTablesGiveNoRowsAndNoReport) {
 TEST_F(ConnectionsTest, ACountClaimingMoreRowsThanWereWrittenIsTrustedOnlyAsFarAsTheRows) {
     network().rowsClaimedBeyond = 1000;
     EXPECT_EQ(rowsListed(), rowsOf({tcp4Rows, tcp6Rows, udp4Rows, udp6Rows}));
+    // One row more than the whole rows written: the block, read into for
+    // every table, holds the larger IPv6 TCP rows behind the UDP ones, and
+    // none of that is listed.
+    network().rowsClaimedBeyond = 1;
+    EXPECT_EQ(rowsListed(), rowsOf({tcp4Rows, tcp6Rows, udp4Rows, udp6Rows}));
 }
 
 // --- Windows-fault walk ----------------------------------------------------

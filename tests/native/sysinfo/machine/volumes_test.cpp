@@ -411,6 +411,33 @@ TEST_F(VolumesTest, TheLettersOrTheVolumeSearchFailingLeavesTheOther) {
     }
 }
 
+// A letter list Windows misstates or writes in lower case: read within its
+// buffer, each letter once.
+TEST_F(VolumesTest, ALetterListIsReadWithinItsBufferAndEachLetterOnce) {
+    addVolume(u"C:\\", volumeName(1)).label = u"System";
+    // Every unit of the buffer written, and its whole length answered.
+    state().rawDriveStrings = [](DWORD bufferLength, LPWSTR buffer) {
+        for (DWORD i = 0; i < bufferLength; ++i) buffer[i] = i % 4 == 3 ? 0 : u"C:\\"[i % 4];
+        return bufferLength;
+    };
+    EXPECT_EQ(rows(), std::vector<Row>{fixedRow(u"C:\\", volumeName(1))});
+    const std::vector<std::string> reports = takeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("122 GetLogicalDriveStringsW/", 0), 0u) << reports[0];
+
+    // The same letter in both cases, the lower one after.
+    fakewin::resetFaults();
+    state().rawDriveStrings = [](DWORD bufferLength, LPWSTR buffer) -> DWORD {
+        const std::u16string strings(u"C:\\\0c:\\\0\0", 9);
+        if (bufferLength < strings.size()) return DWORD(strings.size());
+        std::copy(strings.begin(), strings.end(), buffer);
+        return DWORD(strings.size() - 1);
+    };
+    EXPECT_EQ(rows(), std::vector<Row>{fixedRow(u"C:\\", volumeName(1))});
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_EQ(fakewin::callCount(Call::GetDriveType), 1);
+}
+
 // The host refusing a row ends the listing with -2: a refused letter's
 // volume is not asked about, and no volume is searched for; a refused
 // volume's row ends the search, and the thread's error mode is put back.

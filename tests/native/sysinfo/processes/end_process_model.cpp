@@ -27,6 +27,8 @@ public:
         if (!gatherAndCheck(members, wholeTree)) return expected();
         std::int32_t ended = 0;
         for (std::size_t i = members.size(); i-- > 0;) {
+            // Whether it ended meanwhile: a failure of that look ends it all the same.
+            failing(Call::WaitForSingleObject);
             if (!failing(Call::TerminateProcess)) {
                 ++ended;
                 if (failing(Call::WaitForSingleObject)) report(u"WaitForSingleObject");

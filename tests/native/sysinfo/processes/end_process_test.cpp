@@ -437,6 +437,71 @@ TEST_F(EndProcessTest, TheSystemsThreadsAndServicesAreReadOnceForATree) {
     EXPECT_EQ(fakewin::callCount(Call::QueryServiceConfig2FailureActions), 1);
 }
 
+// A member another caller ended meanwhile is gone, not ended by this call:
+// where TerminateProcess succeeds on an ended process (Wine's), and where a
+// process another caller is ending refuses its end (Windows'), once it has
+// ended; one that keeps running after refusing is the refusal, reported.
+TEST_F(EndProcessTest, ATreeMemberAnotherCallerEndsMeanwhileCountsAsGone) {
+    struct Case {
+        const char* name;
+        std::function<void()> describe;
+        std::int32_t status;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"ended while the library waits for the leaf, then terminated again as Wine allows",
+         [] {
+             fakewin::machine().ending.endedCanBeTerminated = true;
+             fakewin::machine().ending.rules[kGrandchildPid] = {100};
+             fakewin::atClock(50, [] { fakewin::endProcess(kSecondChildPid); });
+         },
+         3,
+         {}},
+        {"being ended by another caller: its end refused, then it ends",
+         [] {
+             fakewin::machine().ending.ending.insert(kSecondChildPid);
+             fakewin::atClock(200, [] { fakewin::endProcess(kSecondChildPid); });
+         },
+         3,
+         {}},
+        {"its end refused, and it runs on",
+         [] { fakewin::machine().ending.ending.insert(kSecondChildPid); },
+         kAccessDenied,
+         {"5 TerminateProcess/ Access is denied.\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        describeTreeMachine();
+        c.describe();
+        EXPECT_EQ(endTree(kRootPid), c.status);
+        EXPECT_EQ(takeReports(), c.reports);
+        EXPECT_LE(fakewin::clockMilliseconds(), kMostWaitMs);
+    }
+}
+
+// Which processes make the tree, from the parent ids and creation times.
+TEST_F(EndProcessTest, TheTreeIsReadFromParentIdsAndCreationTimes) {
+    constexpr DWORD kSameTickPid = 5600;
+    constexpr DWORD kLoopA = 6100;
+    constexpr DWORD kLoopB = 6200;
+    // A child started at once reads its parent's creation time: it is in.
+    fakewin::addProcess(kSameTickPid, u"quick.exe", kGrandchildPid);
+    detailsOf(kSameTickPid).creationTime = detailsOf(kGrandchildPid).creationTime;
+    fakewin::addThread(kSameTickPid, kSameTickPid + 1);
+    EXPECT_EQ(endTree(kChildPid), 3);
+    EXPECT_FALSE(runs(kSameTickPid));
+
+    // Two processes that name each other as parent, created in the same
+    // tick: each joins the tree once.
+    for (const auto& [id, parent] : {std::pair{kLoopA, kLoopB}, std::pair{kLoopB, kLoopA}}) {
+        fakewin::addProcess(id, u"loop.exe", parent);
+        detailsOf(id).creationTime = kRootCreation + 10 * 10'000'000;
+        fakewin::addThread(id, id + 1);
+    }
+    EXPECT_EQ(endTree(kLoopA), 2);
+    EXPECT_EQ(terminated().size(), 5u);
+}
+
 // --- Arguments ----------------------------------------------------------------
 
 TEST_F(EndProcessTest, WrongArgumentsAskWindowsNothing) {
@@ -569,16 +634,23 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
          kWindowsError,
          {kGrandchildPid},
          {"6 TerminateProcess/ The handle is invalid.\r\n"}},
+        // Failing just before its end, it is ended all the same.
+        {"whether it still runs, just before its end",
+         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 5),
+         {root, tree},
+         4,
+         kLeavesFirst,
+         {}},
         {"whether it still runs",
          fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 1),
          {root, tree},
          kWindowsError,
          {},
          {"6 WaitForSingleObject/ The handle is invalid.\r\n"}},
-        // Four waits of no time tell that the four still run; the fifth waits
-        // for the end of the leaf.
+        // Four waits of no time tell that the four still run, a fifth that
+        // the leaf still does just before its end; the sixth waits for it.
         {"a wait, after the end",
-         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 5),
+         fail(Call::WaitForSingleObject, ERROR_INVALID_HANDLE, 6),
          {root, tree},
          4,
          kLeavesFirst,

@@ -48,6 +48,8 @@ void addServiceMessages() {
         u"The service cannot accept control messages at this time.\r\n";
     messages[ERROR_SERVICE_NOT_ACTIVE] = u"The service has not been started.\r\n";
     messages[1067] = u"The process terminated unexpectedly.\r\n";
+    messages[ERROR_SERVICE_SPECIFIC_ERROR] =
+        u"The service has returned a service-specific error code.\r\n";
 }
 
 ULONGLONG slept() {
@@ -122,13 +124,17 @@ TEST_F(ServiceControlTest, AnArgumentOutOfRangeGivesMinusSixAndDoesNothing) {
         {"an empty name", U"", "stop", {}},
         {"a name that fills the host's text", std::u32string(255, U's'), "stop", {}},
         {"a name with a character 0", std::u32string(U"Spooler\0x", 9), "stop", {}},
+        {"a name ending in a character 0", std::u32string(U"Spooler\0", 8), "stop", {}},
+        {"an action ending in a character 0", U"Spooler", "stop\0", {}},
     };
     // The name cut at 255 characters would be this service's.
     fakewin::serviceManager().services.push_back({u"long", std::u16string(255, u's')});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string_view action =
+            std::string_view(c.action) == "stop\0" ? std::string_view("stop\0", 5) : c.action;
         std::vector<HostValue> params{host.makeText(std::u32string_view(c.name)),
-                                      host.makeText(c.action)};
+                                      host.makeText(action)};
         if (c.waitMs) params.push_back(host.makeInteger(*c.waitMs));
         EXPECT_EQ(callWith(params), -6);
         EXPECT_EQ(fakewin::serviceManager().openCalls, 0);
@@ -270,6 +276,37 @@ TEST_F(ServiceControlTest, ARestartWaitsForItsStopAndStartWithinOneWait) {
     EXPECT_EQ(spooler().state, SERVICE_STOP_PENDING);
 }
 
+// A restart's start always follows its stop, however short the wait: the
+// stop is waited for past it, the start asked, and the call answers -11
+// with the service on its way up.
+TEST_F(ServiceControlTest, ARestartAsksTheStartOnceItsStopIsReachedWhateverTheWait) {
+    spooler().behaviour.stopMs = 50;
+    spooler().behaviour.startMs = 100;
+    EXPECT_EQ(control("Spooler", "restart", 1), -11);
+    EXPECT_EQ(fakewin::callCount(Call::StartService), 1);
+    EXPECT_EQ(spooler().state, SERVICE_START_PENDING);
+    EXPECT_LT(fakewin::clockMilliseconds(), 200u);  // the start not waited for
+    EXPECT_TRUE(takeReports().empty());
+}
+
+// A pause (or a continue) the service gives up, going back to where it
+// was, is answered as soon as it is seen, not waited out.
+TEST_F(ServiceControlTest, ARequestTheServiceGivesUpIsAnsweredAtOnce) {
+    spooler().behaviour.pauseGivenUpAfterMs = 300;
+    EXPECT_EQ(control("Spooler", "pause", 60000), -12);
+    EXPECT_LT(fakewin::clockMilliseconds(), 1000u);
+    EXPECT_EQ(spooler().state, SERVICE_RUNNING);
+
+    spooler().state = SERVICE_PAUSED;
+    spooler().behaviour.continueMs = kNever;
+    fakewin::atClock(fakewin::clockMilliseconds() + 300, [] { spooler().state = SERVICE_PAUSED; });
+    takeReports();
+    EXPECT_EQ(control("Spooler", "continue", 60000), -12);
+    EXPECT_EQ(takeReports(), std::vector<std::string>{
+                                 "1061 Continue given up (paused again)/ The service cannot accept "
+                                 "control messages at this time.\r\n"});
+}
+
 // A service on its way to the state asked for by itself, or put there by
 // another program between the look and the request, is only waited for.
 TEST_F(ServiceControlTest, AServiceOnItsWayIsWaitedForNotAskedAgain) {
@@ -277,6 +314,13 @@ TEST_F(ServiceControlTest, AServiceOnItsWayIsWaitedForNotAskedAgain) {
     fakewin::atClock(400, [] { spooler().state = SERVICE_STOPPED; });
     EXPECT_EQ(control("Spooler", "stop"), 1);
     EXPECT_EQ(fakewin::callCount(Call::ControlService), 0);
+
+    // Continue pending leads to running too: a start only waits for it.
+    spooler().state = SERVICE_CONTINUE_PENDING;
+    fakewin::atClock(fakewin::clockMilliseconds() + 400, [] { spooler().state = SERVICE_RUNNING; });
+    EXPECT_EQ(control("Spooler", "start"), 4);
+    EXPECT_EQ(fakewin::callCount(Call::StartService), 0);
+    EXPECT_TRUE(takeReports().empty());
 
     const struct {
         const char* action;
@@ -317,6 +361,12 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
         std::vector<std::string> reports;
     } cases[] = {
         {"no such service", [](FakeService&) {}, "nosuch", "start", -8, {}},
+        {"a name Windows finds invalid",
+         [](FakeService&) { fakewin::serviceConfig(u"Spooler").openError = ERROR_INVALID_NAME; },
+         "Spooler",
+         "stop",
+         -8,
+         {}},
         {"a display name", [](FakeService&) {}, "Print Spooler", "stop", -8, {}},
         {"the longest name asked for", [](FakeService&) {}, longestName.c_str(), "stop", -8, {}},
         {"the manager refused",
@@ -361,7 +411,8 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
          "Spooler",
          "stop",
          -12,
-         {"1061 ControlService/ The service cannot accept control messages at this time.\r\n"}},
+         {"1061 ControlService: the service is starting/ The service cannot accept control "
+          "messages at this time.\r\n"}},
         {"disabled",
          [](FakeService& s) {
              s.state = SERVICE_STOPPED;
@@ -391,7 +442,7 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
          "Spooler",
          "start",
          -12,
-         {"1067 StartServiceW/ The process terminated unexpectedly.\r\n"}},
+         {"1067 Stopped while start pending/ The process terminated unexpectedly.\r\n"}},
         {"it stops while pausing",
          [](FakeService& s) {
              s.behaviour.pauseMs = kNever;
@@ -400,7 +451,33 @@ TEST_F(ServiceControlTest, WhatWindowsRefusesGivesItsStatusAndIsReported) {
          "Spooler",
          "pause",
          -12,
-         {"1062 ControlService/ The service has not been started.\r\n"}},
+         {"1062 Stopped while pause pending/ The service has not been started.\r\n"}},
+        {"a start while it stops",
+         [](FakeService& s) { s.state = SERVICE_STOP_PENDING; },
+         "Spooler",
+         "start",
+         -12,
+         {"1061 StartServiceW: the service is stopping/ The service cannot accept control "
+          "messages at this time.\r\n"}},
+        {"it stops while starting with an exit code of its own",
+         [](FakeService& s) {
+             s.state = SERVICE_STOPPED;
+             s.behaviour.startMs = 700;
+             s.behaviour.failsToStartWith = ERROR_SERVICE_SPECIFIC_ERROR;
+             s.behaviour.specificExitCode = 42;
+         },
+         "Spooler",
+         "start",
+         -12,
+         {"1066 Stopped while start pending, its exit code 42/ The service has returned a "
+          "service-specific error code.\r\n"}},
+        {"a pause it gives up",
+         [](FakeService& s) { s.behaviour.pauseGivenUpAfterMs = 300; },
+         "Spooler",
+         "pause",
+         -12,
+         {"1061 Pause given up (running again)/ The service cannot accept control messages at "
+          "this time.\r\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
