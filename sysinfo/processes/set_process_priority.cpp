@@ -9,9 +9,8 @@
 // the PriorityClass columns give it: 64 idle, 16384 below normal, 32 normal,
 // 32768 above normal, 128 high.
 //
-//   $setprocesspriority(4242, "belownormal")                              16384
-//   $setprocesspriority(4242, "High", "2026-12-18T21:16:54.123Z")         128, or -7 for another
-//   process
+//   $setprocesspriority(4242, "belownormal")                       16384
+//   $setprocesspriority(4242, "High", "2026-12-18T21:16:54.123Z")  128, or -7 for another process
 //
 // Results: the class (a positive code), or a negative status, in the same
 // words as $endprocess's, and the class is as it was:
