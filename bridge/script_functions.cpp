@@ -61,6 +61,21 @@ constexpr ParamDescriptor kGetConnectionsParams[] = {
     {7023, kTypeList, kParamFilledByFunction, 0},
     {7024, kTypeInteger, 0, 0},
 };
+constexpr ParamDescriptor kSetProcessPriorityParams[] = {
+    {7035, kTypeInteger, 0, 0},
+    {7036, kTypeCharacter, 0, 0},
+    {7037, kTypeCharacter, 0, 0},
+};
+constexpr ParamDescriptor kSuspendProcessParams[] = {
+    {7038, kTypeInteger, 0, 0},
+    {7039, kTypeBoolean, 0, 0},
+    {7040, kTypeCharacter, 0, 0},
+};
+constexpr ParamDescriptor kResumeProcessParams[] = {
+    {7041, kTypeInteger, 0, 0},
+    {7042, kTypeBoolean, 0, 0},
+    {7043, kTypeCharacter, 0, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -79,6 +94,12 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
      Effect::Acts},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
+    {FunctionId::SetProcessPriority, 8016, kTypeInteger, kSetProcessPriorityParams,
+     setProcessPriority, Effect::Acts},
+    {FunctionId::SuspendProcess, 8017, kTypeInteger, kSuspendProcessParams, suspendProcess,
+     Effect::Acts},
+    {FunctionId::ResumeProcess, 8018, kTypeInteger, kResumeProcessParams, resumeProcess,
+     Effect::Acts},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

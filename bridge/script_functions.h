@@ -27,6 +27,9 @@ enum class FunctionId : std::int32_t {
     ControlService = 1010,
     GetVolumes = 1011,
     GetConnections = 1012,
+    SetProcessPriority = 1016,
+    SuspendProcess = 1017,
+    ResumeProcess = 1018,
 };
 
 // One parameter as the catalogue describes it, in the field order the host reads.

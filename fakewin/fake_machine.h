@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fakewin/processes/fake_process_details.h"
+#include "fakewin/processes/fake_process_control.h"
 #include "fakewin/processes/fake_process_end.h"
 #include "fakewin/services/fake_service_config.h"
 #include "fakewin/machine/fake_network.h"
@@ -129,6 +130,7 @@ struct Machine {
     std::map<DWORD, std::u16string> messages;  // FormatMessageW's system messages
     ProcessDetailsState details;               // what $getprocessdetails asks beyond Tool Help
     ProcessEndState ending;                    // how processes meet TerminateProcess
+    ProcessControlState control;               // suspends and priority classes set
 
     // What the library asked for, in order.
     std::vector<OpenProcessCall> openProcessCalls;

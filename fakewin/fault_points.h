@@ -73,7 +73,10 @@ namespace fakewin {
     KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")                                 \
     KIND(OpenThread, "OpenThread")                                                          \
     KIND(NtQueryInformationThread, "NtQueryInformationThread")                              \
-    KIND(QueryServiceConfig2FailureActions, "QueryServiceConfig2W(failure actions)")
+    KIND(QueryServiceConfig2FailureActions, "QueryServiceConfig2W(failure actions)")        \
+    KIND(SetPriorityClass, "SetPriorityClass")                                              \
+    KIND(NtSuspendProcess, "NtSuspendProcess")                                              \
+    KIND(NtResumeProcess, "NtResumeProcess")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

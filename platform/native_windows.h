@@ -561,3 +561,21 @@ extern "C" {
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
 }
+
+// Taming a process without ending it: its priority class, and holding all
+// its threads at once (ntdll's process-level suspend, which also holds the
+// threads started meanwhile) and letting them go again.
+constexpr DWORD PROCESS_SET_INFORMATION = 0x0200;
+constexpr DWORD PROCESS_SUSPEND_RESUME = 0x0800;
+constexpr DWORD IDLE_PRIORITY_CLASS = 0x00000040;
+constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x00004000;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x00008000;
+constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
+constexpr DWORD REALTIME_PRIORITY_CLASS = 0x00000100;
+
+extern "C" {
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+NTSTATUS NtSuspendProcess(HANDLE process);
+NTSTATUS NtResumeProcess(HANDLE process);
+}

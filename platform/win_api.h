@@ -92,6 +92,12 @@ constexpr int kThreadBreakOnTermination = 18;
 extern "C" __declspec(dllimport) LONG WINAPI RtlGetVersion(RTL_OSVERSIONINFOW* version);
 #endif
 static_assert(sizeof(RTL_OSVERSIONINFOW) == 276);
+// ntdll: holding every thread of a process at once and letting them go, one
+// count for the whole process; the system headers do not declare them.
+#ifdef _WIN32
+extern "C" __declspec(dllimport) NTSTATUS NTAPI NtSuspendProcess(HANDLE process);
+extern "C" __declspec(dllimport) NTSTATUS NTAPI NtResumeProcess(HANDLE process);
+#endif
 
 namespace ludra::win {
 

@@ -21,6 +21,9 @@ void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
+void setProcessPriority(const ScriptCall& call, ScriptResult& result);
+void suspendProcess(const ScriptCall& call, ScriptResult& result);
+void resumeProcess(const ScriptCall& call, ScriptResult& result);
 
 // Frees what the functions keep between calls (the last usage sample of
 // $getprocessusage, the System32 DLLs loaded): when the library is unloaded.

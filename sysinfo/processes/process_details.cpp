@@ -19,10 +19,11 @@
 //  13 KernelTimeMs       integer  ms of CPU time in kernel mode
 //  14 UserTimeMs         integer  ms of CPU time in user mode
 //  15 CreationTime       text     UTC, ISO 8601: 2026-12-18T21:16:54.123Z
+//  16 PriorityClass      integer  as GetPriorityClass gives it: 32 normal, 64 idle, ...
 //
 // No figure wraps: one beyond 32 bits reads 2147483647. A cell that cannot
 // be read stays empty: the image path, command line and user of a process
-// one may not look into, or that ended meanwhile (also when Windows gave its
+// (and PriorityClass) one may not look into, or that ended meanwhile (also when Windows gave its
 // id to a new process: the handle's creation time is not the answer's), or
 // that has none (the pseudo-processes Registry and Memory Compression have
 // no image file and no command line), CreationTime of a process Windows
@@ -84,6 +85,7 @@ constexpr ColumnSpec kDetailColumns[] = {
     {u"KernelTimeMs", kTypeInteger, 0},
     {u"UserTimeMs", kTypeInteger, 0},
     {u"CreationTime", kTypeCharacter, kUtcTimeUnits},
+    {u"PriorityClass", kTypeInteger, 0},
 };
 
 enum DetailColumn : std::int32_t {
@@ -102,6 +104,7 @@ enum DetailColumn : std::int32_t {
     kKernelTime,
     kUserTime,
     kCreationTime,
+    kPriorityClass,
 };
 
 // The idle process is no process one can open. Windows gives it no name in
@@ -183,7 +186,7 @@ bool isPath(const char16_t* units, DWORD count) {
     return false;
 }
 
-// The image path, command line and user, through one handle.
+// The image path, command line, user and priority class, through one handle.
 void addWhatTheProcessTells(RowWriter& row, const ProcessFacts& facts, DetailScratch& scratch) {
     const auto processId = static_cast<DWORD>(facts.processId);
     scratch.commandLines.decideWay();
@@ -214,6 +217,13 @@ void addWhatTheProcessTells(RowWriter& row, const ProcessFacts& facts, DetailScr
     std::int32_t userUnits = 0;
     if (scratch.accounts.userOf(process.get(), user, userUnits)) {
         row.setWholeText(kUserName, user, userUnits, scratch.text);
+    }
+    // The class $setprocesspriority sets, read through the same handle.
+    const DWORD priorityClass = GetPriorityClass(process.get());
+    if (priorityClass != 0) {
+        row.setLong(kPriorityClass, static_cast<std::int32_t>(priorityClass));
+    } else {
+        reportUnlessUnreadable(u"GetPriorityClass", process.get());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "sysinfo/services/service_steps.h"
 
+#include "sysinfo/script_words.h"
+
 namespace ludra {
 namespace {
 
@@ -40,22 +42,11 @@ constexpr NamedAction kActions[] = {
     {u"restart", ServiceAction::Restart},
 };
 
-char16_t lowered(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
-
-bool sameWord(const char16_t* word, const char16_t* lowerCase) {
-    for (;; ++word, ++lowerCase) {
-        if (lowered(*word) != *lowerCase) return false;
-        if (*word == 0) return true;
-    }
-}
-
 }  // namespace
 
 bool readServiceAction(const char16_t* word, ServiceAction& action) {
     for (const NamedAction& named : kActions) {
-        if (sameWord(word, named.word)) {
+        if (isScriptWord(word, named.word)) {
             action = named.action;
             return true;
         }

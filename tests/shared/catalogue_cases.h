@@ -108,6 +108,23 @@ inline const Rows kFunctionRows = {
      "UDP endpoints of IPv4 and IPv6 with protocol, local and remote address and port, state "
      "and owning process. processId<>0: only that process's endpoints",
      "26", "0", "0", "<list 2 x 4>"},
+    {"1016",
+     "$setprocesspriority:$setprocesspriority(integer processId, string priority, [string "
+     "creationTime]) Sets the priority class (idle, belownormal, normal, abovenormal, high); "
+     "returns the class in force (64 idle ... 32768) or a negative status",
+     "26", "0", "0", "<list 3 x 4>"},
+    {"1017",
+     "$suspendprocess:$suspendprocess(integer processId, [bool wholeTree], [string "
+     "creationTime]) Suspends a process; returns how many or a negative status. "
+     "wholeTree=kTrue: also those it started, parents first; creationTime: only the process "
+     "created then",
+     "26", "0", "0", "<list 3 x 4>"},
+    {"1018",
+     "$resumeprocess:$resumeprocess(integer processId, [bool wholeTree], [string "
+     "creationTime]) Resumes a suspended process; returns how many or a negative status. "
+     "wholeTree=kTrue: also those it started, children first; creationTime: only the one "
+     "created then",
+     "26", "0", "0", "<list 3 x 4>"},
 };
 
 // The parameter list of each function row, in row order. 2097152 is 0x200000,
@@ -148,6 +165,25 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing network connections", "29", "2097152", "0"},
      {"Integer: Optional, the id of the one process whose endpoints are listed; 0 lists all", "26",
       "0", "0"}},
+    {{"Integer: The id of the process whose priority class is set", "26", "0", "0"},
+     {"String: The priority class: idle, belownormal, normal, abovenormal or high", "21", "0", "0"},
+     {"String: Optional, The creation time $getprocessdetails gives; a process created at "
+      "another time is not changed",
+      "21", "0", "0"}},
+    {{"Integer: The id of the process to suspend", "26", "0", "0"},
+     {"Boolean: Optional, Indicates if the processes it started (and theirs) are suspended "
+      "too, parents first",
+      "22", "0", "0"},
+     {"String: Optional, The creation time $getprocessdetails gives; a process created at "
+      "another time is not suspended",
+      "21", "0", "0"}},
+    {{"Integer: The id of the process to resume", "26", "0", "0"},
+     {"Boolean: Optional, Indicates if the processes it started (and theirs) are resumed too, "
+      "children first",
+      "22", "0", "0"},
+     {"String: Optional, The creation time $getprocessdetails gives; a process created at "
+      "another time is not resumed",
+      "21", "0", "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts

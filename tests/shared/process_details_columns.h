@@ -18,7 +18,7 @@ inline const std::vector<refhost::ColumnInfo> kProcessDetailsColumns = {
     {kTypeInteger, 0, U"Handles"},           {kTypeInteger, 0, U"WorkingSetKB"},
     {kTypeInteger, 0, U"PeakWorkingSetKB"},  {kTypeInteger, 0, U"PrivateKB"},
     {kTypeInteger, 0, U"KernelTimeMs"},      {kTypeInteger, 0, U"UserTimeMs"},
-    {kTypeCharacter, 24, U"CreationTime"},
+    {kTypeCharacter, 24, U"CreationTime"},   {kTypeInteger, 0, U"PriorityClass"},
 };
 
 // Each column's index in a row read back.
@@ -38,6 +38,7 @@ enum ProcessDetailsColumn {
     kKernel,
     kUserTime,
     kCreated,
+    kPriority,
     kColumnCount
 };
 

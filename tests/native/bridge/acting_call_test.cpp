@@ -39,6 +39,12 @@ protected:
             case 1009:
                 return {Cell{5000}, Cell{false}, refhost::textCell("2026-12-18T21:16:54.123Z")};
             case 1010: return {refhost::textCell("Spooler"), refhost::textCell("stop"), Cell{1000}};
+            case 1016:
+                return {Cell{5000}, refhost::textCell("idle"),
+                        refhost::textCell("2026-12-18T21:16:54.123Z")};
+            case 1017:
+            case 1018:
+                return {Cell{5000}, Cell{false}, refhost::textCell("2026-12-18T21:16:54.123Z")};
             default: return {};
         }
     }

@@ -2,8 +2,9 @@
 // (built beside the test), the first started by the test, each next one by
 // the one before. The test gets a handle on every generation, opened before
 // anything is ended, so that it can still tell after the end how and when
-// each one ended. Whatever is left running is ended when the tree goes; a
-// job object that kills its processes when it is closed, and each copy's
+// each one ended, and sees each generation count in shared memory while it
+// runs (tree_main.cpp). Whatever is left running is ended when the tree goes;
+// a job object that kills its processes when it is closed, and each copy's
 // own time limit, see to it that none outlives a test that died.
 #pragma once
 
@@ -19,6 +20,9 @@
 
 namespace ludra::testing {
 
+// The most generations a tree may have; the shared memory has a slot for each.
+constexpr int kMostTreeGenerations = 10;
+
 class TestTree {
 public:
     // Starts `generations` processes and waits until all are up (30 s at
@@ -29,7 +33,15 @@ public:
                                   L"-" + std::to_wstring(InterlockedIncrement(&made));
         ready_ = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, name.c_str());
         job_ = newKillOnCloseJob();
-        if (ready_ == nullptr || job_ == nullptr) return;
+        counting_ =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                               sizeof(LONG) * kMostTreeGenerations, (name + L"-counts").c_str());
+        counts_ =
+            counting_ == nullptr
+                ? nullptr
+                : static_cast<volatile LONG*>(MapViewOfFile(counting_, FILE_MAP_READ, 0, 0, 0));
+        if (ready_ == nullptr || job_ == nullptr || counts_ == nullptr) return;
+        generations_ = generations;
 
         std::wstring commandLine = L"\"" + besideThisProgram(L"ludra_test_tree.exe") + L"\" " +
                                    name + L" " + std::to_wstring(generations) + L" 60000";
@@ -59,6 +71,8 @@ public:
         }
         if (job_ != nullptr) CloseHandle(job_);
         if (ready_ != nullptr) CloseHandle(ready_);
+        if (counts_ != nullptr) UnmapViewOfFile(const_cast<LONG*>(counts_));
+        if (counting_ != nullptr) CloseHandle(counting_);
     }
     TestTree(const TestTree&) = delete;
     TestTree& operator=(const TestTree&) = delete;
@@ -75,6 +89,16 @@ public:
         return GetExitCodeProcess(members_[g].handle, &code) ? code : 0xFFFFFFFF;
     }
     FILETIME creationTime(std::size_t g) const { return times(g).created; }
+    DWORD priorityClass(std::size_t g) const { return GetPriorityClass(members_[g].handle); }
+    // Whether generation `g` counted within `ms` milliseconds: it runs. A
+    // copy counts about once a millisecond, so a generous `ms` tells a busy
+    // machine's slow process from a held one.
+    bool counts(std::size_t g, DWORD ms = 500) const {
+        volatile LONG* slot = counts_ + (kMostTreeGenerations - generations_ + int(g));
+        const LONG before = *slot;
+        Sleep(ms);
+        return *slot != before;
+    }
     // 100 ns units since 1601.
     std::int64_t exitTime(std::size_t g) const {
         const FILETIME exited = times(g).exited;
@@ -116,6 +140,9 @@ private:
 
     HANDLE ready_ = nullptr;
     HANDLE job_ = nullptr;
+    HANDLE counting_ = nullptr;
+    volatile LONG* counts_ = nullptr;
+    int generations_ = 0;
     std::vector<Member> members_;
     bool started_ = false;
 };

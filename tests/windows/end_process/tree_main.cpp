@@ -1,14 +1,17 @@
-// The small program the $endprocess tests start to have a tree of processes
-// of their own: each copy starts the next generation (one child, itself
-// with one generation fewer), says it is up by releasing the named
-// semaphore it is given, then sleeps until the test ends it, or for its
-// most-milliseconds at the latest, so that no copy outlives a test that
-// died.
+// The small program the tests of the functions that act on processes start
+// to have a tree of processes of their own: each copy starts the next
+// generation (one child, itself with one generation fewer), says it is up by
+// releasing the named semaphore it is given, then waits until the test ends
+// it, or for its most-milliseconds at the latest, so that no copy outlives a
+// test that died. While it waits it counts, about once a millisecond, in its
+// generation's slot of the shared memory named SEMAPHORE-NAME-counts when the
+// test made one (slot 0 the first copy's), so that a test sees whether it
+// runs or is held.
 //
 //   ludra_test_tree.exe SEMAPHORE-NAME GENERATIONS [most-milliseconds]   default 60000
 //
 // GENERATIONS counts this copy: 1 starts no child. Exit status 0 after the
-// sleep, 2 for a wrong command line, a semaphore that cannot be opened or a
+// wait, 2 for a wrong command line, a semaphore that cannot be opened or a
 // child that cannot be started.
 #include <windows.h>
 
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "tests/windows/detached_process.h"
+#include "tests/windows/end_process/test_tree.h"
 
 namespace {
 
@@ -35,6 +39,29 @@ bool startChild(const char* semaphore, long generations, long most) {
     return true;
 }
 
+// Counts in this copy's slot of the test's shared memory, if it made one,
+// for `most` milliseconds; without it, only sleeps.
+void countUntil(const char* semaphore, long generations, long most) {
+    const std::string name = std::string(semaphore) + "-counts";
+    const HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str());
+    auto* counts =
+        mapping == nullptr
+            ? nullptr
+            : static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    if (counts == nullptr) {
+        Sleep(DWORD(most));
+        return;
+    }
+    // Slots are numbered back from the deepest generation a tree can have:
+    // the test knows how many generations its first copy was given.
+    volatile LONG* slot = counts + (ludra::testing::kMostTreeGenerations - generations);
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(most);
+    while (GetTickCount64() < end) {
+        InterlockedIncrement(slot);
+        Sleep(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +72,10 @@ int main(int argc, char** argv) {
     }
     const long generations = std::strtol(argv[2], nullptr, 10);
     const long most = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 60000;
-    if (generations < 1 || generations > 10 || most <= 0 || most > 600000) {
-        std::fprintf(stderr, "ludra_test_tree: 1 to 10 generations, 1 to 600000 ms\n");
+    if (generations < 1 || generations > ludra::testing::kMostTreeGenerations || most <= 0 ||
+        most > 600000) {
+        std::fprintf(stderr, "ludra_test_tree: 1 to %d generations, 1 to 600000 ms\n",
+                     ludra::testing::kMostTreeGenerations);
         return 2;
     }
     const HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, argv[1]);
@@ -62,6 +91,6 @@ int main(int argc, char** argv) {
     }
     ReleaseSemaphore(ready, 1, nullptr);
     CloseHandle(ready);
-    Sleep(DWORD(most));
+    countUntil(argv[1], generations, most);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/services/fake_service_config.h"
 #include "fakewin/services/fake_services.h"
+#include "tests/native/sysinfo/processes/acted_model.h"
 #include "tests/native/walks/message_outcome.h"
 
 namespace ludra::testing {
@@ -16,27 +17,14 @@ using fakewin::Call;
 
 constexpr std::int64_t kSecond = 10'000'000;
 
-class EndModel {
+class EndModel : public ActedModel {
 public:
-    explicit EndModel(const std::optional<Injection>& injection) : calls_(injection) {}
+    using ActedModel::ActedModel;
 
     Expected run(bool wholeTree) {
-        expected_.outcome.reply = 1;
         const std::vector<DWORD> members = wholeTree ? kTreeOrder : std::vector<DWORD>{kRootPid};
-        if (wholeTree && failing(Call::NtQuerySystemInformation)) {
-            report(u"NtQuerySystemInformation");
-            return result(-12);
-        }
         // Every process is opened and checked before any is ended.
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (failing(Call::OpenProcess)) return result(reportedStatus(u"OpenProcess"));
-            if (failing(Call::GetProcessTimes)) return result(reportedStatus(u"GetProcessTimes"));
-            // Whether it still runs.
-            if (failing(Call::WaitForSingleObject)) {
-                return result(reportedStatus(u"WaitForSingleObject"));
-            }
-            if (!refusalsAnswered(members[i])) return result(-10);  // unknown: refused
-        }
+        if (!gatherAndCheck(members, wholeTree)) return expected();
         std::int32_t ended = 0;
         for (std::size_t i = members.size(); i-- > 0;) {
             // Whether it ended meanwhile: a failure of that look ends it all the same.
@@ -57,79 +45,6 @@ public:
         }
         return result(ended);
     }
-
-private:
-    // The refusals' questions about one process, in their order, none of
-    // which has a positive answer on this machine; false when one fails
-    // (reported).
-    bool refusalsAnswered(DWORD processId) {
-        if (failing(Call::NtQueryInformationProcess)) return reported(u"NtQueryInformationProcess");
-        if (!threadsTaken_) {
-            threadsTaken_ = true;
-            if (failing(Call::SnapshotThreads)) return reported(u"CreateToolhelp32Snapshot");
-        }
-        if (failing(Call::Thread32First)) return reported(u"Thread32First");
-        for (const fakewin::FakeThread& thread : fakewin::machine().threads) {
-            if (thread.owner == processId) {
-                if (failing(Call::OpenThread)) return reported(u"OpenThread");
-                if (failing(Call::NtQueryInformationThread))
-                    return reported(u"NtQueryInformationThread");
-            }
-            // The last one answers that no thread is left.
-            if (failing(Call::Thread32Next)) return reported(u"Thread32Next");
-        }
-        if (!servicesRead_) {
-            servicesRead_ = true;
-            if (failing(Call::OpenSCManager)) return reported(u"OpenSCManagerW");
-            // The probe, then the page with the one service.
-            for (int page = 0; page < 2; ++page) {
-                if (failing(Call::EnumServicesStatusEx)) return reported(u"EnumServicesStatusExW");
-            }
-        }
-        if (processId == kServiceHostPid) {
-            if (failing(Call::OpenService)) return reported(u"OpenServiceW");
-            if (failing(Call::QueryServiceConfig2FailureActions))
-                return reported(u"QueryServiceConfig2W");
-        }
-        return true;
-    }
-    bool reported(std::u16string_view apiName) {
-        report(apiName);
-        return false;
-    }
-
-    bool failing(Call call) {
-        if (!calls_.fails(call, error_)) return false;
-        failing_ = call;
-        return true;
-    }
-
-    // The injected failure just met, reported: for the calls that answer an
-    // NTSTATUS, with the Win32 error the status it became maps back to.
-    void report(std::u16string_view apiName) {
-        const bool ntCall = failing_ == Call::NtQuerySystemInformation ||
-                            failing_ == Call::NtQueryInformationProcess ||
-                            failing_ == Call::NtQueryInformationThread;
-        const DWORD code = ntCall ? RtlNtStatusToDosError(fakewin::statusForError(error_)) : error_;
-        const bool withMessage = !calls_.fails(Call::FormatMessage);
-        expected_.outcome.reports.push_back(expectedReport(apiName, code, withMessage));
-    }
-    std::int32_t reportedStatus(std::u16string_view apiName) {
-        report(apiName);
-        return error_ == ERROR_ACCESS_DENIED ? -9 : -12;
-    }
-    Expected result(std::int32_t status) {
-        expected_.outcome.result = refhost::Cell{status};
-        expected_.calls = calls_.counts();
-        return expected_;
-    }
-
-    WindowsCalls calls_;
-    DWORD error_ = 0;
-    Call failing_ = Call::Count;
-    bool threadsTaken_ = false;
-    bool servicesRead_ = false;
-    Expected expected_;
 };
 
 }  // namespace

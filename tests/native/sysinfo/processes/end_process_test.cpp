@@ -21,6 +21,7 @@
 #include "tests/native/failing_allocator.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/sysinfo/processes/end_process_model.h"
+#include "tests/native/sysinfo/processes/hold_model.h"
 #include "tests/native/walks/fault_walk_scenario.h"
 
 namespace ludra::testing {
@@ -81,13 +82,14 @@ protected:
         HostTest::TearDown();
     }
 
-    // $endprocess with these arguments; its status.
-    std::int32_t end(const std::vector<Cell>& arguments) {
+    // `function` with these arguments; its status.
+    std::int32_t call(std::int32_t function, const std::vector<Cell>& arguments) {
         std::vector<HostValue> params;
         for (const Cell& argument : arguments) params.push_back(host.makeValue(argument));
         bool changed = false;
-        return callForStatus(kEndProcess, params, changed);
+        return callForStatus(function, params, changed);
     }
+    std::int32_t end(const std::vector<Cell>& arguments) { return call(kEndProcess, arguments); }
     std::int32_t end(DWORD processId) { return end({Cell{std::int32_t(processId)}}); }
     std::int32_t endTree(DWORD processId) {
         return end({Cell{std::int32_t(processId)}, Cell{true}});
@@ -368,13 +370,22 @@ TEST_F(EndProcessTest, RefusesWhatWouldTakeWindowsOrTheHostDownAndEndsNothing) {
          true,
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        describeTreeMachine();
-        c.describe();
-        EXPECT_EQ(end({Cell{std::int32_t(c.processId)}, Cell{c.wholeTree}}), kRefused);
-        EXPECT_TRUE(terminated().empty());
-        EXPECT_EQ(takeReports(), c.reports);
+    // The refusals are shared: what may not be ended is not suspended,
+    // resumed or given another priority class either.
+    for (const std::int32_t function :
+         {kEndProcess, kSuspendProcess, kResumeProcess, kSetProcessPriority}) {
+        for (const Case& c : cases) {
+            if (function == kSetProcessPriority && c.wholeTree) continue;  // no tree to it
+            SCOPED_TRACE(std::to_string(function) + ": " + c.name);
+            describeTreeMachine();
+            c.describe();
+            const Cell second =
+                function == kSetProcessPriority ? refhost::textCell("idle") : Cell{c.wholeTree};
+            EXPECT_EQ(call(function, {Cell{std::int32_t(c.processId)}, second}), kRefused);
+            EXPECT_TRUE(terminated().empty());
+            EXPECT_TRUE(fakewin::machine().control.calls.empty());
+            EXPECT_EQ(takeReports(), c.reports);
+        }
     }
 }
 
@@ -543,13 +554,21 @@ TEST_F(EndProcessTest, WrongArgumentsAskWindowsNothing) {
 }
 
 // The shared cases the walks and the soak send (the soak to the real DLL
-// under Wine) name no process: each is refused before Windows is asked.
+// under Wine) name no process: each is refused before Windows is asked, by
+// $endprocess and by every other function that acts on processes.
 TEST(EndProcessSharedCases, TheCallsTheSoakMakesCanEndNothing) {
-    int sent = 0;
+    const std::vector<std::string> acting = {"$endprocess", "$setprocesspriority",
+                                             "$suspendprocess", "$resumeprocess"};
+    std::vector<std::string> sentTo;
     for (const MessageCase& c : nativeMessageCases()) {
-        if (!c.function || c.function->name != "$endprocess") continue;
+        if (!c.function ||
+            std::find(acting.begin(), acting.end(), c.function->name) == acting.end()) {
+            continue;
+        }
         SCOPED_TRACE(c.name);
-        ++sent;
+        if (std::find(sentTo.begin(), sentTo.end(), c.function->name) == sentTo.end()) {
+            sentTo.emplace_back(c.function->name);
+        }
         describeTreeMachine();
         refhost::ReferenceHost host(&LudraProc);
         host.primeLibrary();
@@ -562,7 +581,7 @@ TEST(EndProcessSharedCases, TheCallsTheSoakMakesCanEndNothing) {
         EXPECT_EQ(callsMade(), CallCounts{}) << describe(callsMade());
         releaseAndExpectNothingLeft(host);
     }
-    EXPECT_GT(sent, 0);
+    EXPECT_EQ(sentTo.size(), acting.size());
     resetFakes();
 }
 
@@ -668,31 +687,35 @@ TEST_F(EndProcessTest, WindowsFailingACallEndsNothingOrStopsThereReported) {
 }
 
 // Every allocation is made before the first process is checked: running out
-// of memory at any of them ends nothing and answers the message 0.
+// of memory at any of them ends nothing and answers the message 0; so for
+// the tree of every other function that acts on processes.
 TEST_F(EndProcessTest, RunningOutOfMemoryEndsNothing) {
-    for (std::int64_t n = 1;; ++n) {
-        SCOPED_TRACE(::testing::Message() << "allocation " << n);
-        describeTreeMachine();
-        host.resetChain();
-        host.setUpCall(kEndProcess,
-                       {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
-        std::int64_t reply = 0;
-        bool failed = false;
-        {
-            const AllocationFailure failure(n);
-            reply = host.send(MSG_CALL_FUNCTION);
-            failed = failure.happened();
+    for (const std::int32_t function : {kEndProcess, kSuspendProcess, kResumeProcess}) {
+        for (std::int64_t n = 1;; ++n) {
+            SCOPED_TRACE(::testing::Message() << function << ", allocation " << n);
+            describeTreeMachine();
+            host.resetChain();
+            host.setUpCall(function,
+                           {host.makeInteger(std::int32_t(kRootPid)), host.makeBool(true)});
+            std::int64_t reply = 0;
+            bool failed = false;
+            {
+                const AllocationFailure failure(n);
+                reply = host.send(MSG_CALL_FUNCTION);
+                failed = failure.happened();
+            }
+            const Cell result = host.resultValue();
+            host.send(MSG_RELEASE_RECORDS);
+            if (!failed) {
+                EXPECT_EQ(result, Cell{std::int32_t{4}});
+                break;
+            }
+            EXPECT_EQ(reply, 0);
+            EXPECT_TRUE(terminated().empty());
+            EXPECT_TRUE(fakewin::machine().control.calls.empty());
+            EXPECT_EQ(fakewin::openHandleCount(), 0);
+            ASSERT_LT(n, 100);
         }
-        const Cell result = host.resultValue();
-        host.send(MSG_RELEASE_RECORDS);
-        if (!failed) {
-            EXPECT_EQ(result, Cell{std::int32_t{4}});
-            break;
-        }
-        EXPECT_EQ(reply, 0);
-        EXPECT_TRUE(terminated().empty());
-        EXPECT_EQ(fakewin::openHandleCount(), 0);
-        ASSERT_LT(n, 100);
     }
 }
 

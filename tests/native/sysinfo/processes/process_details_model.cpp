@@ -108,7 +108,8 @@ private:
                 integer(0),
                 integer(0),
                 integer(0),
-                created ? Cell{std::u32string(U"2026-12-18T21:16:54.123Z")} : Cell{}};
+                created ? Cell{std::u32string(U"2026-12-18T21:16:54.123Z")} : Cell{},
+                Cell{}};
     }
 
     // The error OpenProcess gives this time: the injected one, the
@@ -140,6 +141,8 @@ private:
         }
         if (!reopened) commandLine(details, row);
         user(row);
+        if (failing(Call::GetPriorityClass)) return report(u"GetPriorityClass", true);
+        row[15] = integer(std::int32_t(process.answers.priorityClass));
     }
 
     void commandLine(const fakewin::FakeProcessDetails& details, std::vector<Cell>& row) {

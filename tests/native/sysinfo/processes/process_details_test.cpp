@@ -53,7 +53,7 @@ void describeMachine() {
     detailsOf(kSystemPid).handleCount = 1800;
     detailsOf(kSystemPid).creationTime = 134421000000000000;
 
-    fakewin::addProcess(kHostPid, u"host.exe", 1200);
+    fakewin::addProcess(kHostPid, u"host.exe", 1200).answers.priorityClass = HIGH_PRIORITY_CLASS;
     fakewin::addThread(kHostPid, 4001);
     fakewin::addThread(kHostPid, 4002);
     fakewin::FakeProcessDetails& host = detailsOf(kHostPid);
@@ -69,7 +69,9 @@ void describeMachine() {
     host.commandLine = u"\"C:\\Apps\\host.exe\" --script run.scr";
     host.userSid = kUserSid;
 
-    fakewin::addProcess(kWorkerPid, u"worker.exe", kHostPid).threadCount = 1;
+    fakewin::FakeProcess& workerProcess = fakewin::addProcess(kWorkerPid, u"worker.exe", kHostPid);
+    workerProcess.threadCount = 1;
+    workerProcess.answers.priorityClass = BELOW_NORMAL_PRIORITY_CLASS;
     fakewin::FakeProcessDetails& worker = detailsOf(kWorkerPid);
     worker.sessionId = 1;
     worker.imagePath = u"C:\\Apps\\worker.exe";
@@ -83,16 +85,17 @@ void describeMachine() {
 // Windows names the idle process nowhere in its answer; it gets the name Tool
 // Help gives it.
 Row idleRow() {
-    Row row = {number(0), number(0), kEmpty,    kEmpty,    kEmpty,
-               kEmpty,    number(0), number(2), number(0), number(0),
-               number(0), number(0), number(0), number(0), kEmpty};
+    Row row = {number(0), number(0), kEmpty,    kEmpty,    kEmpty,    kEmpty,
+               number(0), number(2), number(0), number(0), number(0), number(0),
+               number(0), number(0), kEmpty,    kEmpty};
     row[kName] = text(U"[System Process]");
     return row;
 }
 Row systemRow() {
     return {number(4), number(0), text(U"System"), kEmpty,       kEmpty,
             kEmpty,    number(0), number(90),      number(1800), number(0),
-            number(0), number(0), number(0),       number(0),    text(U"2026-12-18T20:40:00.000Z")};
+            number(0), number(0), number(0),       number(0),    text(U"2026-12-18T20:40:00.000Z"),
+            kEmpty};
 }
 Row hostRow() {
     return {number(kHostPid),
@@ -109,7 +112,8 @@ Row hostRow() {
             number(8 * 1024),
             number(1500),
             number(2250),
-            text(U"2026-12-18T21:16:54.123Z")};
+            text(U"2026-12-18T21:16:54.123Z"),
+            number(HIGH_PRIORITY_CLASS)};
 }
 Row workerRow() {
     return {number(kWorkerPid),
@@ -126,7 +130,8 @@ Row workerRow() {
             number(0),
             number(0),
             number(0),
-            text(U"2000-02-29T00:00:00.999Z")};
+            text(U"2000-02-29T00:00:00.999Z"),
+            number(BELOW_NORMAL_PRIORITY_CLASS)};
 }
 
 class ProcessDetailsTest : public HostTest {
@@ -351,12 +356,13 @@ TEST_F(ProcessDetailsTest, AFailingCallAboutOneProcessEmptiesItsCells) {
         std::vector<ProcessDetailsColumn> empty;  // of the worker's row
     };
     const Case cases[] = {
-        {Call::OpenProcess, "OpenProcess", {kPath, kCommandLine, kUser}},
+        {Call::OpenProcess, "OpenProcess", {kPath, kCommandLine, kUser, kPriority}},
         {Call::QueryFullProcessImageName, "QueryFullProcessImageNameW", {kPath}},
         {Call::NtQueryInformationProcess, "NtQueryInformationProcess", {kCommandLine}},
         {Call::ReadProcessMemory, "ReadProcessMemory", {kCommandLine}},
         {Call::OpenProcessToken, "OpenProcessToken", {kUser}},
         {Call::GetTokenInformation, "GetTokenInformation", {kUser}},
+        {Call::GetPriorityClass, "GetPriorityClass", {kPriority}},
     };
     const std::string noMemory =
         "Not enough memory resources are available to process this command.\r\n";
@@ -655,7 +661,7 @@ TEST_F(ProcessDetailsTest, AnIdGivenToANewProcessMeanwhileFillsNoCellOfTheRow) {
         next.commandLine = u"newcomer.exe";
     };
     Row expected = workerRow();
-    expected[kPath] = expected[kCommandLine] = expected[kUser] = kEmpty;
+    expected[kPath] = expected[kCommandLine] = expected[kUser] = expected[kPriority] = kEmpty;
     const std::vector<Row> rows = rowsListed();
     EXPECT_EQ(rows[3], expected);
     EXPECT_EQ(rows[2][kPath], text(U"C:\\Apps\\host.exe"));  // unchanged ones keep theirs
@@ -668,7 +674,7 @@ TEST_F(ProcessDetailsTest, AHandleWhoseTimesCannotBeReadFillsNoCell) {
         describeMachine();
         fakewin::failCall(Call::GetProcessTimes, error, 2);  // the worker's
         Row expected = workerRow();
-        expected[kPath] = expected[kCommandLine] = expected[kUser] = kEmpty;
+        expected[kPath] = expected[kCommandLine] = expected[kUser] = expected[kPriority] = kEmpty;
         EXPECT_EQ(rowsListed()[3], expected);
         EXPECT_EQ(reports().size(), error == ERROR_ACCESS_DENIED ? 0u : 1u);
     }
