@@ -61,6 +61,13 @@ constexpr ParamDescriptor kGetConnectionsParams[] = {
     {7023, kTypeList, kParamFilledByFunction, 0},
     {7024, kTypeInteger, 0, 0},
 };
+constexpr ParamDescriptor kGetProcessorUsageParams[] = {
+    {7030, kTypeList, kParamFilledByFunction, 0},
+    {7031, kTypeInteger, 0, 0},
+};
+constexpr ParamDescriptor kGetMemoryInfoParams[] = {
+    {7032, kTypeList, kParamFilledByFunction, 0},
+};
 
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
@@ -78,6 +85,9 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
+    {FunctionId::GetProcessorUsage, 8014, kTypeInteger, kGetProcessorUsageParams,
+     getProcessorUsage},
+    {FunctionId::GetMemoryInfo, 8015, kTypeInteger, kGetMemoryInfoParams, getMemoryInfo},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

@@ -70,7 +70,12 @@ namespace fakewin {
     KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \
-    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")
+    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")                                 \
+    KIND(GetActiveProcessorGroupCount, "GetActiveProcessorGroupCount")                      \
+    KIND(NtQueryProcessorTimes, "NtQuerySystemInformation(processor times)")                \
+    KIND(NtQueryProcessorTimesEx, "NtQuerySystemInformationEx(processor times)")            \
+    KIND(K32GetPerformanceInfo, "K32GetPerformanceInfo")                                    \
+    KIND(NtQueryPageFiles, "NtQuerySystemInformation(page files)")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

@@ -21,9 +21,11 @@ void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
+void getProcessorUsage(const ScriptCall& call, ScriptResult& result);
+void getMemoryInfo(const ScriptCall& call, ScriptResult& result);
 
-// Frees what the functions keep between calls (the last usage sample of
-// $getprocessusage): when the library is unloaded.
+// Frees what the functions keep between calls (the last samples of
+// $getprocessusage and $getprocessorusage): when the library is unloaded.
 void releaseKeptState() noexcept;
 
 }  // namespace ludra

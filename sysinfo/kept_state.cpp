@@ -2,12 +2,14 @@
 // the library is unloaded. A function that keeps a sample adds its slot's
 // release here.
 #include "sysinfo/functions.h"
+#include "sysinfo/machine/kept_processor_sample.h"
 #include "sysinfo/processes/kept_usage_sample.h"
 
 namespace ludra {
 
 void releaseKeptState() noexcept {
     keptUsageSample.release();
+    keptProcessorSample.release();
 }
 
 }  // namespace ludra
