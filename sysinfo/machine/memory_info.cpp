@@ -160,21 +160,27 @@ FillOutcome fillMemoryInfo(ListHandle& list) {
     clearIfItHasRows(list);
     defineColumns(list, 1, kMemoryColumns);
 
-    ValueHandle cell;  // one value for the whole listing, moved from cell to cell
+    // Taken first: a block that cannot be had fails the message before any
+    // row is added.
     PageFileAnswer answer;
+    const PageFileAnswer::Outcome outcome = answer.take();
+    if (outcome == PageFileAnswer::Outcome::OutOfMemory) return FillOutcome::OutOfMemory;
+    const bool pageFilesRead = outcome == PageFileAnswer::Outcome::Read;
     std::uint64_t pageSize = 0;
+    if (pageFilesRead) {
+        SYSTEM_INFO system{};
+        GetNativeSystemInfo(&system);  // never fails
+        pageSize = system.dwPageSize;
+    }
+
+    ValueHandle cell;  // one value for the whole listing, moved from cell to cell
     {
         RowWriter machine(list, cell);
         if (!machine.added()) return FillOutcome::Filled;  // the refused row gives -2
         machine.setText(kName, u"_Machine");
         writePhysical(machine);
         writePerformance(machine);
-        const PageFileAnswer::Outcome outcome = answer.take();
-        if (outcome == PageFileAnswer::Outcome::OutOfMemory) return FillOutcome::OutOfMemory;
-        if (outcome != PageFileAnswer::Outcome::Read) return FillOutcome::Filled;
-        SYSTEM_INFO system{};
-        GetNativeSystemInfo(&system);  // never fails
-        pageSize = system.dwPageSize;
+        if (!pageFilesRead) return FillOutcome::Filled;
         PageFileSizes sum;
         PageFile file;
         while (answer.next(file)) {
