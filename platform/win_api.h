@@ -149,11 +149,12 @@ static_assert(AF_INET == 2 && AF_INET6 == 23);
 // the system headers declare it only for drivers.
 #ifdef _WIN32
 #include <psapi.h>
-extern "C" __declspec(dllimport) BOOL WINAPI K32GetPerformanceInfo(PERFORMANCE_INFORMATION* info,
-                                                                   DWORD size);
-extern "C" __declspec(dllimport) NTSTATUS NTAPI NtQuerySystemInformationEx(
-    SYSTEM_INFORMATION_CLASS informationClass, PVOID input, ULONG inputLength, PVOID information,
-    ULONG informationLength, PULONG returnLength);
+extern "C" __declspec(dllimport) BOOL WINAPI
+    K32GetPerformanceInfo(PERFORMANCE_INFORMATION* info, DWORD size);
+extern "C" __declspec(dllimport) NTSTATUS NTAPI
+    NtQuerySystemInformationEx(SYSTEM_INFORMATION_CLASS informationClass, PVOID input,
+                               ULONG inputLength, PVOID information, ULONG informationLength,
+                               PULONG returnLength);
 #endif
 static_assert(sizeof(PERFORMANCE_INFORMATION) == 104);
 static_assert(offsetof(PERFORMANCE_INFORMATION, PageSize) == 80);

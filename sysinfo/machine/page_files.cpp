@@ -43,8 +43,8 @@ PageFileAnswer::Outcome PageFileAnswer::take() {
         block_ = HeapArray<unsigned char>(bytes);
         if (!block_) return Outcome::OutOfMemory;
         ULONG written = 0;
-        const NTSTATUS status = NtQuerySystemInformation(informationClass, block_.get(), bytes,
-                                                         &written);
+        const NTSTATUS status =
+            NtQuerySystemInformation(informationClass, block_.get(), bytes, &written);
         if (status == win::kStatusInfoLengthMismatch) continue;
         if (status == win::kStatusInvalidInfoClass) return Outcome::Unknown;
         if (!win::ntSucceeded(status)) {

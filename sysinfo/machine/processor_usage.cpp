@@ -217,8 +217,7 @@ void getProcessorUsage(const ScriptCall& call, ScriptResult& result) {
     }
     fillListParameter(
         call, result, kListAndInterval,
-        [](const ScriptCall& c) { return static_cast<DWORD>(intervalOf(c)); },
-        fillProcessorUsage);
+        [](const ScriptCall& c) { return static_cast<DWORD>(intervalOf(c)); }, fillProcessorUsage);
 }
 
 }  // namespace ludra

@@ -162,8 +162,8 @@ inline const std::vector<Rows> kParamRows = {
      {"Integer: Optional, the ms to measure over, 10 to 10000; 0 measures since the previous "
       "call without waiting",
       "26", "0", "0"}},
-    {{"List: The list returned containing the machine's memory and its page files", "29",
-      "2097152", "0"}},
+    {{"List: The list returned containing the machine's memory and its page files", "29", "2097152",
+      "0"}},
 };
 
 // Every string of the table, by ascending number: the parameters' texts

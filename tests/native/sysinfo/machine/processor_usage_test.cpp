@@ -32,11 +32,11 @@ constexpr std::int32_t kGetProcessUsage = 1008;
 constexpr ULONGLONG kMs = 10'000;  // 100 ns units in a millisecond
 
 const std::vector<ColumnInfo> kColumns = {
-    {kTypeCharacter, 255, U"Name"},        {kTypeInteger, 0, U"Group"},
-    {kTypeInteger, 0, U"Number"},          {kTypeInteger, 0, U"BusyPercent"},
-    {kTypeInteger, 0, U"UserPercent"},     {kTypeInteger, 0, U"KernelPercent"},
+    {kTypeCharacter, 255, U"Name"},         {kTypeInteger, 0, U"Group"},
+    {kTypeInteger, 0, U"Number"},           {kTypeInteger, 0, U"BusyPercent"},
+    {kTypeInteger, 0, U"UserPercent"},      {kTypeInteger, 0, U"KernelPercent"},
     {kTypeInteger, 0, U"InterruptPercent"}, {kTypeInteger, 0, U"DpcPercent"},
-    {kTypeInteger, 0, U"IdlePercent"},     {kTypeInteger, 0, U"InterruptsPerSecond"},
+    {kTypeInteger, 0, U"IdlePercent"},      {kTypeInteger, 0, U"InterruptsPerSecond"},
 };
 enum Column { kName, kGroup, kNumber, kBusy, kUser, kKernel, kInterrupt, kDpc, kIdle, kPerSecond };
 
@@ -284,12 +284,33 @@ TEST_F(ProcessorUsageTest, EachCallFailingInTurn) {
         std::size_t rows;
         std::string reported;
     } cases[] = {
-        {{4}, Call::NtQueryProcessorTimes, 1, -2, {}, 0, "NtQuerySystemInformation (processor times)"},
-        {{4}, Call::NtQueryProcessorTimes, 2, -2, {50}, 0,
+        {{4},
+         Call::NtQueryProcessorTimes,
+         1,
+         -2,
+         {},
+         0,
          "NtQuerySystemInformation (processor times)"},
-        {{2, 2}, Call::NtQueryProcessorTimesEx, 2, -2, {}, 0,
+        {{4},
+         Call::NtQueryProcessorTimes,
+         2,
+         -2,
+         {50},
+         0,
+         "NtQuerySystemInformation (processor times)"},
+        {{2, 2},
+         Call::NtQueryProcessorTimesEx,
+         2,
+         -2,
+         {},
+         0,
          "NtQuerySystemInformationEx (processor times)"},
-        {{2, 2}, Call::NtQueryProcessorTimesEx, 3, -2, {50}, 0,
+        {{2, 2},
+         Call::NtQueryProcessorTimesEx,
+         3,
+         -2,
+         {50},
+         0,
          "NtQuerySystemInformationEx (processor times)"},
         {{2, 2}, Call::GetActiveProcessorGroupCount, 0, 0, {50}, 3, "GetActiveProcessorGroupCount"},
     };
@@ -411,8 +432,8 @@ Expected expectProcessorUsage(const std::optional<Injection>& injection,
             keptProcessorSample.release();
             fakewin::machine().system.groupProcessors = groups;
         };
-        s.expect = [groups, describe = s.describeMachine](
-                       const std::optional<Injection>& injection) {
+        s.expect = [groups,
+                    describe = s.describeMachine](const std::optional<Injection>& injection) {
             describe();
             return expectProcessorUsage(injection, groups);
         };
