@@ -47,8 +47,8 @@ std::int64_t megabytes(std::uint64_t bytes) {
 }
 void expectWithin(std::int64_t actual, std::int64_t expected, std::int64_t slack,
                   const char* what) {
-    EXPECT_LE(std::llabs(actual - expected), slack) << what << ": " << actual << " against "
-                                                    << expected;
+    EXPECT_LE(std::llabs(actual - expected), slack)
+        << what << ": " << actual << " against " << expected;
 }
 
 class MemoryInfoTest : public testing::LudraDllTest {};
@@ -77,16 +77,22 @@ TEST_F(MemoryInfoTest, TheMachinesRowAgreesWithWhatWindowsSaysAndWineHasNoPageFi
     EXPECT_EQ(number(row[kPhysicalTotal]), megabytes(memory.ullTotalPhys));
     // What moves between the two readings: other programs of the machine.
     const std::int64_t slackMB = megabytes(memory.ullTotalPhys) / 20 + 64;
-    expectWithin(number(row[kPhysicalAvailable]), megabytes(memory.ullAvailPhys), slackMB, "PhysicalAvailable");
+    expectWithin(number(row[kPhysicalAvailable]), megabytes(memory.ullAvailPhys), slackMB,
+                 "PhysicalAvailable");
     expectWithin(number(row[kMemoryLoad]), std::int64_t{memory.dwMemoryLoad}, 5, "MemoryLoad");
-    expectWithin(number(row[kCommitTotal]), megabytes(performance.CommitTotal * page), slackMB, "CommitTotal");
-    expectWithin(number(row[kCommitLimit]), megabytes(performance.CommitLimit * page), slackMB, "CommitLimit");
+    expectWithin(number(row[kCommitTotal]), megabytes(performance.CommitTotal * page), slackMB,
+                 "CommitTotal");
+    expectWithin(number(row[kCommitLimit]), megabytes(performance.CommitLimit * page), slackMB,
+                 "CommitLimit");
     EXPECT_LE(number(row[kCommitTotal]), number(row[kCommitLimit]));
-    expectWithin(number(row[kCommitPeak]), megabytes(performance.CommitPeak * page), slackMB, "CommitPeak");
-    expectWithin(number(row[kSystemCache]), megabytes(performance.SystemCache * page), slackMB, "SystemCache");
-    expectWithin(number(row[kKernelPaged]), megabytes(performance.KernelPaged * page), slackMB, "KernelPaged");
+    expectWithin(number(row[kCommitPeak]), megabytes(performance.CommitPeak * page), slackMB,
+                 "CommitPeak");
+    expectWithin(number(row[kSystemCache]), megabytes(performance.SystemCache * page), slackMB,
+                 "SystemCache");
+    expectWithin(number(row[kKernelPaged]), megabytes(performance.KernelPaged * page), slackMB,
+                 "KernelPaged");
     expectWithin(number(row[kKernelNonpaged]), megabytes(performance.KernelNonpaged * page),
-                slackMB, "KernelNonpaged");
+                 slackMB, "KernelNonpaged");
     // Other tests start and end processes meanwhile.
     expectWithin(number(row[kProcesses]), std::int64_t{performance.ProcessCount}, 64, "Processes");
     expectWithin(number(row[kThreads]), std::int64_t{performance.ThreadCount}, 1024, "Threads");

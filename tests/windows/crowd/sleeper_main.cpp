@@ -61,11 +61,11 @@ void spin(DWORD milliseconds, volatile LONGLONG* times) {
 
 int main(int argc, char** argv) {
     const bool silent = argc >= 3 && std::strcmp(argv[1], "-") == 0;
-    const bool spinning =
-        !silent && (argc == 4 || argc == 5) && std::strcmp(argv[3], "spin") == 0;
+    const bool spinning = !silent && (argc == 4 || argc == 5) && std::strcmp(argv[3], "spin") == 0;
     if (argc < 2 || (argc > 3 && !silent && !spinning)) {
-        std::fprintf(stderr, "usage: ludra_test_sleeper SEMAPHORE-NAME [most-milliseconds "
-                             "[spin [PROCESSOR]]]\n");
+        std::fprintf(stderr,
+                     "usage: ludra_test_sleeper SEMAPHORE-NAME [most-milliseconds "
+                     "[spin [PROCESSOR]]]\n");
         return 2;
     }
     const long most = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 120000;
