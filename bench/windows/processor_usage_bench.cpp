@@ -4,20 +4,19 @@
 // side in one run with
 //   (p) a plain loop of the same Windows calls: the count of processor
 //       groups, the performance counter and the per-processor answer into a
-//       block of one group, Sleep(10), the counter and the answer again;
+//       block of one group, Sleep(10), the three again;
 //   (p') the plain loop with the host's share: the host service calls the
 //       listing makes (10 columns; a row and its cells for each processor
 //       and _Total) made directly, so that the ratio to it is the library's
 //       own cost.
 // Thread times move in clock ticks, so a run is `calls` calls in a row.
 //
-//   ludra_windows_processor_usage_bench.exe [rounds [runs [calls]]]   (default 5 3 40)
+//   ludra_windows_processor_usage_bench.exe [rounds [runs [calls]]]   (default 5 3 300)
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,40 +40,6 @@ QuerySystem querySystem() {
     return reinterpret_cast<QuerySystem>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
 }
-
-// `calls` calls of $getprocessorusage(list, 10) on one host made before the
-// run; what the list got is read back after it.
-class ProcessorCalls {
-public:
-    ProcessorCalls(refhost::EntryProcedure entry, int calls) : entry_(entry), calls_(calls) {}
-    void prepare() {
-        host_.reset();
-        host_ = std::make_unique<refhost::ReferenceHost>(entry_);
-        host_->primeLibrary();
-    }
-    void run() {
-        for (int call = 0; call < calls_; ++call) {
-            host_->resetChain();
-            list_ = host_->makeList();
-            host_->setUpCall(kGetProcessorUsage, {list_, host_->makeInteger(kIntervalMs)});
-            host_->send(MSG_CALL_FUNCTION);
-            host_->send(MSG_RELEASE_RECORDS);
-        }
-    }
-    void check() {
-        rows = host_->readListOf(list_).rows.size();
-        problems += host_->breaches().size() + host_->errorReports().size();
-        host_.reset();
-    }
-    std::size_t rows = 0;
-    std::size_t problems = 0;
-
-private:
-    refhost::EntryProcedure entry_;
-    int calls_;
-    std::unique_ptr<refhost::ReferenceHost> host_;
-    HostValue list_ = nullptr;
-};
 
 // What one $getprocessorusage call asks of the host, asked directly: as a
 // listing begins, its 10 columns, then a new value, a row and its cells for
@@ -118,8 +83,9 @@ private:
 bool plainProcessorCalls(QuerySystem query) {
     auto* block = static_cast<unsigned char*>(std::malloc(kGroupBlock * 2));
     if (block == nullptr) return false;
-    bool answered = GetActiveProcessorGroupCount() == 1;
+    bool answered = true;
     for (ULONG answer = 0; answer < 2; ++answer) {
+        answered = GetActiveProcessorGroupCount() == 1 && answered;
         LARGE_INTEGER counter, frequency;
         QueryPerformanceCounter(&counter);
         QueryPerformanceFrequency(&frequency);
@@ -137,13 +103,13 @@ bool plainProcessorCalls(QuerySystem query) {
 
 int main(int argc, char** argv) {
     const bench::Repetitions repetitions = bench::repetitionsFrom(argc, argv, {5, 3});
-    const int calls = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
+    const int calls = argc > 3 ? std::max(1, std::atoi(argv[3])) : 300;
     const refhost::EntryProcedure entry = bench::ludraEntryOrSay();
     const QuerySystem query = querySystem();
     if (entry == nullptr || query == nullptr) return 1;
 
     bool plainFailed = false;
-    ProcessorCalls library(entry, calls);
+    bench::RepeatedListing library(entry, kGetProcessorUsage, calls, {kIntervalMs});
     HostShare share;
     // The library's first run gives the rows the host's share lists.
     library.prepare();
