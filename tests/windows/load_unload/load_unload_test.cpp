@@ -54,7 +54,8 @@ long long busyHeapBytes() {
 // One host's life with a freshly loaded library: the library captures the
 // tables anew, and a real script call goes through them (with `measureUsage`
 // also $getprocessusage and $getprocessorusage over 10 ms, each of which
-// keeps a sample until the library is unloaded). Empty when all went as it must, else what went wrong.
+// keeps a sample until the library is unloaded). Empty when all went as it must, else what went
+// wrong.
 std::string loadCallAndFree(bool measureUsage = false) {
     const HMODULE module = LoadLibraryW(testing::ludraDllPath().c_str());
     if (module == nullptr) return "LoadLibraryW failed with " + std::to_string(GetLastError());
