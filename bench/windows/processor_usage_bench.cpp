@@ -47,9 +47,11 @@ QuerySystem querySystem() {
 // listing ends.
 class HostShare : public bench::HostShareOfAListing {
 public:
-    HostShare() { bench::setAsciiText(name_, "Column"); }
+    HostShare() {
+        bench::setAsciiText(name_, "Column");
+        bench::setAsciiText(processor_, "0,12");
+    }
     void listing(std::size_t rows) {
-        static const std::u32string name = U"0,12";
         const HostListHandle handle = beginListing();
         for (std::int32_t column = 1; column <= 10; ++column) {
             slots.defineColumn(handle, column, column == 1 ? kTypeCharacter : kTypeInteger, 0,
@@ -65,7 +67,7 @@ public:
                 slots.getCell(handle, number, column, &cell, 1);
                 if (column == 1) {
                     slots.freeValue(made);
-                    slots.setChars(cell, name.data(), std::int32_t(name.size()));
+                    slots.setText(cell, &*processor_, 255);
                 } else {
                     slots.setLong(cell, column);
                 }
@@ -76,6 +78,7 @@ public:
 
 private:
     HostTextBuffer<31> name_;
+    HostTextBuffer<255> processor_;
 };
 
 // The Windows calls of one $getprocessorusage on a machine of one group,

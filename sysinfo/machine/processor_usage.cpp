@@ -210,14 +210,16 @@ std::int32_t intervalOf(const ScriptCall& call) {
 }  // namespace
 
 void getProcessorUsage(const ScriptCall& call, ScriptResult& result) {
-    // A wrong interval is refused before anything is asked or waited.
-    if (call.paramCount == 2 && !intervalAccepted(intervalOf(call))) {
+    // Read once; a wrong interval is refused before anything is asked or waited.
+    const std::int32_t intervalMs = call.paramCount == 2 ? intervalOf(call) : 0;
+    if (!intervalAccepted(intervalMs)) {
         result.integer = kArgumentOutOfRange;
         return;
     }
     fillListParameter(
         call, result, kListAndInterval,
-        [](const ScriptCall& c) { return static_cast<DWORD>(intervalOf(c)); }, fillProcessorUsage);
+        [intervalMs](const ScriptCall&) { return static_cast<DWORD>(intervalMs); },
+        fillProcessorUsage);
 }
 
 }  // namespace ludra
