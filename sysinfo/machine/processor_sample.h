@@ -1,7 +1,8 @@
 // What one moment's per-processor performance answers say about the time
 // each logical processor of each group has spent so far. Two samples taken
-// apart give what each processor did in between; a sample is small (48
-// bytes a processor), so one is kept from a call to the next.
+// apart give what each processor did in between; a sample is small (room
+// for a group's 64 processors, 48 bytes each, a group), so one is kept from
+// a call to the next.
 #pragma once
 
 #include <cstddef>
