@@ -11,6 +11,7 @@
 
 #include "fakewin/fake_clock.h"
 #include "fakewin/fake_machine.h"
+#include "fakewin/processes/fake_process_details.h"
 #include "sysinfo/machine/kept_processor_sample.h"
 #include "sysinfo/measuring_span.h"
 #include "sysinfo/processes/kept_usage_sample.h"
@@ -30,6 +31,7 @@ using Row = std::vector<Cell>;
 constexpr std::int32_t kGetProcessorUsage = 1014;
 constexpr std::int32_t kGetProcessUsage = 1008;
 constexpr ULONGLONG kMs = 10'000;  // 100 ns units in a millisecond
+constexpr DWORD kWorkerPid = 5000;
 
 const std::vector<ColumnInfo> kColumns = {
     {kTypeCharacter, 255, U"Name"},         {kTypeInteger, 0, U"Group"},
@@ -54,7 +56,10 @@ fakewin::SystemFacts& facts() {
 
 // `ms` of one processor's time: `busyShare` of it busy, three quarters of
 // that in user mode, the rest in kernel mode with a tenth of it in
-// interrupts and a tenth in DPCs; the machine's GetSystemTimes moves with it.
+// interrupts and a tenth in DPCs. The machine's GetSystemTimes moves with
+// it, and so do the processes' times (the idle process's kernel time is the
+// idle time, a worker's the busy time), so that $getprocessusage's _Total
+// reads the same share whichever of them it works from.
 void spend(WORD group, WORD number, ULONGLONG ms, double busyShare, ULONG interrupts = 0) {
     fakewin::FakeProcessorTimes& times = processorTimes(group, number);
     const auto busy = static_cast<ULONGLONG>(static_cast<double>(ms * kMs) * busyShare);
@@ -70,6 +75,9 @@ void spend(WORD group, WORD number, ULONGLONG ms, double busyShare, ULONG interr
     facts().userTime += user;
     facts().kernelTime += kernelBusy + idle;
     facts().idleTime += idle;
+    fakewin::detailsOf(0).kernelTime += static_cast<std::int64_t>(idle);
+    fakewin::detailsOf(kWorkerPid).userTime += static_cast<std::int64_t>(user);
+    fakewin::detailsOf(kWorkerPid).kernelTime += static_cast<std::int64_t>(kernelBusy);
 }
 
 // Every processor of every group spends `ms`: processor 1 of group 0 (or
@@ -89,6 +97,9 @@ void describeMachine(std::vector<DWORD> groups) {
     keptProcessorSample.release();  // as a fresh load of the library finds it
     keptUsageSample.release();
     facts().groupProcessors = std::move(groups);
+    fakewin::addProcess(0, u"");
+    fakewin::addProcess(kWorkerPid, u"worker.exe");
+    fakewin::detailsOf(kWorkerPid).creationTime = 134421022141234567;
     // Some history, so that the answers are not zero.
     for (WORD group = 0; group < facts().groupProcessors.size(); ++group) {
         for (WORD n = 0; n < facts().groupProcessors[group]; ++n) spend(group, n, 90'000, 0.3);
