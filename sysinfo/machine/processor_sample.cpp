@@ -38,8 +38,8 @@ long askGroup(WORD group, bool everyGroupAsked, unsigned char* answer, ULONG byt
         static_cast<SYSTEM_INFORMATION_CLASS>(win::kSystemProcessorPerformanceInformation);
     ULONG written = 0;
     USHORT groupNumber = group;
-    // With one group the plain form is the whole machine; it is also what
-    // Windows before 7 knows.
+    // With one group the plain form is the whole machine; with more it
+    // answers the calling thread's group only.
     const NTSTATUS status =
         everyGroupAsked ? NtQuerySystemInformationEx(informationClass, &groupNumber,
                                                      sizeof groupNumber, answer, bytes, &written)
