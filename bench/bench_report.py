@@ -205,6 +205,13 @@ def report(series):
             "connections_plain_calls_and_host")
     r.ratio("  / the calls with each table's size asked first", "connections_library",
             "connections_size_then_read")
+    r.ratio("$getprocessorusage(list, 10), thread CPU / its Windows calls",
+            "processor_usage_library", "processor_usage_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "processor_usage_library",
+            "processor_usage_plain_calls_and_host")
+    r.ratio("$getmemoryinfo / its calls alone", "memory_info_library", "memory_info_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "memory_info_library",
+            "memory_info_plain_calls_and_host")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",

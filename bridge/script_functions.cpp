@@ -61,6 +61,13 @@ constexpr ParamDescriptor kGetConnectionsParams[] = {
     {7023, kTypeList, kParamFilledByFunction, 0},
     {7024, kTypeInteger, 0, 0},
 };
+constexpr ParamDescriptor kGetProcessorUsageParams[] = {
+    {7030, kTypeList, kParamFilledByFunction, 0},
+    {7031, kTypeInteger, 0, 0},
+};
+constexpr ParamDescriptor kGetMemoryInfoParams[] = {
+    {7032, kTypeList, kParamFilledByFunction, 0},
+};
 constexpr ParamDescriptor kSetProcessPriorityParams[] = {
     {7035, kTypeInteger, 0, 0},
     {7036, kTypeCharacter, 0, 0},
@@ -94,6 +101,9 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
      Effect::Acts},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
+    {FunctionId::GetProcessorUsage, 8014, kTypeInteger, kGetProcessorUsageParams,
+     getProcessorUsage},
+    {FunctionId::GetMemoryInfo, 8015, kTypeInteger, kGetMemoryInfoParams, getMemoryInfo},
     {FunctionId::SetProcessPriority, 8016, kTypeInteger, kSetProcessPriorityParams,
      setProcessPriority, Effect::Acts},
     {FunctionId::SuspendProcess, 8017, kTypeInteger, kSuspendProcessParams, suspendProcess,

@@ -27,6 +27,8 @@ enum class FunctionId : std::int32_t {
     ControlService = 1010,
     GetVolumes = 1011,
     GetConnections = 1012,
+    GetProcessorUsage = 1014,
+    GetMemoryInfo = 1015,
     SetProcessPriority = 1016,
     SuspendProcess = 1017,
     ResumeProcess = 1018,

@@ -4,8 +4,9 @@
 // modules, the system's threads, the system messages here; the service
 // manager and the workstation in fake_services.h, the services'
 // configurations in fake_service_config.h, the machine's facts in
-// fake_system.h, its TCP and UDP endpoints in fake_network.h), then runs the
-// library.
+// fake_system.h, its TCP and UDP endpoints in fake_network.h, each
+// processor's times in fake_processors.h, its memory and page files in
+// fake_memory.h), then runs the library.
 // Each fake_*.cpp answers one family of calls from that description the way
 // Windows does: a snapshot copies the state of the moment it is taken, a
 // handle keeps what its object answered when it was opened, entries and
@@ -30,7 +31,9 @@
 #include "fakewin/processes/fake_process_control.h"
 #include "fakewin/processes/fake_process_end.h"
 #include "fakewin/services/fake_service_config.h"
+#include "fakewin/machine/fake_memory.h"
 #include "fakewin/machine/fake_network.h"
+#include "fakewin/machine/fake_processors.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/machine/fake_volumes.h"
 #include "fakewin/fault_points.h"
@@ -146,6 +149,8 @@ struct Machine {
     SystemFacts system;             // fake_system.h
     VolumesState volumes;           // fake_volumes.h
     NetworkTables network;          // fake_network.h
+    ProcessorFacts processors;      // fake_processors.h
+    MemoryFacts memory;             // fake_memory.h
 };
 
 Machine& machine();

@@ -76,7 +76,12 @@ namespace fakewin {
     KIND(QueryServiceConfig2FailureActions, "QueryServiceConfig2W(failure actions)")        \
     KIND(SetPriorityClass, "SetPriorityClass")                                              \
     KIND(NtSuspendProcess, "NtSuspendProcess")                                              \
-    KIND(NtResumeProcess, "NtResumeProcess")
+    KIND(NtResumeProcess, "NtResumeProcess")                                                \
+    KIND(GetActiveProcessorGroupCount, "GetActiveProcessorGroupCount")                      \
+    KIND(NtQueryProcessorTimes, "NtQuerySystemInformation(processor times)")                \
+    KIND(NtQueryProcessorTimesEx, "NtQuerySystemInformationEx(processor times)")            \
+    KIND(K32GetPerformanceInfo, "K32GetPerformanceInfo")                                    \
+    KIND(NtQueryPageFiles, "NtQuerySystemInformation(page files)")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

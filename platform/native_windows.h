@@ -579,3 +579,31 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 NTSTATUS NtSuspendProcess(HANDLE process);
 NTSTATUS NtResumeProcess(HANDLE process);
 }
+// Each processor's times and the machine's memory: the per-processor
+// performance answer (asked per processor group through the Ex form), the
+// page-file answer, and kernel32's performance information.
+extern "C" {
+WORD GetActiveProcessorGroupCount();
+NTSTATUS NtQuerySystemInformationEx(SYSTEM_INFORMATION_CLASS informationClass, PVOID input,
+                                    ULONG inputLength, PVOID information, ULONG informationLength,
+                                    PULONG returnLength);
+}
+
+struct PERFORMANCE_INFORMATION {
+    DWORD cb;
+    SIZE_T CommitTotal;
+    SIZE_T CommitLimit;
+    SIZE_T CommitPeak;
+    SIZE_T PhysicalTotal;
+    SIZE_T PhysicalAvailable;
+    SIZE_T SystemCache;
+    SIZE_T KernelTotal;
+    SIZE_T KernelPaged;
+    SIZE_T KernelNonpaged;
+    SIZE_T PageSize;
+    DWORD HandleCount;
+    DWORD ProcessCount;
+    DWORD ThreadCount;
+};
+
+extern "C" BOOL K32GetPerformanceInfo(PERFORMANCE_INFORMATION* information, DWORD size);

@@ -153,3 +153,43 @@ static_assert(offsetof(MIB_UDPTABLE_OWNER_PID, table) == 4);
 static_assert(offsetof(MIB_UDP6TABLE_OWNER_PID, table) == 4);
 static_assert(offsetof(MIB_TCP6ROW_OWNER_PID, dwState) == 48);
 static_assert(AF_INET == 2 && AF_INET6 == 23);
+
+// Each processor's times and the machine's memory. kernel32's
+// K32GetPerformanceInfo is the call psapi.dll's GetPerformanceInfo forwards
+// to; kernel32 is a KnownDLL, so the library imports nothing new for it.
+// NtQuerySystemInformationEx takes a processor group's number as its input;
+// the system headers declare it only for drivers.
+#ifdef _WIN32
+#include <psapi.h>
+extern "C" __declspec(dllimport) BOOL WINAPI
+    K32GetPerformanceInfo(PERFORMANCE_INFORMATION* info, DWORD size);
+extern "C" __declspec(dllimport) NTSTATUS NTAPI
+    NtQuerySystemInformationEx(SYSTEM_INFORMATION_CLASS informationClass, PVOID input,
+                               ULONG inputLength, PVOID information, ULONG informationLength,
+                               PULONG returnLength);
+#endif
+static_assert(sizeof(PERFORMANCE_INFORMATION) == 104);
+static_assert(offsetof(PERFORMANCE_INFORMATION, PageSize) == 80);
+static_assert(offsetof(PERFORMANCE_INFORMATION, ThreadCount) == 96);
+
+namespace ludra::win {
+
+// SystemProcessorPerformanceInformation: one record of 48 bytes a logical
+// processor of one group, in 100 ns units: the idle time at 0, the kernel
+// time (idle, DPCs and interrupts included) at 8, the user time at 16, the
+// DPC time at 24, the interrupt time at 32, then a ULONG count of interrupts
+// at 40. A group has at most 64 processors.
+constexpr int kSystemProcessorPerformanceInformation = 8;
+constexpr ULONG kProcessorRecordBytes = 48;
+constexpr ULONG kMostProcessorsInAGroup = 64;
+
+// SystemPageFileInformation: a chain of records, one a page file: the offset
+// of the next (0 for the last) at 0, then ULONG sizes in pages: the total at
+// 4, in use at 8, the peak use at 12, then the file's name as a counted
+// string (its length in bytes at 16, the pointer to its text at 24) whose
+// text lies in the same answer. 32 bytes before the names. A machine with no
+// page file answers success and nothing.
+constexpr int kSystemPageFileInformation = 18;
+constexpr ULONG kPageFileRecordBytes = 32;
+
+}  // namespace ludra::win

@@ -21,12 +21,15 @@ void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
+void getProcessorUsage(const ScriptCall& call, ScriptResult& result);
+void getMemoryInfo(const ScriptCall& call, ScriptResult& result);
 void setProcessPriority(const ScriptCall& call, ScriptResult& result);
 void suspendProcess(const ScriptCall& call, ScriptResult& result);
 void resumeProcess(const ScriptCall& call, ScriptResult& result);
 
-// Frees what the functions keep between calls (the last usage sample of
-// $getprocessusage, the System32 DLLs loaded): when the library is unloaded.
+// Frees what the functions keep between calls (the last samples of
+// $getprocessusage and $getprocessorusage, the System32 DLLs loaded): when
+// the library is unloaded.
 void releaseKeptState() noexcept;
 
 }  // namespace ludra

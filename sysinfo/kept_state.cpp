@@ -4,12 +4,14 @@
 // its slot's release here.
 #include "platform/system32_dlls.h"
 #include "sysinfo/functions.h"
+#include "sysinfo/machine/kept_processor_sample.h"
 #include "sysinfo/processes/kept_usage_sample.h"
 
 namespace ludra {
 
 void releaseKeptState() noexcept {
     keptUsageSample.release();
+    keptProcessorSample.release();
     win::freeSystem32Dlls();
 }
 

@@ -71,6 +71,50 @@ private:
     std::size_t reports_ = 0;
 };
 
+// `calls` calls in a row of a listing with a new list and `integers` after
+// it (a function that measures over an interval), on one host made before
+// the run; what the last list got is read back after it.
+class RepeatedListing {
+public:
+    RepeatedListing(refhost::EntryProcedure entry, std::int32_t functionId, int calls,
+                    std::vector<std::int32_t> integers)
+        : entry_(entry), functionId_(functionId), calls_(calls), integers_(std::move(integers)) {}
+
+    void prepare() {
+        host_.reset();  // before the next is made
+        host_ = std::make_unique<refhost::ReferenceHost>(entry_);
+        host_->primeLibrary();
+    }
+    void run() {
+        for (int call = 0; call < calls_; ++call) {
+            host_->resetChain();
+            list_ = host_->makeList();
+            std::vector<HostValue> params{list_};
+            for (const std::int32_t integer : integers_)
+                params.push_back(host_->makeInteger(integer));
+            host_->setUpCall(functionId_, params);
+            host_->send(MSG_CALL_FUNCTION);
+            host_->send(MSG_RELEASE_RECORDS);
+        }
+    }
+    void check() {
+        rows = host_->readListOf(list_).rows.size();
+        problems += host_->breaches().size() + host_->errorReports().size();
+        host_.reset();
+    }
+
+    std::size_t rows = 0;      // of the last call
+    std::size_t problems = 0;  // breaches and reports, over every run
+
+private:
+    refhost::EntryProcedure entry_;
+    std::int32_t functionId_;
+    int calls_;
+    std::vector<std::int32_t> integers_;
+    std::unique_ptr<refhost::ReferenceHost> host_;
+    HostValue list_ = nullptr;
+};
+
 constexpr std::int32_t kGetProcessList = 1002;
 constexpr std::int32_t kGetServiceList = 1003;
 

@@ -105,6 +105,12 @@ NTSTATUS querySystem(SYSTEM_INFORMATION_CLASS informationClass, void* informatio
     if (static_cast<int>(informationClass) == ludra::win::kSystemTimeOfDayInformation) {
         return queryTimeOfDay(information, length, returnLength);
     }
+    if (static_cast<int>(informationClass) == ludra::win::kSystemProcessorPerformanceInformation) {
+        return queryProcessorTimes(information, length, returnLength);
+    }
+    if (static_cast<int>(informationClass) == ludra::win::kSystemPageFileInformation) {
+        return queryPageFiles(information, length, returnLength);
+    }
     std::uint32_t error = 0;
     if (shouldFail(Call::NtQuerySystemInformation, error)) return statusForError(error);
     ProcessDetailsState& state = machine().details;

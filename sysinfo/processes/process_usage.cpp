@@ -48,7 +48,6 @@
 // Its cost is two system process answers, two GetSystemTimes and the wait:
 // every figure comes from those answers, no process is opened, and the two
 // answers share one block.
-#include <cmath>
 #include <cstdint>
 
 #include "glue/list_handle.h"
@@ -61,6 +60,7 @@
 #include "sysinfo/processes/process_figures.h"
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/processes/usage_sample.h"
+#include "sysinfo/shares.h"
 #include "sysinfo/system_error.h"
 
 namespace ludra {
@@ -87,33 +87,10 @@ enum UsageColumn : std::int32_t {
     kIoOther,
 };
 
-constexpr std::int32_t kWholeMachine = 10000;  // hundredths of a percent
-
 struct UsageRequest {
     DWORD intervalMs = 0;  // 0: since the kept sample
     DWORD onlyProcessId = 0;
 };
-
-// What grew from one count to a later one; a count that went back (an
-// answer not to be trusted) grew by nothing.
-std::uint64_t growth(std::uint64_t earlier, std::uint64_t later) {
-    return later > earlier ? later - earlier : 0;
-}
-std::uint64_t growth(std::int64_t earlier, std::int64_t later) {
-    return later > earlier ? static_cast<std::uint64_t>(later) - static_cast<std::uint64_t>(earlier)
-                           : 0;
-}
-std::uint64_t sumWithoutWrap(std::uint64_t a, std::uint64_t b) {
-    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
-}
-
-// `part` of `whole` in hundredths of a percent, rounded, at most 10000; 0
-// for a whole of nothing.
-std::int32_t hundredths(double part, double whole) {
-    if (!(whole > 0) || !(part > 0)) return 0;
-    const double share = std::round(part / whole * kWholeMachine);
-    return share >= kWholeMachine ? kWholeMachine : static_cast<std::int32_t>(share);
-}
 
 // The processor time the machine had during the interval, in 100 ns units:
 // its length by the performance counter times every logical processor of

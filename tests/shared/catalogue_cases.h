@@ -108,6 +108,16 @@ inline const Rows kFunctionRows = {
      "UDP endpoints of IPv4 and IPv6 with protocol, local and remote address and port, state "
      "and owning process. processId<>0: only that process's endpoints",
      "26", "0", "0", "<list 2 x 4>"},
+    {"1014",
+     "$getprocessorusage:$getprocessorusage(list, [integer intervalMs]) Returns each "
+     "processor's busy, user, kernel, interrupt, DPC and idle share (10000: one processor) and "
+     "interrupts/s, then _Total (10000: all) over intervalMs (10-10000; 0: since last call)",
+     "26", "0", "0", "<list 2 x 4>"},
+    {"1015",
+     "$getmemoryinfo:$getmemoryinfo(list) Returns a list: _Machine (physical memory, commit "
+     "charge and limit, cache, kernel pools in MB; handles, processes, threads), then a row "
+     "per page file: its path, its own total, used and peak MB",
+     "26", "0", "0", "<list 1 x 4>"},
     {"1016",
      "$setprocesspriority:$setprocesspriority(integer processId, string priority, [string "
      "creationTime]) Sets the priority class (idle, belownormal, normal, abovenormal, high); "
@@ -165,6 +175,12 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing network connections", "29", "2097152", "0"},
      {"Integer: Optional, the id of the one process whose endpoints are listed; 0 lists all", "26",
       "0", "0"}},
+    {{"List: The list returned containing each processor's use", "29", "2097152", "0"},
+     {"Integer: Optional, the ms to measure over, 10 to 10000; 0 measures since the previous "
+      "call without waiting",
+      "26", "0", "0"}},
+    {{"List: The list returned containing the machine's memory and its page files", "29", "2097152",
+      "0"}},
     {{"Integer: The id of the process whose priority class is set", "26", "0", "0"},
      {"String: The priority class: idle, belownormal, normal, abovenormal or high", "21", "0", "0"},
      {"String: Optional, The creation time $getprocessdetails gives; a process created at "

@@ -4,15 +4,17 @@
 // copy outlives a test that died. With "spin" it keeps its one thread busy
 // instead, for the tests of CPU use, and keeps its own CPU time (kernel +
 // user, 100 ns units, from GetProcessTimes: Wine gives another process's as
-// 0) in the 8 bytes of the file mapping named spinnerTimesName(its id). With
+// 0) in the 8 bytes of the file mapping named spinnerTimesName(its id), its
+// thread pinned to the processor of group 0 given after "spin", if one is. With
 // "-" for the semaphore it says nothing, and further words only show in its
 // command line (a ludra-host test gives it control characters there).
 //
-//   ludra_test_sleeper.exe SEMAPHORE-NAME [most-milliseconds [spin]]   default 120000
+//   ludra_test_sleeper.exe SEMAPHORE-NAME [most-milliseconds [spin [PROCESSOR]]]
+//                                          most-milliseconds: default 120000
 //   ludra_test_sleeper.exe - most-milliseconds [WORD...]
 //
-// Exit status 0 after the sleep, 2 for a wrong command line or a semaphore
-// that cannot be opened.
+// Exit status 0 after the sleep, 2 for a wrong command line, a semaphore
+// that cannot be opened or a processor its thread cannot be pinned to.
 #include <windows.h>
 
 #include <cstdio>
@@ -59,10 +61,11 @@ void spin(DWORD milliseconds, volatile LONGLONG* times) {
 
 int main(int argc, char** argv) {
     const bool silent = argc >= 3 && std::strcmp(argv[1], "-") == 0;
-    const bool spinning = !silent && argc == 4 && std::strcmp(argv[3], "spin") == 0;
+    const bool spinning = !silent && (argc == 4 || argc == 5) && std::strcmp(argv[3], "spin") == 0;
     if (argc < 2 || (argc > 3 && !silent && !spinning)) {
         std::fprintf(stderr,
-                     "usage: ludra_test_sleeper SEMAPHORE-NAME [most-milliseconds [spin]]\n");
+                     "usage: ludra_test_sleeper SEMAPHORE-NAME [most-milliseconds "
+                     "[spin [PROCESSOR]]]\n");
         return 2;
     }
     const long most = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 120000;
@@ -70,6 +73,15 @@ int main(int argc, char** argv) {
     if (silent) {
         Sleep(milliseconds);
         return 0;
+    }
+    if (argc == 5) {
+        const long processor = std::strtol(argv[4], nullptr, 10);
+        if (processor < 0 || processor >= 64 ||
+            SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor) == 0) {
+            std::fprintf(stderr, "ludra_test_sleeper: cannot pin to processor %s (error %lu)\n",
+                         argv[4], GetLastError());
+            return 2;
+        }
     }
     const HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, argv[1]);
     if (ready == nullptr) {

@@ -35,13 +35,15 @@ public:
     static std::wstring imagePath() { return besideThisProgram(L"ludra_test_sleeper.exe"); }
 
     // Starts one sleeper without waiting for it to be up (spinning one thread
-    // instead of sleeping when `spin`); its process id, or 0 when it could
-    // not be started.
-    DWORD start(DWORD mostMilliseconds = 120000, bool spin = false) {
+    // instead of sleeping when `spin`, pinned to processor `pinnedTo` of group
+    // 0 when that is not -1); its process id, or 0 when it could not be
+    // started.
+    DWORD start(DWORD mostMilliseconds = 120000, bool spin = false, int pinnedTo = -1) {
         std::wstring commandLine = L"\"" + imagePath() + L"\" " +
                                    std::wstring(semaphoreName_.begin(), semaphoreName_.end()) +
                                    L" " + std::to_wstring(mostMilliseconds) +
                                    (spin ? L" spin" : L"");
+        if (spin && pinnedTo >= 0) commandLine += L" " + std::to_wstring(pinnedTo);
         PROCESS_INFORMATION child{};
         if (!startDetached(nullptr, commandLine, 0, child)) return 0;
         if (job_ != nullptr) AssignProcessToJobObject(job_, child.hProcess);
