@@ -29,7 +29,7 @@
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/processes/fake_process_end.h"
 #include "fakewin/services/fake_service_config.h"
-#include "fakewin/machine/fake_network.h"
+#include "fakewin/network/fake_network.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/machine/fake_volumes.h"
 #include "fakewin/fault_points.h"
