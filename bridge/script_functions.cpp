@@ -62,6 +62,12 @@ constexpr ParamDescriptor kGetConnectionsParams[] = {
     {7024, kTypeInteger, 0, 0},
 };
 
+constexpr ParamDescriptor kGetNetworkAdaptersParams[] = {
+    {7025, kTypeList, kParamFilledByFunction, 0},
+    {7026, kTypeInteger, 0, 0},
+    {7027, kTypeCharacter, 0, 0},
+};
+
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
     {FunctionId::HexToDec, 8001, kTypeInteger, kHexToDecParams, hexToDec},
@@ -78,6 +84,8 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
+    {FunctionId::GetNetworkAdapters, 8013, kTypeInteger, kGetNetworkAdaptersParams,
+     getNetworkAdapters},
 };
 
 // A mistake in a row shows when the library is built, not when a host calls.

@@ -29,6 +29,7 @@
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/processes/fake_process_end.h"
 #include "fakewin/services/fake_service_config.h"
+#include "fakewin/network/fake_interfaces.h"
 #include "fakewin/network/fake_network.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/machine/fake_volumes.h"
@@ -137,6 +138,7 @@ struct Machine {
     SystemFacts system;             // fake_system.h
     VolumesState volumes;           // fake_volumes.h
     NetworkTables network;          // fake_network.h
+    NetworkInterfaces interfaces;   // fake_interfaces.h
 };
 
 Machine& machine();

@@ -70,7 +70,9 @@ namespace fakewin {
     KIND(GetExtendedTcpTable4, "GetExtendedTcpTable(IPv4)")                                 \
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \
-    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")
+    KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")                                 \
+    KIND(GetIfTable2, "GetIfTable2")                                                        \
+    KIND(GetAdaptersAddresses, "GetAdaptersAddresses")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

@@ -141,3 +141,29 @@ static_assert(offsetof(MIB_UDPTABLE_OWNER_PID, table) == 4);
 static_assert(offsetof(MIB_UDP6TABLE_OWNER_PID, table) == 4);
 static_assert(offsetof(MIB_TCP6ROW_OWNER_PID, dwState) == 48);
 static_assert(AF_INET == 2 && AF_INET6 == 23);
+
+// The IP Helper's interfaces and adapters: GetIfTable2's rows with their
+// 64-bit counters, GetAdaptersAddresses' records (iphlpapi.h above brings
+// both). The library copies each record out of the answer and reads the
+// fields by name, so these are the offsets it relies on.
+static_assert(sizeof(MIB_IF_ROW2) == 1352);
+static_assert(offsetof(MIB_IF_TABLE2, Table) == 8);
+static_assert(offsetof(MIB_IF_ROW2, Alias) == 28);
+static_assert(offsetof(MIB_IF_ROW2, PhysicalAddressLength) == 1056);
+static_assert(offsetof(MIB_IF_ROW2, Mtu) == 1124);
+static_assert(offsetof(MIB_IF_ROW2, OperStatus) == 1156);
+static_assert(offsetof(MIB_IF_ROW2, TransmitLinkSpeed) == 1192);
+static_assert(offsetof(MIB_IF_ROW2, InOctets) == 1208);
+static_assert(offsetof(MIB_IF_ROW2, OutOctets) == 1280);
+static_assert(sizeof(IP_ADAPTER_ADDRESSES) == 448);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FriendlyName) == 72);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Flags) == 92);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, TransmitLinkSpeed) == 184);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstGatewayAddress) == 208);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Luid) == 224);
+static_assert(sizeof(IP_ADAPTER_UNICAST_ADDRESS_LH) == 64);
+static_assert(offsetof(IP_ADAPTER_UNICAST_ADDRESS_LH, OnLinkPrefixLength) == 56);
+static_assert(sizeof(IP_ADAPTER_GATEWAY_ADDRESS_LH) == 32);
+static_assert(sizeof(IP_ADAPTER_DNS_SERVER_ADDRESS_XP) == 32);
+static_assert(sizeof(SOCKET_ADDRESS) == 16);
+static_assert(AF_UNSPEC == 0 && ERROR_BUFFER_OVERFLOW == 111 && GAA_FLAG_INCLUDE_GATEWAYS == 0x80);

@@ -21,6 +21,7 @@ void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
+void getNetworkAdapters(const ScriptCall& call, ScriptResult& result);
 
 // Frees what the functions keep between calls (the last usage sample of
 // $getprocessusage): when the library is unloaded.
