@@ -126,9 +126,11 @@ constexpr NTSTATUS kStatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
 }  // namespace ludra::win
 
 // The IP Helper: the TCP and UDP endpoint tables with their owning
-// processes. Winsock's definitions come first for the address families.
+// processes. Winsock's definitions come first for the address families,
+// and its IP definitions for the interface table's header (below).
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2ipdef.h>
 #include <iphlpapi.h>
 #endif
 static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24);
@@ -143,9 +145,13 @@ static_assert(offsetof(MIB_TCP6ROW_OWNER_PID, dwState) == 48);
 static_assert(AF_INET == 2 && AF_INET6 == 23);
 
 // The IP Helper's interfaces and adapters: GetIfTable2's rows with their
-// 64-bit counters, GetAdaptersAddresses' records (iphlpapi.h above brings
-// both). The library copies each record out of the answer and reads the
-// fields by name, so these are the offsets it relies on.
+// 64-bit counters, GetAdaptersAddresses' records (iphlpapi.h above). The
+// library copies each record out of the answer and reads the fields by
+// name, so these are the offsets it relies on. iphlpapi.h brings
+// GetIfTable2's header only for an NTDDI_VERSION the build does not set.
+#ifdef _WIN32
+#include <netioapi.h>
+#endif
 static_assert(sizeof(MIB_IF_ROW2) == 1352);
 static_assert(offsetof(MIB_IF_TABLE2, Table) == 8);
 static_assert(offsetof(MIB_IF_ROW2, Alias) == 28);

@@ -354,24 +354,23 @@ bool writeRows(ListHandle& list, const InterfaceTable& table, const AdapterWalk*
                const TrafficSample* earlier, const AdapterRequest& request, Writing& writing) {
     AdapterRecord adapter;
     for (std::uint32_t i = 0; i < table.rowCount(); ++i) {
-        const MIB_IF_ROW2& interface = table.row(i);
-        if (interface.InterfaceAndOperStatusFlags.FilterInterface) continue;
+        const MIB_IF_ROW2& entry = table.row(i);
+        if (entry.InterfaceAndOperStatusFlags.FilterInterface) continue;
         AdapterWalk walk = adapters != nullptr ? *adapters : AdapterWalk(nullptr, 0);
         const bool matched =
-            findAdapter(walk, interface.InterfaceLuid.Value, interface.InterfaceIndex, adapter);
-        AnswerText name{win::utf16(interface.Alias), fieldUnits(interface.Alias)};
-        AnswerText description{win::utf16(interface.Description),
-                               fieldUnits(interface.Description)};
+            findAdapter(walk, entry.InterfaceLuid.Value, entry.InterfaceIndex, adapter);
+        AnswerText name{win::utf16(entry.Alias), fieldUnits(entry.Alias)};
+        AnswerText description{win::utf16(entry.Description), fieldUnits(entry.Description)};
         if (matched && adapter.friendlyName.count > 0) name = adapter.friendlyName;
         if (matched && adapter.description.count > 0) description = adapter.description;
         if (!request.takes(name.units, name.count)) continue;
         RowWriter row(list, writing.cell);
         if (!row.added()) return false;
-        writeFacts(row, factsOf(interface));
+        writeFacts(row, factsOf(entry));
         setWhole(row, kName, name, writing);
         setWhole(row, kDescription, description, writing);
         if (matched) writeAddresses(row, walk, adapter, writing);
-        writeTraffic(row, interface, earlier, table.taken());
+        writeTraffic(row, entry, earlier, table.taken());
     }
     if (adapters == nullptr) return true;
     AdapterWalk walk = *adapters;
