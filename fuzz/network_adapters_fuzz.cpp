@@ -98,9 +98,9 @@ void walkAdapters(const ludra::AdapterWalk& answer, const unsigned char* block, 
         checkText(adapter.description, block, size);
         if (adapter.record.PhysicalAddressLength > MAX_ADAPTER_ADDRESS_LENGTH)
             fuzzing::fail(kTarget, "a hardware address longer than its field");
-        for (const ludra::AddressChain chain : {ludra::AddressChain::Unicast,
-                                                ludra::AddressChain::Gateway,
-                                                ludra::AddressChain::DnsServer}) {
+        for (const ludra::AddressChain chain :
+             {ludra::AddressChain::Unicast, ludra::AddressChain::Gateway,
+              ludra::AddressChain::DnsServer}) {
             std::size_t addresses = 0;
             walk.forEachAddress(adapter, chain, [&](const ludra::ChainAddress& address) {
                 if (++addresses > size) fuzzing::fail(kTarget, "a chain that does not end");
