@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bridge/dispatch.h"
+#include "bridge/acting_call.h"
 #include "bridge/handlers.h"
 #include "bridge/script_functions.h"
 #include "glue/param_chain.h"
@@ -35,10 +36,17 @@ std::int64_t handleCallFunction(CallInfo& callInfo) {
     UnlinkedRecord record;
     if (!record.made()) return 0;
     ValueHandle value;
+    const bool acts = function->effect == Effect::Acts;
+    // The script could not learn what an act did (bridge/acting_call.h).
+    if (acts && value.value() == nullptr) return 0;
 
     const ScriptCall call = gatherArguments(callInfo);
     ScriptResult result;
-    function->run(call, result);
+    if (acts && !argumentsHoldValues(*function, call)) {
+        result.integer = kArgumentOutOfRange;
+    } else {
+        function->run(call, result);
+    }
     if (result.outOfMemory) return 0;
 
     if (function->resultType == kTypeInteger) {

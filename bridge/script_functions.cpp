@@ -80,8 +80,9 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
      getServiceDetails},
     {FunctionId::GetSystemInfo, 8007, kTypeInteger, kGetSystemInfoParams, getSystemInfo},
     {FunctionId::GetProcessUsage, 8008, kTypeInteger, kGetProcessUsageParams, getProcessUsage},
-    {FunctionId::EndProcess, 8009, kTypeInteger, kEndProcessParams, endProcess},
-    {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService},
+    {FunctionId::EndProcess, 8009, kTypeInteger, kEndProcessParams, endProcess, Effect::Acts},
+    {FunctionId::ControlService, 8010, kTypeInteger, kControlServiceParams, controlService,
+     Effect::Acts},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
     {FunctionId::GetNetworkAdapters, 8013, kTypeInteger, kGetNetworkAdaptersParams,
@@ -97,6 +98,7 @@ constexpr bool rowsAreSound() {
         if (static_cast<std::int32_t>(row.id) < 1000) return false;
         if (row.resultType != kTypeInteger && row.resultType != kTypeCharacter) return false;
         if (row.params.empty() || row.params.size() > kParamSlots) return false;
+        if (row.effect == Effect::Acts && row.resultType != kTypeInteger) return false;
         for (std::size_t j = 0; j < i; ++j) {
             if (kScriptFunctions[j].id == row.id) return false;
         }
@@ -104,8 +106,8 @@ constexpr bool rowsAreSound() {
     return true;
 }
 static_assert(rowsAreSound(),
-              "each row: an id of 1000 or more of its own, an integer or text result, 1 to 6 "
-              "parameters");
+              "each row: an id of 1000 or more of its own, an integer or text result (an "
+              "integer for a function that acts), 1 to 6 parameters");
 
 }  // namespace
 

@@ -41,6 +41,14 @@ struct ParamDescriptor {
 // Set on a list parameter the function fills for the script.
 constexpr std::uint32_t kParamFilledByFunction = 0x200000;
 
+// What a function does to the machine. The dispatch runs a function that
+// acts only when the script can be told what it did and what it was given
+// can be read as declared (bridge/acting_call.h); it gives integers.
+enum class Effect : std::uint8_t {
+    Looks,  // reads the machine, or nothing
+    Acts,   // changes it: ends a process, controls a service, ...
+};
+
 // One row: what the catalogue tells the host about the function, in the
 // field order the host reads, and the code that runs it.
 struct FunctionDescriptor {
@@ -49,6 +57,7 @@ struct FunctionDescriptor {
     std::int32_t resultType;  // kTypeInteger or kTypeCharacter
     std::span<const ParamDescriptor> params;
     ScriptFunction run;
+    Effect effect = Effect::Looks;
     std::uint32_t flags = 0;  // the catalogue's function flags; no function sets any
     std::uint32_t extendedFlags = 0;
 };

@@ -3,6 +3,7 @@
 #include "fakewin/fake_machine.h"
 
 #include "fakewin/fake_module.h"
+#include "fakewin/machine/fake_library_loading.h"
 #include "fakewin/part_resets.h"
 
 namespace fakewin {
@@ -48,6 +49,7 @@ void resetMachine() {
     resetServiceManager();
     resetWorkstation();
     resetClock();
+    resetLibraryLoading();
     restoreStrings();
     lastError = 0;
 }

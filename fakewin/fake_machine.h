@@ -48,6 +48,13 @@ struct FakeThread {
     DWORD id = 0;
     DWORD owner = 0;  // th32OwnerProcessID
     LONG basePriority = 8;
+    // What OpenThread and NtQueryInformationThread(ThreadBreakOnTermination)
+    // answer (fake_threads.cpp): a critical thread, whose end stops Windows;
+    // openError, when not 0, fails every OpenThread; queryStatus, when not
+    // 0, is answered instead of the flag.
+    bool critical = false;
+    DWORD openError = 0;
+    NTSTATUS queryStatus = 0;
 };
 
 // How module snapshots of a process fail: with `error` when not 0 (a process

@@ -71,6 +71,9 @@ namespace fakewin {
     KIND(GetExtendedTcpTable6, "GetExtendedTcpTable(IPv6)")                                 \
     KIND(GetExtendedUdpTable4, "GetExtendedUdpTable(IPv4)")                                 \
     KIND(GetExtendedUdpTable6, "GetExtendedUdpTable(IPv6)")                                 \
+    KIND(OpenThread, "OpenThread")                                                          \
+    KIND(NtQueryInformationThread, "NtQueryInformationThread")                              \
+    KIND(QueryServiceConfig2FailureActions, "QueryServiceConfig2W(failure actions)")        \
     KIND(GetIfTable2, "GetIfTable2")                                                        \
     KIND(GetAdaptersAddresses, "GetAdaptersAddresses")
 

@@ -13,7 +13,7 @@ namespace fakewin {
 // A new kind of handle is one enumerator here; CloseHandle closes every kind
 // but the service manager's and a service's, which only CloseServiceHandle
 // closes, and a volume search's, which only FindVolumeClose closes.
-enum class HandleKind { Snapshot, Process, ServiceManager, Service, Other, VolumeSearch };
+enum class HandleKind { Snapshot, Process, ServiceManager, Service, Other, VolumeSearch, Thread };
 
 // Registers a new handle of `kind` carrying `payload` (any state the fake
 // keeps for it) and returns it. Handles are distinct, never null and never

@@ -522,6 +522,45 @@ DWORD GetThreadErrorMode();
 BOOL SetThreadErrorMode(DWORD newMode, LPDWORD oldMode);
 }
 
+// Whether a process may be acted on: its threads' break-on-termination flag
+// (a critical thread's end stops Windows) and the failure actions of the
+// services it hosts (one whose failure restarts the machine).
+constexpr DWORD THREAD_QUERY_LIMITED_INFORMATION = 0x0800;
+enum THREADINFOCLASS : int { ThreadBasicInformation = 0 };
+constexpr DWORD SERVICE_ACTIVE = 0x00000001;
+constexpr DWORD SERVICE_CONFIG_FAILURE_ACTIONS = 2;
+enum SC_ACTION_TYPE : int {
+    SC_ACTION_NONE = 0,
+    SC_ACTION_RESTART = 1,
+    SC_ACTION_REBOOT = 2,
+    SC_ACTION_RUN_COMMAND = 3,
+};
+struct SC_ACTION {
+    SC_ACTION_TYPE Type;
+    DWORD Delay;
+};
+struct SERVICE_FAILURE_ACTIONSW {
+    DWORD dwResetPeriod;
+    LPWSTR lpRebootMsg;
+    LPWSTR lpCommand;
+    DWORD cActions;
+    SC_ACTION* lpsaActions;
+};
+extern "C" {
+HANDLE OpenThread(DWORD desiredAccess, BOOL inheritHandle, DWORD threadId);
+NTSTATUS NtQueryInformationThread(HANDLE thread, THREADINFOCLASS informationClass,
+                                  PVOID information, ULONG informationLength, PULONG returnLength);
+}
+
+// Loading a system DLL from System32 only, and freeing it.
+constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+extern "C" {
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+}
+
 // The interfaces with their 64-bit counters (GetIfTable2, a table Windows
 // allocates and FreeMibTable frees) and the adapters with their addresses
 // (GetAdaptersAddresses, records chained through pointers into the caller's

@@ -41,6 +41,9 @@ static_assert(sizeof(QUERY_SERVICE_CONFIGW) == 64);
 static_assert(sizeof(SERVICE_DESCRIPTIONW) == 8);
 static_assert(sizeof(SERVICE_STATUS) == 28);
 static_assert(sizeof(SERVICE_STATUS_PROCESS) == 36);
+static_assert(sizeof(SC_ACTION) == 8);
+static_assert(sizeof(SERVICE_FAILURE_ACTIONSW) == 40);
+static_assert(offsetof(SERVICE_FAILURE_ACTIONSW, lpsaActions) == 32);
 
 // Network management: NetWkstaGetInfo and its buffers.
 #ifdef _WIN32
@@ -78,6 +81,9 @@ constexpr int kProcessCommandLineInformation = 60;
 // ProcessBreakOnTermination: a ULONG, not 0 for a critical process, whose
 // end stops Windows. Wine 8 answers STATUS_INVALID_INFO_CLASS for it.
 constexpr int kProcessBreakOnTermination = 29;
+// ThreadBreakOnTermination: the same of a thread; a critical thread's end
+// stops Windows whether or not its process is critical.
+constexpr int kThreadBreakOnTermination = 18;
 
 }  // namespace ludra::win
 // ntdll: its own answer to "which Windows runs", whatever the caller's

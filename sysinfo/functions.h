@@ -24,7 +24,7 @@ void getConnections(const ScriptCall& call, ScriptResult& result);
 void getNetworkAdapters(const ScriptCall& call, ScriptResult& result);
 
 // Frees what the functions keep between calls (the last usage sample of
-// $getprocessusage): when the library is unloaded.
+// $getprocessusage, the System32 DLLs loaded): when the library is unloaded.
 void releaseKeptState() noexcept;
 
 }  // namespace ludra

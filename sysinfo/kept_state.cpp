@@ -1,6 +1,7 @@
-// Frees what the functions that measure over time keep between calls: when
-// the library is unloaded. A function that keeps a sample adds its slot's
-// release here.
+// Frees what the functions keep between calls: when the library is
+// unloaded. A function that keeps a sample adds its slot's release here;
+// the DLLs bound from System32 go last, after every function is done.
+#include "platform/system32_dlls.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/network/traffic_sample.h"
 #include "sysinfo/processes/kept_usage_sample.h"
@@ -10,6 +11,7 @@ namespace ludra {
 void releaseKeptState() noexcept {
     keptUsageSample.release();
     keptTrafficSample.release();
+    win::freeSystem32Dlls();
 }
 
 }  // namespace ludra

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "platform/system32_calls.h"
 #include "platform/win_api.h"
 
 namespace ludra {
@@ -70,7 +71,7 @@ struct ServiceManagerHandleKind {
 struct NetApiBufferKind {
     using Handle = void*;
     static Handle invalid() noexcept { return nullptr; }
-    static void close(Handle buffer) noexcept { NetApiBufferFree(buffer); }
+    static void close(Handle buffer) noexcept { win::NetApiBufferFree(buffer); }
 };
 
 struct VolumeSearchKind {

@@ -7,6 +7,7 @@
 #include "fakewin/fake_clock.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/machine/fake_system.h"
+#include "fakewin/machine/fake_library_loading.h"
 #include "fakewin/fault_points.h"
 #include "platform/win_api.h"
 #include "refhost/code_scope.h"
@@ -265,6 +266,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     if (module == kKernelModule && procName != nullptr &&
         std::strcmp(procName, "IsWow64Process2") == 0 && facts().hasIsWow64Process2) {
         return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&fakeIsWow64Process2));
+    }
+    if (procName != nullptr) {
+        const FARPROC loaded = fakewin::procAddressInLoaded(module, procName);
+        if (loaded != nullptr) return loaded;
     }
     SetLastError(127);  // ERROR_PROC_NOT_FOUND
     return nullptr;

@@ -113,6 +113,10 @@ struct ProcessDetailsState {
     // Windows knows ProcessBreakOnTermination; Wine 8 answers
     // STATUS_INVALID_INFO_CLASS for it, for every process.
     bool knowsBreakOnTerminationClass = true;
+    // The same of ThreadBreakOnTermination, for a thread (fake_threads.cpp);
+    // Wine 8 answers threadClassStatus instead when this is false.
+    bool knowsThreadBreakOnTerminationClass = true;
+    NTSTATUS threadClassStatus = static_cast<NTSTATUS>(0xC0000003);
 
     // The system answer needs answerPadding bytes beyond its entries, and
     // after each answer "too small" paddingGrowth more: processes starting

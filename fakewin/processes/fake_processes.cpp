@@ -69,7 +69,8 @@ DWORD GetPriorityClass(HANDLE process) {
 BOOL CloseHandle(HANDLE object) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
     using fakewin::HandleKind;
-    for (HandleKind kind : {HandleKind::Snapshot, HandleKind::Process, HandleKind::Other}) {
+    for (HandleKind kind :
+         {HandleKind::Snapshot, HandleKind::Process, HandleKind::Thread, HandleKind::Other}) {
         if (!fakewin::isOpenHandle(object, kind)) continue;
         fakewin::closeHandle(object, kind);
         if (fakewin::machine().handleClosed) fakewin::machine().handleClosed(object);

@@ -44,6 +44,8 @@ BOOL failWith(DWORD error) {
     return FALSE;
 }
 
+BOOL answerFailureActions(SC_HANDLE handle, LPBYTE buffer, DWORD bufferSize, LPDWORD bytesNeeded);
+
 // Copies `text` with its zero to `at` and returns where it was put.
 LPWSTR putText(unsigned char*& at, const std::u16string& text) {
     std::memcpy(at, text.c_str(), textBytes(text));
@@ -220,6 +222,8 @@ BOOL QueryServiceConfigW(SC_HANDLE handle, LPQUERY_SERVICE_CONFIGW config, DWORD
 BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWORD bufferSize,
                           LPDWORD bytesNeeded) {
     const ludra::refhost::OutsideLibraryScope fakeWindowsCode;
+    if (infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS)
+        return answerFailureActions(handle, buffer, bufferSize, bytesNeeded);
     const bool delayedLevel = infoLevel == SERVICE_CONFIG_DELAYED_AUTO_START_INFO;
     if (failsWithLastError(delayedLevel ? Call::QueryServiceConfig2DelayedStart
                                         : Call::QueryServiceConfig2Description)) {
@@ -266,3 +270,38 @@ BOOL QueryServiceConfig2W(SC_HANDLE handle, DWORD infoLevel, LPBYTE buffer, DWOR
 }
 
 }  // extern "C"
+
+namespace fakewin {
+namespace {
+
+// The record, then its actions behind it, which lpsaActions points to.
+BOOL answerFailureActions(SC_HANDLE handle, LPBYTE buffer, DWORD bufferSize, LPDWORD bytesNeeded) {
+    if (failsWithLastError(Call::QueryServiceConfig2FailureActions)) return FALSE;
+    const ServiceHandleState* state = serviceHandle(handle);
+    if (state == nullptr) return failWith(ERROR_INVALID_HANDLE);
+    if ((state->access & SERVICE_QUERY_CONFIG) == 0) return failWith(ERROR_ACCESS_DENIED);
+    if (bytesNeeded == nullptr) return failWith(ERROR_INVALID_ADDRESS);
+    if (configs().rawAnswer) {
+        return configs().rawAnswer(SERVICE_CONFIG_FAILURE_ACTIONS, buffer, bufferSize, bytesNeeded);
+    }
+    if (findService(state->name) == nullptr) return failWith(ERROR_SERVICE_MARKED_FOR_DELETE);
+    const FakeServiceConfig& described = serviceConfig(state->name);
+    if (described.failureActionsError != 0) return failWith(described.failureActionsError);
+    const std::size_t actionBytes = described.failureActions.size() * sizeof(SC_ACTION);
+    const auto needed = static_cast<DWORD>(sizeof(SERVICE_FAILURE_ACTIONSW) + actionBytes);
+    if (buffer == nullptr || bufferSize < needed) {
+        *bytesNeeded = needed;
+        return failWith(ERROR_INSUFFICIENT_BUFFER);
+    }
+    SERVICE_FAILURE_ACTIONSW answer{};
+    answer.cActions = static_cast<DWORD>(described.failureActions.size());
+    if (actionBytes != 0) {
+        answer.lpsaActions = reinterpret_cast<SC_ACTION*>(buffer + sizeof answer);
+        std::memcpy(buffer + sizeof answer, described.failureActions.data(), actionBytes);
+    }
+    std::memcpy(buffer, &answer, sizeof answer);
+    return TRUE;
+}
+
+}  // namespace
+}  // namespace fakewin

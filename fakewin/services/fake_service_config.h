@@ -12,7 +12,7 @@
 // HandleKind::Service) and are closed by CloseServiceHandle. Every call asks
 // fakewin::failsWithLastError first (EnumServicesStatusEx, OpenService,
 // QueryServiceConfig, QueryServiceConfig2Description,
-// QueryServiceConfig2DelayedStart).
+// QueryServiceConfig2DelayedStart, QueryServiceConfig2FailureActions).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,12 @@ struct FakeServiceConfig {
     DWORD configError = 0;
     DWORD descriptionError = 0;
     DWORD delayedStartError = 0;
+    // What QueryServiceConfig2W(SERVICE_CONFIG_FAILURE_ACTIONS) gives: what
+    // the service manager does when the service fails, in order (an
+    // SC_ACTION_REBOOT restarts the machine); failureActionsError, when not
+    // 0, fails the query.
+    std::vector<SC_ACTION> failureActions = {};
+    DWORD failureActionsError = 0;
     // After each of the first `growths` answers "insufficient buffer", the
     // binary path and the description grow by `growthUnits` characters: a
     // configuration changed between the sizing call and the fetch.

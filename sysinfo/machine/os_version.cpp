@@ -3,6 +3,7 @@
 // version cannot be read; nothing is reported. Any parameter gives an empty
 // text.
 #include "glue/host_text.h"
+#include "platform/system32_calls.h"
 #include "platform/win_api.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/decimal_format.h"
@@ -19,7 +20,7 @@ struct WindowsVersion {
 // The local workstation's version (level 100), or 0.0 when it cannot be read.
 WindowsVersion readWorkstationVersion() {
     LPBYTE raw = nullptr;
-    const NET_API_STATUS status = NetWkstaGetInfo(nullptr, 100, &raw);
+    const NET_API_STATUS status = win::NetWkstaGetInfo(nullptr, 100, &raw);
     // Only a success hands over a buffer; after a failure the pointer means
     // nothing and is not freed.
     if (status != NERR_Success) return {};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/system32_calls.h"
 #include "sysinfo/system_error.h"
 
 namespace ludra {
@@ -151,9 +152,9 @@ FillOutcome AdapterAddresses::read() {
         }
         const auto asked = static_cast<ULONG>(block_.size());
         ULONG answered = asked;
-        const ULONG status =
-            GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
-                                 reinterpret_cast<IP_ADAPTER_ADDRESSES*>(block_.get()), &answered);
+        const ULONG status = win::GetAdaptersAddresses(
+            AF_UNSPEC, kFlags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(block_.get()),
+            &answered);
         if (status == NO_ERROR) {
             answered_ = asked;
             return FillOutcome::Filled;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/system32_calls.h"
 #include "platform/win_api.h"
 #include "sysinfo/system_error.h"
 
@@ -86,9 +87,10 @@ FillOutcome EndpointTableReader::read(EndpointTable table) {
         const auto asked = static_cast<DWORD>(block_.size());
         DWORD answered = asked;
         // Sorted by address and port, as netstat lists them.
-        const DWORD status = kind.tcp ? GetExtendedTcpTable(block_.get(), &answered, TRUE,
+        const DWORD status = kind.tcp
+                                 ? win::GetExtendedTcpTable(block_.get(), &answered, TRUE,
                                                             kind.family, TCP_TABLE_OWNER_PID_ALL, 0)
-                                      : GetExtendedUdpTable(block_.get(), &answered, TRUE,
+                                 : win::GetExtendedUdpTable(block_.get(), &answered, TRUE,
                                                             kind.family, UDP_TABLE_OWNER_PID, 0);
         if (status == NO_ERROR) {
             rows_ = trustedRows(block_.get(), answered < asked ? answered : asked, kind.rowSize);

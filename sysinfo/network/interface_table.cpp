@@ -1,5 +1,6 @@
 #include "sysinfo/network/interface_table.h"
 
+#include "platform/system32_calls.h"
 #include "sysinfo/system_error.h"
 
 namespace ludra {
@@ -9,19 +10,19 @@ InterfaceTable::~InterfaceTable() {
 }
 
 void InterfaceTable::release() {
-    if (table_ != nullptr) FreeMibTable(table_);
+    if (table_ != nullptr) win::FreeMibTable(table_);
     table_ = nullptr;
 }
 
 bool InterfaceTable::read() {
     release();
     MIB_IF_TABLE2* table = nullptr;
-    const DWORD status = GetIfTable2(&table);
+    const DWORD status = win::GetIfTable2(&table);
     taken_ = SampleMoment::now();
     if (status != NO_ERROR) {
         // Windows allocates nothing on failure; a table it gave anyway is
         // freed rather than read.
-        if (table != nullptr) FreeMibTable(table);
+        if (table != nullptr) win::FreeMibTable(table);
         SetLastError(status);
         reportSystemError(u"GetIfTable2");
         return false;

@@ -44,6 +44,7 @@
 #include "platform/win_api.h"
 #include "sysinfo/flag_parameter.h"
 #include "sysinfo/functions.h"
+#include "sysinfo/processes/acted_process.h"
 #include "sysinfo/processes/process_snapshot.h"
 #include "sysinfo/processes/process_tree.h"
 #include "sysinfo/system_error.h"
@@ -53,16 +54,12 @@
 namespace ludra {
 namespace {
 
-// Ending it and waiting for its end, and its times and criticality.
-constexpr DWORD kEndAccess = SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION;
+// Ending it and waiting for its end (the checks add what they need).
+constexpr DWORD kEndAccess = SYNCHRONIZE | PROCESS_TERMINATE;
 // What `taskkill /f` leaves as the exit code.
 constexpr UINT kExitCode = 1;
 // All the waits of one call together.
 constexpr ULONGLONG kMostWaitMs = 5000;
-
-constexpr DWORD kIdleProcessId = 0;
-constexpr DWORD kSystemProcessId = 4;
-constexpr std::int64_t kTicksPerMillisecond = 10'000;
 
 struct EndRequest {
     std::int32_t processId = 0;
@@ -84,25 +81,10 @@ EndRequest readRequest(const ScriptCall& call) {
     return request;
 }
 
-// The processes whose end takes Windows or the host down, known by id.
-bool isRefusedId(DWORD processId) {
-    return processId == kIdleProcessId || processId == kSystemProcessId ||
-           processId == GetCurrentProcessId();
-}
-
-// How a process must prove it is the one meant, by its creation time.
-enum class Identity {
-    Any,          // the id alone names it
-    Millisecond,  // created in the millisecond the script gave
-    Exact,        // created when the system answer said (a tree's member)
-};
-
 // One process to end, and the handle it is ended through once opened (none:
 // it ended by itself, or has not been opened yet).
 struct Target {
-    DWORD processId;
-    Identity identity;
-    std::int64_t creationTime;
+    MeantProcess meant;
     HANDLE handle;
 };
 
@@ -123,9 +105,7 @@ public:
         targets_ = HeapArray<Target>(count);
         return static_cast<bool>(targets_);
     }
-    void add(DWORD processId, Identity identity, std::int64_t creationTime) {
-        targets_[size_++] = {processId, identity, creationTime, nullptr};
-    }
+    void add(const MeantProcess& meant) { targets_[size_++] = {meant, nullptr}; }
     std::size_t size() const { return size_; }
     Target& operator[](std::size_t index) const { return targets_[index]; }
 
@@ -156,16 +136,10 @@ std::int32_t reportedStatus(const char16_t* apiName) {
 
 Step gatherOne(const EndRequest& request, Targets& targets) {
     if (!targets.allocate(1)) return kOutOfMemory;
-    targets.add(static_cast<DWORD>(request.processId),
-                request.creationGiven ? Identity::Millisecond : Identity::Any,
-                request.creationTime);
+    targets.add({static_cast<DWORD>(request.processId),
+                 request.creationGiven ? Identity::Millisecond : Identity::Any,
+                 request.creationTime});
     return kGoOn;
-}
-
-bool createdInMillisecond(std::int64_t creationTime, std::int64_t millisecondStart) {
-    // A process Windows gives no creation time is no process of a time given.
-    return creationTime > 0 &&
-           creationTime / kTicksPerMillisecond == millisecondStart / kTicksPerMillisecond;
 }
 
 Step gatherTree(const EndRequest& request, Targets& targets) {
@@ -186,76 +160,22 @@ Step gatherTree(const EndRequest& request, Targets& targets) {
         return answer(kNoSuchProcess);
     if (!targets.allocate(tree.size())) return kOutOfMemory;
     for (std::size_t i = 0; i < tree.size(); ++i) {
-        targets.add(tree[i].processId, Identity::Exact, tree[i].creationTime);
+        targets.add({tree[i].processId, Identity::Exact, tree[i].creationTime});
     }
     return kGoOn;
 }
 
-enum class Match { Meant, Another, Failed };
-
-// Whether the process behind `process` is the one `target` means; Failed
-// when its times cannot be read.
-Match matchOf(const Target& target, HANDLE process) {
-    if (target.identity == Identity::Any) return Match::Meant;
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return Match::Failed;
-    const auto creationTime = static_cast<std::int64_t>(
-        (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime);
-    const bool meant = target.identity == Identity::Exact
-                           ? creationTime == target.creationTime
-                           : createdInMillisecond(creationTime, target.creationTime);
-    return meant ? Match::Meant : Match::Another;
-}
-
-enum class Criticality { NotCritical, Critical, Unknown };
-
-// Whether ending the process stops Windows; Unknown (reported) when Windows
-// will not tell. A Windows that does not know the question has no critical
-// processes.
-Criticality criticalityOf(HANDLE process) {
-    ULONG breakOnTermination = 0;
-    const NTSTATUS status = NtQueryInformationProcess(
-        process, static_cast<PROCESSINFOCLASS>(win::kProcessBreakOnTermination),
-        &breakOnTermination, sizeof breakOnTermination, nullptr);
-    if (status == win::kStatusInvalidInfoClass) return Criticality::NotCritical;
-    if (!win::ntSucceeded(status)) {
-        SetLastError(RtlNtStatusToDosError(status));
-        reportSystemError(u"NtQueryInformationProcess");
-        return Criticality::Unknown;
+// Opens the process and checks it (acted_process.h). A process that is
+// gone, or has ended, or whose id has gone to another, keeps no handle: the
+// root is then "no such process", any other member ended by itself.
+Step openAndCheck(Target& target, bool isRoot, ProcessRefusals& refusals) {
+    OpenedForAct opened = openToActOn(target.meant, kEndAccess, refusals);
+    switch (opened.outcome) {
+        case OpenedForAct::Outcome::Opened: target.handle = opened.handle.release(); return kGoOn;
+        case OpenedForAct::Outcome::Gone: return isRoot ? answer(kNoSuchProcess) : kGoOn;
+        case OpenedForAct::Outcome::OutOfMemory: return kOutOfMemory;
+        default: return answer(statusOf(opened));
     }
-    return breakOnTermination != 0 ? Criticality::Critical : Criticality::NotCritical;
-}
-
-// Closes the handle of a process that is not to be ended; gives `step`.
-Step passOver(Target& target, Step step) {
-    CloseHandle(target.handle);
-    target.handle = nullptr;
-    return step;
-}
-
-// Opens the process and checks that it is the one meant, still running, and
-// may be ended. A process that is gone, or has ended, or whose id has gone
-// to another, keeps no handle: the root is then "no such process", any
-// other member ended by itself.
-Step openAndCheck(Target& target, bool isRoot) {
-    const Step gone = isRoot ? answer(kNoSuchProcess) : kGoOn;
-    const HANDLE process = OpenProcess(kEndAccess, FALSE, target.processId);
-    if (process == nullptr) {
-        if (GetLastError() == ERROR_INVALID_PARAMETER) return gone;
-        return answer(reportedStatus(u"OpenProcess"));
-    }
-    target.handle = process;
-    const Match match = matchOf(target, process);
-    if (match == Match::Failed) return answer(reportedStatus(u"GetProcessTimes"));
-    if (match == Match::Another) return passOver(target, gone);
-    // A process that has ended can still be opened while a handle on it is
-    // open anywhere (and Wine then lets it be ended once more).
-    const DWORD running = WaitForSingleObject(process, 0);
-    if (running == WAIT_FAILED) return answer(reportedStatus(u"WaitForSingleObject"));
-    if (running != WAIT_TIMEOUT) return passOver(target, gone);
-    // Rather end nothing than a process that may take Windows down.
-    if (criticalityOf(process) != Criticality::NotCritical) return answer(kRefusedByLibrary);
-    return kGoOn;
 }
 
 enum class Wait { Ended, StillEnding, Failed };
@@ -271,7 +191,6 @@ Wait waitForEnd(HANDLE process, ULONGLONG deadline) {
     reportSystemError(u"WaitForSingleObject");
     return Wait::Failed;
 }
-
 // Ends the opened targets from the last to the first (leaves first); the
 // number ended, or the status of the first process Windows would not end.
 std::int32_t endLeavesFirst(const Targets& targets) {
@@ -322,10 +241,12 @@ void endProcess(const ScriptCall& call, ScriptResult& result) {
     // Every process is checked before the first is ended: a refusal or a
     // failure ends nothing. Those refused by their id alone need no call.
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (isRefusedId(targets[i].processId)) return answerWith(answer(kRefusedByLibrary), result);
+        if (isRefusedId(targets[i].meant.processId))
+            return answerWith(answer(kRefusedByLibrary), result);
     }
+    ProcessRefusals refusals;
     for (std::size_t i = 0; i < targets.size() && step.goOn; ++i) {
-        step = openAndCheck(targets[i], i == 0);
+        step = openAndCheck(targets[i], i == 0, refusals);
     }
     if (!step.goOn) return answerWith(step, result);
     result.integer = endLeavesFirst(targets);

@@ -1,10 +1,14 @@
 // LUDRA.dll as a host finds it on disk: one undecorated export, and imports
-// from Windows itself only, so that it loads on a machine without mingw's
-// runtime DLLs.
+// from Windows' KnownDLLs only, so that it loads on a machine without mingw's
+// runtime DLLs and nothing of that name beside the host's program is loaded
+// with it; the other system DLLs it calls are bound from System32 at run time.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,16 +24,22 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-bool isWindowsSystemDll(const std::string& name) {
-    static const char* const kSystemDlls[] = {
-        "kernel32.dll", "advapi32.dll", "netapi32.dll", "user32.dll",
-        "msvcrt.dll",   "ntdll.dll",    "iphlpapi.dll",
+// The DLLs LUDRA.dll imports: Windows' KnownDLLs (and the API sets that
+// resolve into them), which Windows maps from System32 whatever the folder
+// of the host's program holds.
+bool isKnownDll(const std::string& name) {
+    static const char* const kKnownDlls[] = {
+        "kernel32.dll", "advapi32.dll", "user32.dll", "msvcrt.dll", "ntdll.dll",
     };
     const std::string lower = lowerCase(name);
     if (lower.starts_with("api-ms-win-")) return true;
-    return std::find(std::begin(kSystemDlls), std::end(kSystemDlls), lower) !=
-           std::end(kSystemDlls);
+    return std::find(std::begin(kKnownDlls), std::end(kKnownDlls), lower) != std::end(kKnownDlls);
 }
+
+// The system DLLs it calls that are no KnownDLLs: never imported (Windows
+// would look for them beside the host's program first), but loaded from
+// System32 by the library itself (platform/system32_dlls.h).
+const char* const kBoundFromSystem32[] = {"iphlpapi.dll", "netapi32.dll"};
 
 class DllImage : public ::testing::Test {
 protected:
@@ -51,19 +61,35 @@ TEST_F(DllImage, ExportsOnlyLudraProcUndecorated) {
     EXPECT_EQ(image->exportNames, std::vector<std::string>{"LudraProc"});
 }
 
-TEST_F(DllImage, ImportsOnlyWindowsSystemDlls) {
+TEST_F(DllImage, ImportsOnlyKnownDlls) {
     EXPECT_FALSE(image->importedDlls.empty());
     for (const std::string& dll : image->importedDlls) {
-        EXPECT_TRUE(isWindowsSystemDll(dll)) << "LUDRA.dll imports " << dll;
+        EXPECT_TRUE(isKnownDll(dll)) << "LUDRA.dll imports " << dll;
+    }
+}
+
+TEST_F(DllImage, TheOtherSystemDllsAreBoundFromSystem32AtRunTime) {
+    for (const char* dll : kBoundFromSystem32) {
+        EXPECT_FALSE(isKnownDll(dll)) << dll;
+        for (const std::string& imported : image->importedDlls) {
+            EXPECT_NE(lowerCase(imported), dll) << "imported, not bound from System32";
+        }
+    }
+    // They load where the library asks for them.
+    for (const char* dll : kBoundFromSystem32) {
+        const std::wstring name(dll, dll + std::strlen(dll));
+        const HMODULE module = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        EXPECT_NE(module, nullptr) << dll << ": " << GetLastError();
+        if (module != nullptr) FreeLibrary(module);
     }
 }
 
 // The runtime DLLs a dynamically linked mingw build would pull in.
 TEST(DllImageAllowList, RefusesMingwRuntimeDlls) {
     for (const char* dll : {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}) {
-        EXPECT_FALSE(isWindowsSystemDll(dll)) << dll;
+        EXPECT_FALSE(isKnownDll(dll)) << dll;
     }
-    EXPECT_TRUE(isWindowsSystemDll("KERNEL32.dll"));
+    EXPECT_TRUE(isKnownDll("KERNEL32.dll"));
 }
 
 TEST(DllLoading, LoadsAndResolvesLudraProc) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bridge/module_handle.h"
+#include "bridge/script_functions.h"
 #include "fakewin/fake_machine.h"
 #include "fakewin/fake_module.h"
 #include "fakewin/services/fake_services.h"
@@ -210,6 +211,21 @@ void expectLostAtMostOneCellPerHit(const MessageCase& c, const FaultyRun& faulty
     EXPECT_NE(resultLost, kGained) << "the result holds what it would not hold without the fault";
     EXPECT_NE(listLost, kGained) << "the list holds what it would not hold without the fault";
     EXPECT_LE(resultLost + listLost, faulty.hits);
+}
+
+// A function that changes the machine, as its row in the table says.
+bool acts(const MessageCase& c) {
+    const FunctionDescriptor* row = findScriptFunction(c.functionId);
+    return c.kind == MessageKind::Call && row != nullptr && row->effect == Effect::Acts;
+}
+
+// NewValue giving no result value to a function that acts: the script could
+// not be told what it did, so it does nothing: no Windows call, no result.
+void expectNothingDone(const FaultyRun& faulty) {
+    EXPECT_EQ(faulty.outcome.reply, 0);
+    EXPECT_EQ(faulty.outcome.result, Cell{});
+    EXPECT_TRUE(faulty.outcome.reports.empty());
+    EXPECT_EQ(faulty.windowsCalls, 0);
 }
 
 // NewList giving no handle on a listing's list: -2 without asking Windows,
@@ -505,6 +521,10 @@ TEST_P(HostFaultWalk, EveryServiceGivingNothingOrOutOfRangeCountsIsSurvived) {
                        c.givesList() && setting.when.firstCall == 1) {
                 // The first NewList of a listing is the one on its list.
                 expectNoHandleOnTheList(c, faulty, clean);
+            } else if (fault == Fault::NewValueGivesNull && acts(c) &&
+                       setting.when.firstCall == 1) {
+                // The first NewValue is the result's.
+                expectNothingDone(faulty);
             } else if (fault == Fault::GetListGivesNull) {
                 expectNoListTaken(c, faulty, clean);
             } else if (fault == Fault::AdjustTextAnswer) {

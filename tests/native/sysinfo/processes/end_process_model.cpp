@@ -5,6 +5,8 @@
 
 #include "fakewin/fake_machine.h"
 #include "fakewin/processes/fake_process_details.h"
+#include "fakewin/services/fake_service_config.h"
+#include "fakewin/services/fake_services.h"
 #include "tests/native/walks/message_outcome.h"
 
 namespace ludra::testing {
@@ -33,10 +35,7 @@ public:
             if (failing(Call::WaitForSingleObject)) {
                 return result(reportedStatus(u"WaitForSingleObject"));
             }
-            if (failing(Call::NtQueryInformationProcess)) {
-                report(u"NtQueryInformationProcess");
-                return result(-10);  // its criticality unknown: refused
-            }
+            if (!refusalsAnswered(members[i])) return result(-10);  // unknown: refused
         }
         std::int32_t ended = 0;
         for (std::size_t i = members.size(); i-- > 0;) {
@@ -58,6 +57,45 @@ public:
     }
 
 private:
+    // The refusals' questions about one process, in their order, none of
+    // which has a positive answer on this machine; false when one fails
+    // (reported).
+    bool refusalsAnswered(DWORD processId) {
+        if (failing(Call::NtQueryInformationProcess)) return reported(u"NtQueryInformationProcess");
+        if (!threadsTaken_) {
+            threadsTaken_ = true;
+            if (failing(Call::SnapshotThreads)) return reported(u"CreateToolhelp32Snapshot");
+        }
+        if (failing(Call::Thread32First)) return reported(u"Thread32First");
+        for (const fakewin::FakeThread& thread : fakewin::machine().threads) {
+            if (thread.owner == processId) {
+                if (failing(Call::OpenThread)) return reported(u"OpenThread");
+                if (failing(Call::NtQueryInformationThread))
+                    return reported(u"NtQueryInformationThread");
+            }
+            // The last one answers that no thread is left.
+            if (failing(Call::Thread32Next)) return reported(u"Thread32Next");
+        }
+        if (!servicesRead_) {
+            servicesRead_ = true;
+            if (failing(Call::OpenSCManager)) return reported(u"OpenSCManagerW");
+            // The probe, then the page with the one service.
+            for (int page = 0; page < 2; ++page) {
+                if (failing(Call::EnumServicesStatusEx)) return reported(u"EnumServicesStatusExW");
+            }
+        }
+        if (processId == kServiceHostPid) {
+            if (failing(Call::OpenService)) return reported(u"OpenServiceW");
+            if (failing(Call::QueryServiceConfig2FailureActions))
+                return reported(u"QueryServiceConfig2W");
+        }
+        return true;
+    }
+    bool reported(std::u16string_view apiName) {
+        report(apiName);
+        return false;
+    }
+
     bool failing(Call call) {
         if (!calls_.fails(call, error_)) return false;
         failing_ = call;
@@ -68,7 +106,8 @@ private:
     // NTSTATUS, with the Win32 error the status it became maps back to.
     void report(std::u16string_view apiName) {
         const bool ntCall = failing_ == Call::NtQuerySystemInformation ||
-                            failing_ == Call::NtQueryInformationProcess;
+                            failing_ == Call::NtQueryInformationProcess ||
+                            failing_ == Call::NtQueryInformationThread;
         const DWORD code = ntCall ? RtlNtStatusToDosError(fakewin::statusForError(error_)) : error_;
         const bool withMessage = !calls_.fails(Call::FormatMessage);
         expected_.outcome.reports.push_back(expectedReport(apiName, code, withMessage));
@@ -86,6 +125,8 @@ private:
     WindowsCalls calls_;
     DWORD error_ = 0;
     Call failing_ = Call::Count;
+    bool threadsTaken_ = false;
+    bool servicesRead_ = false;
     Expected expected_;
 };
 
@@ -114,7 +155,15 @@ void describeTreeMachine() {
     for (const Process& process : processes) {
         fakewin::addProcess(process.id, process.name, process.parentId);
         fakewin::detailsOf(process.id).creationTime = process.creationTime;
+        fakewin::addThread(process.id, process.id + 1);
     }
+    // A service of the tree, which its failure only restarts.
+    fakewin::serviceManager().services.push_back({u"Tree worker", kTreeServiceName,
+                                                  fakewin::kServiceRunning,
+                                                  fakewin::kServiceWin32OwnProcess});
+    fakewin::FakeServiceConfig& config = fakewin::serviceConfig(kTreeServiceName);
+    config.processId = kServiceHostPid;
+    config.failureActions = {{SC_ACTION_RESTART, 60000}};
 }
 
 Expected expectEndProcess(const std::optional<Injection>& injection, bool wholeTree) {

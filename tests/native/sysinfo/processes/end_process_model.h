@@ -24,6 +24,10 @@ inline constexpr DWORD kGrandchildPid = 5200;
 inline constexpr DWORD kSecondChildPid = 5300;
 inline constexpr DWORD kStaleChildPid = 5400;
 inline constexpr DWORD kStaleGrandchildPid = 5500;
+// The tree's child runs a service, kTreeServiceName, whose failure actions
+// restart it (not the machine).
+inline constexpr DWORD kServiceHostPid = kChildPid;
+inline constexpr char16_t kTreeServiceName[] = u"TreeWorker";
 // The root's creation time, 134421022141234567, as $getprocessdetails writes it.
 inline constexpr char kRootCreated[] = "2026-12-18T21:16:54.123Z";
 inline constexpr std::int64_t kRootCreation = 134421022141234567;
@@ -33,8 +37,9 @@ inline constexpr std::int64_t kRootCreation = 134421022141234567;
 inline const std::vector<DWORD> kTreeOrder = {kRootPid, kChildPid, kSecondChildPid, kGrandchildPid};
 
 // The idle process, System, the host (the library's own process) and the
-// tree above, every process ending at once when terminated; a Windows that
-// knows which processes are critical (none here). Resets every fake first.
+// tree above, each with one thread (its id + 1), every process ending at
+// once when terminated; a Windows that knows which processes and threads are
+// critical (none here). Resets every fake first.
 void describeTreeMachine();
 
 // $endprocess(kRootPid, wholeTree, kRootCreated) with `injection` failing.

@@ -14,6 +14,8 @@
 #include "fakewin/fake_machine.h"
 #include "fakewin/processes/fake_process_details.h"
 #include "fakewin/processes/fake_process_end.h"
+#include "fakewin/services/fake_service_config.h"
+#include "fakewin/services/fake_services.h"
 #include "platform/win_api.h"
 #include "tests/native/failing_allocator.h"
 #include "tests/native/host_fixture.h"
@@ -52,6 +54,22 @@ std::vector<DWORD> terminated() {
 bool runs(DWORD processId) {
     return fakewin::findProcess(processId) != nullptr;
 }
+
+// The one thread describeTreeMachine gives the process.
+fakewin::FakeThread& threadOf(DWORD processId) {
+    for (fakewin::FakeThread& thread : fakewin::machine().threads) {
+        if (thread.owner == processId) return thread;
+    }
+    ADD_FAILURE() << "no thread of " << processId;
+    return fakewin::machine().threads.front();
+}
+
+// The failure actions of the service the tree's child runs.
+std::vector<SC_ACTION>& treeServiceActions() {
+    return fakewin::serviceConfig(kTreeServiceName).failureActions;
+}
+const std::vector<SC_ACTION> kRestartsTheMachine = {{SC_ACTION_RESTART, 1000},
+                                                    {SC_ACTION_REBOOT, 60000}};
 
 class EndProcessTest : public HostTest {
 protected:
@@ -285,6 +303,47 @@ TEST_F(EndProcessTest, RefusesWhatWouldTakeWindowsOrTheHostDownAndEndsNothing) {
          kRootPid,
          true,
          {}},
+        {"a critical thread", [] { threadOf(kRootPid).critical = true; }, kRootPid, false, {}},
+        {"a tree with a critical thread in it",
+         [] { threadOf(kGrandchildPid).critical = true; },
+         kRootPid,
+         true,
+         {}},
+        {"one whose thread's criticality Windows will not tell",
+         [] { threadOf(kRootPid).queryStatus = win::kStatusAccessDenied; },
+         kRootPid,
+         false,
+         {"5 NtQueryInformationThread/ Access is denied.\r\n"}},
+        {"one with a thread Windows will not open",
+         [] { threadOf(kRootPid).openError = ERROR_ACCESS_DENIED; },
+         kRootPid,
+         false,
+         {"5 OpenThread/ Access is denied.\r\n"}},
+        {"one whose threads Windows will not list",
+         [] { fakewin::failCall(Call::SnapshotThreads, ERROR_ACCESS_DENIED); },
+         kRootPid,
+         false,
+         {"5 CreateToolhelp32Snapshot/ Access is denied.\r\n"}},
+        {"the host of a running service whose failure restarts the machine",
+         [] { treeServiceActions() = kRestartsTheMachine; },
+         kServiceHostPid,
+         false,
+         {}},
+        {"a tree with such a host in it",
+         [] { treeServiceActions() = kRestartsTheMachine; },
+         kRootPid,
+         true,
+         {}},
+        {"a service host whose failure actions Windows will not tell",
+         [] { fakewin::serviceConfig(kTreeServiceName).failureActionsError = ERROR_ACCESS_DENIED; },
+         kServiceHostPid,
+         false,
+         {"5 QueryServiceConfig2W/ Access is denied.\r\n"}},
+        {"one whose services Windows will not list",
+         [] { fakewin::serviceManager().openError = ERROR_ACCESS_DENIED; },
+         kRootPid,
+         false,
+         {"5 OpenSCManagerW/ Access is denied.\r\n"}},
         {"a tree the host belongs to",
          [] {
              fakewin::findProcess(kEndHostPid)->parentId = kGrandchildPid;
@@ -311,6 +370,60 @@ TEST_F(EndProcessTest, AWindowsThatDoesNotKnowCriticalProcessesEndsThem) {
     detailsOf(kRootPid).critical = true;  // unseen there
     EXPECT_EQ(endTree(kRootPid), 4);
     EXPECT_TRUE(takeReports().empty());
+}
+
+// What the refusals must not take for a refusal: Wine 8 knows no critical
+// threads (it answers "not implemented" for the class), a thread that ended
+// since the snapshot, a service stopped or removed since the enumeration,
+// a Windows that does not know the failure actions' level.
+TEST_F(EndProcessTest, WhatCannotTakeWindowsDownIsEnded) {
+    struct Case {
+        const char* name;
+        std::function<void()> describe;
+    };
+    const Case cases[] = {
+        {"a Windows without critical threads",
+         [] {
+             fakewin::machine().details.knowsThreadBreakOnTerminationClass = false;
+             fakewin::machine().details.threadClassStatus = win::kStatusNotImplemented;
+             threadOf(kGrandchildPid).critical = true;  // unseen there
+         }},
+        {"a thread that ended meanwhile",
+         [] { threadOf(kChildPid).openError = ERROR_INVALID_PARAMETER; }},
+        {"a service that would restart the machine, stopped",
+         [] {
+             treeServiceActions() = kRestartsTheMachine;
+             fakewin::serviceManager().services.back().state = fakewin::kServiceStopped;
+         }},
+        {"a service removed since it was listed",
+         [] {
+             treeServiceActions() = kRestartsTheMachine;
+             fakewin::serviceConfig(kTreeServiceName).openError = ERROR_SERVICE_DOES_NOT_EXIST;
+         }},
+        {"a Windows without failure actions",
+         [] {
+             fakewin::serviceConfig(kTreeServiceName).failureActionsError = ERROR_INVALID_LEVEL;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        describeTreeMachine();
+        c.describe();
+        EXPECT_EQ(endTree(kRootPid), 4);
+        EXPECT_TRUE(takeReports().empty());
+    }
+}
+
+// The checks ask only what they need: one thread snapshot and one service
+// enumeration for the whole tree, the failure actions of the service its
+// child hosts only.
+TEST_F(EndProcessTest, TheSystemsThreadsAndServicesAreReadOnceForATree) {
+    EXPECT_EQ(endTree(kRootPid), 4);
+    EXPECT_EQ(fakewin::callCount(Call::SnapshotThreads), 1);
+    EXPECT_EQ(fakewin::callCount(Call::OpenSCManager), 1);
+    EXPECT_EQ(fakewin::callCount(Call::OpenThread), 4);
+    EXPECT_EQ(fakewin::callCount(Call::OpenService), 1);
+    EXPECT_EQ(fakewin::callCount(Call::QueryServiceConfig2FailureActions), 1);
 }
 
 // --- Arguments ----------------------------------------------------------------
