@@ -22,13 +22,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/windows/host_listing.h"
 #include "bench/windows/host_service_slots.h"
+#include "bench/windows/interval_calls.h"
 #include "bench/windows/timer.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
@@ -42,43 +42,6 @@ constexpr std::int32_t kIntervalMs = 10;
 constexpr std::int32_t kColumns = 24;
 constexpr ULONG kFlags =
     GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_INCLUDE_GATEWAYS;
-
-// `calls` calls of $getnetworkadapters(list, 10) on one host made before the
-// run; what the last list got is read back after it.
-class AdapterCalls {
-public:
-    AdapterCalls(refhost::EntryProcedure entry, int calls) : entry_(entry), calls_(calls) {}
-    void prepare() {
-        host_.reset();
-        host_ = std::make_unique<refhost::ReferenceHost>(entry_);
-        host_->primeLibrary();
-    }
-    void run() {
-        for (int call = 0; call < calls_; ++call) {
-            host_->resetChain();
-            list_ = host_->makeList();
-            host_->setUpCall(kGetNetworkAdapters, {list_, host_->makeInteger(kIntervalMs)});
-            host_->send(MSG_CALL_FUNCTION);
-            host_->send(MSG_RELEASE_RECORDS);
-        }
-    }
-    void check() {
-        rows = host_->readListOf(list_).rows.size();
-        problems += host_->breaches().size() + host_->errorReports().size();
-        if (!host_->errorReports().empty()) {
-            std::fprintf(stderr, "%s\n", refhost::toUtf8(host_->errorReports()[0].text).c_str());
-        }
-        host_.reset();
-    }
-    std::size_t rows = 0;
-    std::size_t problems = 0;
-
-private:
-    refhost::EntryProcedure entry_;
-    int calls_;
-    std::unique_ptr<refhost::ReferenceHost> host_;
-    HostValue list_ = nullptr;
-};
 
 // What one $getnetworkadapters call asks of the host, asked directly: its
 // 24 columns, then a row and its cells an interface (texts as long as an
@@ -174,7 +137,7 @@ int main(int argc, char** argv) {
     volatile unsigned long long sink = 0;
     unsigned long long sum = 0;
     bool plainFailed = false;
-    AdapterCalls library(entry, calls);
+    bench::IntervalCalls library(entry, kGetNetworkAdapters, calls, {kIntervalMs});
     HostShare share;
     std::vector<bench::Work> works{
         {"adapters_plain_calls",

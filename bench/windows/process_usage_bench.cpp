@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/windows/host_listing.h"
 #include "bench/windows/host_service_slots.h"
+#include "bench/windows/interval_calls.h"
 #include "bench/windows/timer.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
@@ -49,44 +49,6 @@ QuerySystem querySystem() {
     return reinterpret_cast<QuerySystem>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
 }
-
-// `calls` calls of $getprocessusage(list, 10[, processId]) on one host made
-// before the run; what the lists got is read back after it.
-class UsageCalls {
-public:
-    UsageCalls(refhost::EntryProcedure entry, int calls, std::int32_t onlyProcessId)
-        : entry_(entry), calls_(calls), onlyProcessId_(onlyProcessId) {}
-    void prepare() {
-        host_.reset();
-        host_ = std::make_unique<refhost::ReferenceHost>(entry_);
-        host_->primeLibrary();
-    }
-    void run() {
-        for (int call = 0; call < calls_; ++call) {
-            host_->resetChain();
-            list_ = host_->makeList();
-            std::vector<HostValue> params{list_, host_->makeInteger(kIntervalMs)};
-            if (onlyProcessId_ != 0) params.push_back(host_->makeInteger(onlyProcessId_));
-            host_->setUpCall(kGetProcessUsage, params);
-            host_->send(MSG_CALL_FUNCTION);
-            host_->send(MSG_RELEASE_RECORDS);
-        }
-    }
-    void check() {
-        rows = host_->readListOf(list_).rows.size();
-        problems += host_->breaches().size() + host_->errorReports().size();
-        host_.reset();
-    }
-    std::size_t rows = 0;
-    std::size_t problems = 0;
-
-private:
-    refhost::EntryProcedure entry_;
-    int calls_;
-    std::int32_t onlyProcessId_;
-    std::unique_ptr<refhost::ReferenceHost> host_;
-    HostValue list_ = nullptr;
-};
 
 // What one $getprocessusage call asks of the host, asked directly: as a
 // listing begins, its 10 columns, then a new value, a row and its cells a
@@ -163,8 +125,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string size = std::to_string(extra);
-        UsageCalls whole(entry, calls, 0);
-        UsageCalls filtered(entry, calls, self);
+        bench::IntervalCalls whole(entry, kGetProcessUsage, calls, {kIntervalMs});
+        bench::IntervalCalls filtered(entry, kGetProcessUsage, calls, {kIntervalMs, self});
         HostShare share;
         std::vector<bench::Work> works{
             {"usage_" + size + "_plain_calls",

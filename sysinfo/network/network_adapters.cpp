@@ -324,26 +324,26 @@ void writeTraffic(RowWriter& row, const MIB_IF_ROW2& now, const TrafficSample* e
     setRate(row, kSendRate, before->sentBytes, now.OutOctets, seconds);
 }
 
-// The adapter the interface `luid` (or, without one, `index`) is, walked
-// from the first; false when the answer has none.
-bool findAdapter(AdapterWalk& walk, std::uint64_t luid, std::uint32_t index,
-                 AdapterRecord& adapter) {
+// Whether `adapter` is the interface of `row`: by LUID, or by index for an
+// adapter record too old to carry one.
+bool isInterfaceOf(const AdapterRecord& adapter, const MIB_IF_ROW2& row) {
+    const std::uint64_t luid = adapter.record.Luid.Value;
+    return luid != 0 ? row.InterfaceLuid.Value == luid
+                     : row.InterfaceIndex == adapter.record.IfIndex;
+}
+
+// The adapter of `row`, walked from the first; false when the answer has none.
+bool findAdapter(AdapterWalk& walk, const MIB_IF_ROW2& row, AdapterRecord& adapter) {
     walk.restart();
     while (walk.next(adapter)) {
-        const std::uint64_t its = adapter.record.Luid.Value;
-        if (its != 0 ? its == luid : adapter.record.IfIndex == index) return true;
+        if (isInterfaceOf(adapter, row)) return true;
     }
     return false;
 }
 
 bool inTable(const InterfaceTable& table, const AdapterRecord& adapter) {
     for (std::uint32_t i = 0; i < table.rowCount(); ++i) {
-        const MIB_IF_ROW2& row = table.row(i);
-        const std::uint64_t luid = adapter.record.Luid.Value;
-        if (luid != 0 ? row.InterfaceLuid.Value == luid
-                      : row.InterfaceIndex == adapter.record.IfIndex) {
-            return true;
-        }
+        if (isInterfaceOf(adapter, table.row(i))) return true;
     }
     return false;
 }
@@ -357,8 +357,7 @@ bool writeRows(ListHandle& list, const InterfaceTable& table, const AdapterWalk*
         const MIB_IF_ROW2& entry = table.row(i);
         if (entry.InterfaceAndOperStatusFlags.FilterInterface) continue;
         AdapterWalk walk = adapters != nullptr ? *adapters : AdapterWalk(nullptr, 0);
-        const bool matched =
-            findAdapter(walk, entry.InterfaceLuid.Value, entry.InterfaceIndex, adapter);
+        const bool matched = findAdapter(walk, entry, adapter);
         AnswerText name{win::utf16(entry.Alias), fieldUnits(entry.Alias)};
         AnswerText description{win::utf16(entry.Description), fieldUnits(entry.Description)};
         if (matched && adapter.friendlyName.count > 0) name = adapter.friendlyName;
