@@ -57,7 +57,7 @@ public:
         const HostListHandle handle = beginListing();
         for (std::int32_t column = 1; column <= kColumns; ++column) {
             slots.defineColumn(handle, column, isInteger(column) ? kTypeInteger : kTypeCharacter, 0,
-                               isInteger(column) ? 0 : 256, 0, &*name_);
+                               isInteger(column) ? 0 : 255, 0, &*name_);
         }
         HostValue cell = nullptr;
         HostValue made = slots.newValue();
@@ -70,7 +70,7 @@ public:
                     slots.setLong(cell, column);
                 } else {
                     slots.setText(cell, column >= 13 ? &*digits_ : &*text_,
-                                  column >= 13 ? 20 : 256);
+                                  column >= 13 ? 20 : 255);
                 }
             }
         }

@@ -32,6 +32,9 @@
 //  23 ReceiveKBps            integer  KB (1024 bytes) a second over the interval
 //  24 SendKBps               integer
 //
+// Names are cut at 255 characters (Windows allows 256); an address column
+// holds as many whole addresses as fit in 4095 characters.
+//
 // A host integer holds 32 bits, and a 10 Gb/s link passes 2^31 KB in under
 // an hour and 2^31 packets in minutes: every count and link speed is the
 // decimal text of Windows' 64-bit figure, never cut or wrapped. A rate is
@@ -83,20 +86,22 @@
 namespace ludra {
 namespace {
 
-constexpr std::int32_t kNameCharacters = IF_MAX_STRING_SIZE;
+// A list of addresses holds as many whole addresses as fit in these: some
+// 60 IPv6 addresses with their prefixes, far more than an interface has.
+constexpr std::int32_t kAddressListCharacters = 4095;
 constexpr std::int32_t kCountDigits = kDecimal64Room - 1;
 
 constexpr ColumnSpec kAdapterColumns[] = {
     {u"InterfaceIndex", kTypeInteger, 0},
-    {u"Name", kTypeCharacter, kNameCharacters},
-    {u"Description", kTypeCharacter, kNameCharacters},
+    {u"Name", kTypeCharacter, kCutTextCharacters},
+    {u"Description", kTypeCharacter, kCutTextCharacters},
     {u"Type", kTypeCharacter, kInterfaceWordUnits},
     {u"Status", kTypeCharacter, kInterfaceWordUnits},
     {u"MacAddress", kTypeCharacter, kHardwareAddressUnits},
-    {u"Ipv4Addresses", kTypeCharacter, kWholeTextCharacters},
-    {u"Ipv6Addresses", kTypeCharacter, kWholeTextCharacters},
-    {u"Gateways", kTypeCharacter, kWholeTextCharacters},
-    {u"DnsServers", kTypeCharacter, kWholeTextCharacters},
+    {u"Ipv4Addresses", kTypeCharacter, kAddressListCharacters},
+    {u"Ipv6Addresses", kTypeCharacter, kAddressListCharacters},
+    {u"Gateways", kTypeCharacter, kAddressListCharacters},
+    {u"DnsServers", kTypeCharacter, kAddressListCharacters},
     {u"DhcpEnabled", kTypeInteger, 0},
     {u"Mtu", kTypeInteger, 0},
     {u"ReceiveLinkSpeedMbps", kTypeCharacter, kCountDigits},
@@ -161,14 +166,6 @@ struct AdapterRequest {
     }
 };
 
-// What a listing writes every row through: one cell handle, one whole-text
-// conversion and one text the addresses are joined in.
-struct Writing {
-    ValueHandle cell;
-    WholeTextScratch* scratch;
-    char16_t* joined;
-};
-
 void setCount(RowWriter& row, std::int32_t column, std::uint64_t count) {
     char16_t digits[kDecimal64Room];
     formatDecimalUnsigned(count, digits);
@@ -192,16 +189,23 @@ void setRate(RowWriter& row, std::int32_t column, std::uint64_t earlier, std::ui
     row.setLong(column, rate >= kMostInteger ? kMostInteger : static_cast<std::int32_t>(rate));
 }
 
-void setWhole(RowWriter& row, std::int32_t column, const AnswerText& text, Writing& writing) {
-    if (text.count > 0) row.setWholeText(column, text.units, text.count, *writing.scratch);
+// A name or description: 256 characters at most in either answer, cut where
+// a cell's text is cut.
+void setName(RowWriter& row, std::int32_t column, const AnswerText& text) {
+    if (text.count <= 0) return;
+    char16_t units[IF_MAX_STRING_SIZE + 1];
+    std::int32_t count = 0;
+    for (; count < text.count && count < IF_MAX_STRING_SIZE; ++count)
+        units[count] = text.units[count];
+    units[count] = 0;
+    row.setText(column, units);
 }
 
-// Joins the addresses of `chain` of one family (or of both) into one text,
-// ';' between them, whole addresses only as far as the text holds.
+// Joins addresses into one text, ';' between them, whole addresses only as
+// far as the text holds. Addresses are ASCII, so the text is built as the
+// characters a cell takes, without a conversion.
 class AddressJoin {
 public:
-    explicit AddressJoin(char16_t* text) : text_(text) {}
-
     void add(const ChainAddress& address, bool withPrefix) {
         AddressText piece;
         const std::uint8_t ipv4[4] = {address.bytes[0], address.bytes[1], address.bytes[2],
@@ -213,40 +217,37 @@ public:
         const std::size_t prefixUnits =
             withPrefix ? 1 + formatDecimal32(address.prefixLength, prefix + 1) : 0;
         const std::size_t needed = (count_ != 0 ? 1 : 0) + units + prefixUnits;
-        if (needed > kWholeTextCharacters - count_) return;
+        if (needed > kAddressListCharacters - count_) return;
         if (count_ != 0) text_[count_++] = u';';
         for (std::size_t i = 0; i < units; ++i) text_[count_++] = piece[i];
         for (std::size_t i = 0; i < prefixUnits; ++i) text_[count_++] = prefix[i];
     }
 
-    void write(RowWriter& row, std::int32_t column, Writing& writing) const {
-        if (count_ != 0) {
-            row.setWholeText(column, text_, static_cast<std::int32_t>(count_), *writing.scratch);
-        }
+    void write(RowWriter& row, std::int32_t column) const {
+        if (count_ != 0) row.setChars(column, text_, static_cast<std::int32_t>(count_));
     }
 
 private:
-    char16_t* text_;
+    char32_t text_[kAddressListCharacters];
     std::size_t count_ = 0;
 };
 
 // The cells of the adapters' answer. The unicast addresses are joined one
-// family at a time, so the one text serves both columns in turn.
-void writeAddresses(RowWriter& row, const AdapterWalk& walk, const AdapterRecord& adapter,
-                    Writing& writing) {
+// family at a time.
+void writeAddresses(RowWriter& row, const AdapterWalk& walk, const AdapterRecord& adapter) {
     for (const bool ipv6 : {false, true}) {
-        AddressJoin join(writing.joined);
+        AddressJoin join;
         walk.forEachAddress(adapter, AddressChain::Unicast, [&](const ChainAddress& address) {
             if (address.ipv6 == ipv6) join.add(address, true);
         });
-        join.write(row, ipv6 ? kIpv6 : kIpv4, writing);
+        join.write(row, ipv6 ? kIpv6 : kIpv4);
     }
     for (const auto& [chain, column] : {std::pair{AddressChain::Gateway, kGateways},
                                         std::pair{AddressChain::DnsServer, kDnsServers}}) {
-        AddressJoin join(writing.joined);
+        AddressJoin join;
         walk.forEachAddress(adapter, chain,
                             [&](const ChainAddress& address) { join.add(address, false); });
-        join.write(row, column, writing);
+        join.write(row, column);
     }
     row.setLong(kDhcp, (adapter.record.Flags & IP_ADAPTER_DHCP_ENABLED) != 0 ? 1 : 0);
 }
@@ -351,7 +352,7 @@ bool inTable(const InterfaceTable& table, const AdapterRecord& adapter) {
 // The table's rows, then the adapters it lacks; false when the host
 // refused a row.
 bool writeRows(ListHandle& list, const InterfaceTable& table, const AdapterWalk* adapters,
-               const TrafficSample* earlier, const AdapterRequest& request, Writing& writing) {
+               const TrafficSample* earlier, const AdapterRequest& request, ValueHandle& cell) {
     AdapterRecord adapter;
     for (std::uint32_t i = 0; i < table.rowCount(); ++i) {
         const MIB_IF_ROW2& entry = table.row(i);
@@ -363,12 +364,12 @@ bool writeRows(ListHandle& list, const InterfaceTable& table, const AdapterWalk*
         if (matched && adapter.friendlyName.count > 0) name = adapter.friendlyName;
         if (matched && adapter.description.count > 0) description = adapter.description;
         if (!request.takes(name.units, name.count)) continue;
-        RowWriter row(list, writing.cell);
+        RowWriter row(list, cell);
         if (!row.added()) return false;
         writeFacts(row, factsOf(entry));
-        setWhole(row, kName, name, writing);
-        setWhole(row, kDescription, description, writing);
-        if (matched) writeAddresses(row, walk, adapter, writing);
+        setName(row, kName, name);
+        setName(row, kDescription, description);
+        if (matched) writeAddresses(row, walk, adapter);
         writeTraffic(row, entry, earlier, table.taken());
     }
     if (adapters == nullptr) return true;
@@ -377,12 +378,12 @@ bool writeRows(ListHandle& list, const InterfaceTable& table, const AdapterWalk*
     while (walk.next(adapter)) {
         if (inTable(table, adapter)) continue;
         if (!request.takes(adapter.friendlyName.units, adapter.friendlyName.count)) continue;
-        RowWriter row(list, writing.cell);
+        RowWriter row(list, cell);
         if (!row.added()) return false;
         writeFacts(row, factsOf(adapter.record));
-        setWhole(row, kName, adapter.friendlyName, writing);
-        setWhole(row, kDescription, adapter.description, writing);
-        writeAddresses(row, walk, adapter, writing);
+        setName(row, kName, adapter.friendlyName);
+        setName(row, kDescription, adapter.description);
+        writeAddresses(row, walk, adapter);
     }
     return true;
 }
@@ -413,10 +414,8 @@ FillOutcome fillNetworkAdapters(ListHandle& list, const AdapterRequest& request)
     const bool tableRead = table.read();
     AdapterAddresses addresses;
     const FillOutcome addressesRead = addresses.read();
-    const HeapArray<WholeTextScratch> scratch(1);
-    const HeapArray<char16_t> joined(kWholeTextCharacters);
     TrafficSampleOwner later = tableRead ? sampleTraffic(table) : nullptr;
-    if (addressesRead == FillOutcome::OutOfMemory || !scratch || !joined || (tableRead && !later)) {
+    if (addressesRead == FillOutcome::OutOfMemory || (tableRead && !later)) {
         giveBackEarlier();
         return FillOutcome::OutOfMemory;
     }
@@ -424,10 +423,11 @@ FillOutcome fillNetworkAdapters(ListHandle& list, const AdapterRequest& request)
         giveBackEarlier();
         return FillOutcome::CouldNotList;
     }
-    Writing writing{ValueHandle(), scratch.get(), joined.get()};
+    // One value for the whole listing, moved from cell to cell.
+    ValueHandle cell;
     const AdapterWalk walk = addresses.walk();
     writeRows(list, table, addressesRead == FillOutcome::Filled ? &walk : nullptr, earlier.get(),
-              request, writing);
+              request, cell);
     if (later) {
         keptTrafficSample.keep(std::move(later));
     } else {

@@ -33,15 +33,15 @@ constexpr std::int32_t kGetNetworkAdapters = 1013;
 
 const std::vector<ColumnInfo> kColumns = {
     {kTypeInteger, 0, U"InterfaceIndex"},
-    {kTypeCharacter, 256, U"Name"},
-    {kTypeCharacter, 256, U"Description"},
+    {kTypeCharacter, 255, U"Name"},
+    {kTypeCharacter, 255, U"Description"},
     {kTypeCharacter, 14, U"Type"},
     {kTypeCharacter, 14, U"Status"},
     {kTypeCharacter, 95, U"MacAddress"},
-    {kTypeCharacter, 32767, U"Ipv4Addresses"},
-    {kTypeCharacter, 32767, U"Ipv6Addresses"},
-    {kTypeCharacter, 32767, U"Gateways"},
-    {kTypeCharacter, 32767, U"DnsServers"},
+    {kTypeCharacter, 4095, U"Ipv4Addresses"},
+    {kTypeCharacter, 4095, U"Ipv6Addresses"},
+    {kTypeCharacter, 4095, U"Gateways"},
+    {kTypeCharacter, 4095, U"DnsServers"},
     {kTypeInteger, 0, U"DhcpEnabled"},
     {kTypeInteger, 0, U"Mtu"},
     {kTypeCharacter, 20, U"ReceiveLinkSpeedMbps"},
@@ -624,6 +624,28 @@ TEST_F(NetworkAdaptersTest, ARowTheHostRefusesEndsTheListingWithMinusTwo) {
         EXPECT_EQ(state().tablesHeld, 0);
         host.clearFaults();
     }
+}
+
+// An address column holds as many whole addresses as fit in 4095
+// characters: of 100 global IPv6 addresses (41 characters each with their
+// prefix, and ';' between them), the first 97.
+TEST_F(NetworkAdaptersTest, AnAddressListHoldsWholeAddressesOnlyAsFarAsItsColumnHolds) {
+    fakewin::FakeAdapter& ethernet = state().adapters[0];
+    ethernet.unicast.clear();
+    for (int i = 0; i < 100; ++i) {
+        fakewin::Ipv6Bytes bytes{0x20, 0x01, 0x0d, 0xb8, 0x12, 0x34, 0x56, 0x78,
+                                 0x9a, 0xbc, 0xde, 0xf0, 0x12, 0x34, 0x56, 0};
+        bytes[15] = static_cast<std::uint8_t>(0x10 + i);
+        ethernet.unicast.push_back(fakewin::ipv6Address(bytes, 0, 64));
+    }
+    const std::vector<Row> listed = rowsOver(10);
+    ASSERT_EQ(listed.size(), 4u);
+    const auto* text = std::get_if<std::u32string>(&listed[1][kIpv6]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->size(), 4095u);
+    EXPECT_EQ(text->substr(0, 41), U"2001:db8:1234:5678:9abc:def0:1234:5610/64");
+    EXPECT_EQ(text->substr(text->size() - 42), U";2001:db8:1234:5678:9abc:def0:1234:5670/64");
+    EXPECT_EQ(text->size(), 97 * 42 - 1u);
 }
 
 TEST_F(NetworkAdaptersTest, NoInterfaceAtAllGivesNoRowsAndNoReport) {
