@@ -7,6 +7,7 @@
 // scenario for the Windows-fault walk.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
