@@ -212,6 +212,10 @@ def report(series):
     r.ratio("$getmemoryinfo / its calls alone", "memory_info_library", "memory_info_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "memory_info_library",
             "memory_info_plain_calls_and_host")
+    r.ratio("$getnetworkadapters(list, 10), thread CPU / its Windows calls", "adapters_library",
+            "adapters_plain_calls")
+    r.ratio("  / those calls and the host's share of the listing", "adapters_library",
+            "adapters_plain_calls_and_host")
 
     r.heading("2. Against wmic under Wine (wmic started, output read and parsed / library)")
     r.ratio("wmic process get Name,ProcessId,... / $getprocesslist", "wmic_processes",

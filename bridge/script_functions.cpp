@@ -84,6 +84,12 @@ constexpr ParamDescriptor kResumeProcessParams[] = {
     {7043, kTypeCharacter, 0, 0},
 };
 
+constexpr ParamDescriptor kGetNetworkAdaptersParams[] = {
+    {7025, kTypeList, kParamFilledByFunction, 0},
+    {7026, kTypeInteger, 0, 0},
+    {7027, kTypeCharacter, 0, 0},
+};
+
 constexpr FunctionDescriptor kScriptFunctions[] = {
     {FunctionId::DecToHex, 8000, kTypeCharacter, kDecToHexParams, decToHex},
     {FunctionId::HexToDec, 8001, kTypeInteger, kHexToDecParams, hexToDec},
@@ -101,6 +107,8 @@ constexpr FunctionDescriptor kScriptFunctions[] = {
      Effect::Acts},
     {FunctionId::GetVolumes, 8011, kTypeInteger, kGetVolumesParams, getVolumes},
     {FunctionId::GetConnections, 8012, kTypeInteger, kGetConnectionsParams, getConnections},
+    {FunctionId::GetNetworkAdapters, 8013, kTypeInteger, kGetNetworkAdaptersParams,
+     getNetworkAdapters},
     {FunctionId::GetProcessorUsage, 8014, kTypeInteger, kGetProcessorUsageParams,
      getProcessorUsage},
     {FunctionId::GetMemoryInfo, 8015, kTypeInteger, kGetMemoryInfoParams, getMemoryInfo},

@@ -27,6 +27,7 @@ enum class FunctionId : std::int32_t {
     ControlService = 1010,
     GetVolumes = 1011,
     GetConnections = 1012,
+    GetNetworkAdapters = 1013,
     GetProcessorUsage = 1014,
     GetMemoryInfo = 1015,
     SetProcessPriority = 1016,

@@ -32,8 +32,9 @@
 #include "fakewin/processes/fake_process_end.h"
 #include "fakewin/services/fake_service_config.h"
 #include "fakewin/machine/fake_memory.h"
-#include "fakewin/machine/fake_network.h"
 #include "fakewin/machine/fake_processors.h"
+#include "fakewin/network/fake_interfaces.h"
+#include "fakewin/network/fake_network.h"
 #include "fakewin/machine/fake_system.h"
 #include "fakewin/machine/fake_volumes.h"
 #include "fakewin/fault_points.h"
@@ -151,6 +152,7 @@ struct Machine {
     NetworkTables network;          // fake_network.h
     ProcessorFacts processors;      // fake_processors.h
     MemoryFacts memory;             // fake_memory.h
+    NetworkInterfaces interfaces;   // fake_interfaces.h
 };
 
 Machine& machine();

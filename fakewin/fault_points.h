@@ -81,7 +81,9 @@ namespace fakewin {
     KIND(NtQueryProcessorTimes, "NtQuerySystemInformation(processor times)")                \
     KIND(NtQueryProcessorTimesEx, "NtQuerySystemInformationEx(processor times)")            \
     KIND(K32GetPerformanceInfo, "K32GetPerformanceInfo")                                    \
-    KIND(NtQueryPageFiles, "NtQuerySystemInformation(page files)")
+    KIND(NtQueryPageFiles, "NtQuerySystemInformation(page files)")                          \
+    KIND(GetIfTable2, "GetIfTable2")                                                        \
+    KIND(GetAdaptersAddresses, "GetAdaptersAddresses")
 
 enum class Call : int {
 #define FAKEWIN_CALL_ENUMERATOR(kind, name) kind,

@@ -1,4 +1,4 @@
-// The endpoint tables' reader (sysinfo/machine/endpoint_tables.h) and the
+// The endpoint tables' reader (sysinfo/network/endpoint_tables.h) and the
 // address texts over answers made of the input: each table's call answers
 // "too small" with sizes needed that lie, then with a status and the input's
 // bytes (row count included) and a size written that may be short of them,
@@ -19,8 +19,8 @@
 #include <string>
 
 #include "fuzz/answer_fuzzing.h"
-#include "sysinfo/machine/address_text.h"
-#include "sysinfo/machine/endpoint_tables.h"
+#include "sysinfo/network/address_text.h"
+#include "sysinfo/network/endpoint_tables.h"
 
 // The C library's parser, the reference the texts are read back by; after
 // the project's own declarations, whose address families it would redefine.
@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kTarget = "endpoint_tables_fuzz";
 
 // A size needed that the reader takes for a broken answer rather than
-// allocate for (sysinfo/machine/endpoint_tables.cpp).
+// allocate for (sysinfo/network/endpoint_tables.cpp).
 constexpr DWORD kPastLargestBlock = 256u * 1024 * 1024;
 
 constexpr std::size_t kRowSizes[] = {24, 56, 12, 28};

@@ -607,3 +607,180 @@ struct PERFORMANCE_INFORMATION {
 };
 
 extern "C" BOOL K32GetPerformanceInfo(PERFORMANCE_INFORMATION* information, DWORD size);
+// The interfaces with their 64-bit counters (GetIfTable2, a table Windows
+// allocates and FreeMibTable frees) and the adapters with their addresses
+// (GetAdaptersAddresses, records chained through pointers into the caller's
+// block). Layouts of 64-bit Windows; the library reads only the fields named
+// here, and copies each record out of the block before it reads it.
+constexpr ULONG AF_UNSPEC = 0;
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+constexpr DWORD ERROR_NO_DATA = 232;
+constexpr ULONG GAA_FLAG_SKIP_ANYCAST = 0x0002;
+constexpr ULONG GAA_FLAG_SKIP_MULTICAST = 0x0004;
+constexpr ULONG GAA_FLAG_SKIP_DNS_SERVER = 0x0008;
+constexpr ULONG GAA_FLAG_INCLUDE_PREFIX = 0x0010;
+constexpr ULONG GAA_FLAG_SKIP_FRIENDLY_NAME = 0x0020;
+constexpr ULONG GAA_FLAG_INCLUDE_WINS_INFO = 0x0040;
+constexpr ULONG GAA_FLAG_INCLUDE_GATEWAYS = 0x0080;
+constexpr ULONG IP_ADAPTER_DHCP_ENABLED = 0x0004;
+constexpr int IF_MAX_STRING_SIZE = 256;
+constexpr int IF_MAX_PHYS_ADDRESS_LENGTH = 32;
+constexpr int MAX_ADAPTER_ADDRESS_LENGTH = 8;
+using ULONG64 = std::uint64_t;
+using BOOLEAN = unsigned char;
+using INT = int;
+
+union NET_LUID_LH {
+    ULONG64 Value;
+};
+using NET_LUID = NET_LUID_LH;
+
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+
+struct MIB_IF_ROW2 {
+    NET_LUID InterfaceLuid;
+    ULONG InterfaceIndex;
+    GUID InterfaceGuid;
+    WCHAR Alias[IF_MAX_STRING_SIZE + 1];
+    WCHAR Description[IF_MAX_STRING_SIZE + 1];
+    ULONG PhysicalAddressLength;
+    UCHAR PhysicalAddress[IF_MAX_PHYS_ADDRESS_LENGTH];
+    UCHAR PermanentPhysicalAddress[IF_MAX_PHYS_ADDRESS_LENGTH];
+    ULONG Mtu;
+    ULONG Type;  // IANA ifType: 6 Ethernet, 24 loopback, 71 IEEE 802.11, ...
+    ULONG TunnelType;
+    ULONG MediaType;
+    ULONG PhysicalMediumType;
+    ULONG AccessType;
+    ULONG DirectionType;
+    struct {
+        BOOLEAN HardwareInterface : 1;
+        BOOLEAN FilterInterface : 1;
+        BOOLEAN ConnectorPresent : 1;
+        BOOLEAN NotAuthenticated : 1;
+        BOOLEAN NotMediaConnected : 1;
+        BOOLEAN Paused : 1;
+        BOOLEAN LowPower : 1;
+        BOOLEAN EndPointInterface : 1;
+    } InterfaceAndOperStatusFlags;
+    ULONG OperStatus;  // 1 up ... 7 lower layer down
+    ULONG AdminStatus;
+    ULONG MediaConnectState;
+    GUID NetworkGuid;
+    ULONG ConnectionType;
+    ULONG64 TransmitLinkSpeed;  // bits a second; all ones: not known
+    ULONG64 ReceiveLinkSpeed;
+    ULONG64 InOctets;
+    ULONG64 InUcastPkts;
+    ULONG64 InNUcastPkts;
+    ULONG64 InDiscards;
+    ULONG64 InErrors;
+    ULONG64 InUnknownProtos;
+    ULONG64 InUcastOctets;
+    ULONG64 InMulticastOctets;
+    ULONG64 InBroadcastOctets;
+    ULONG64 OutOctets;
+    ULONG64 OutUcastPkts;
+    ULONG64 OutNUcastPkts;
+    ULONG64 OutDiscards;
+    ULONG64 OutErrors;
+    ULONG64 OutUcastOctets;
+    ULONG64 OutMulticastOctets;
+    ULONG64 OutBroadcastOctets;
+    ULONG64 OutQLen;
+};
+
+struct MIB_IF_TABLE2 {
+    ULONG NumEntries;
+    MIB_IF_ROW2 Table[1];
+};
+using PMIB_IF_TABLE2 = MIB_IF_TABLE2*;
+
+struct SOCKADDR;
+struct SOCKET_ADDRESS {
+    SOCKADDR* lpSockaddr;  // family first: AF_INET (16 bytes) or AF_INET6 (28)
+    INT iSockaddrLength;
+};
+
+struct IP_ADAPTER_UNICAST_ADDRESS_LH {
+    ULONG Length;
+    DWORD Flags;
+    IP_ADAPTER_UNICAST_ADDRESS_LH* Next;
+    SOCKET_ADDRESS Address;
+    ULONG PrefixOrigin;
+    ULONG SuffixOrigin;
+    ULONG DadState;
+    ULONG ValidLifetime;
+    ULONG PreferredLifetime;
+    ULONG LeaseLifetime;
+    std::uint8_t OnLinkPrefixLength;
+};
+
+// Each record starts with its length (and 4 bytes more), 8 bytes aligned.
+// The gateway and DNS server records: that, a link and an address.
+struct IP_ADAPTER_GATEWAY_ADDRESS_LH {
+    ULONG Length;
+    DWORD Reserved;
+    IP_ADAPTER_GATEWAY_ADDRESS_LH* Next;
+    SOCKET_ADDRESS Address;
+};
+struct IP_ADAPTER_DNS_SERVER_ADDRESS_XP {
+    ULONG Length;
+    DWORD Reserved;
+    IP_ADAPTER_DNS_SERVER_ADDRESS_XP* Next;
+    SOCKET_ADDRESS Address;
+};
+
+struct IP_ADAPTER_ADDRESSES_LH {
+    ULONG Length;  // of this record: older Windows give shorter ones
+    ULONG IfIndex;
+    IP_ADAPTER_ADDRESSES_LH* Next;
+    char* AdapterName;
+    IP_ADAPTER_UNICAST_ADDRESS_LH* FirstUnicastAddress;
+    void* FirstAnycastAddress;
+    void* FirstMulticastAddress;
+    IP_ADAPTER_DNS_SERVER_ADDRESS_XP* FirstDnsServerAddress;
+    WCHAR* DnsSuffix;
+    WCHAR* Description;
+    WCHAR* FriendlyName;
+    BYTE PhysicalAddress[MAX_ADAPTER_ADDRESS_LENGTH];
+    ULONG PhysicalAddressLength;
+    ULONG Flags;
+    ULONG Mtu;
+    ULONG IfType;
+    ULONG OperStatus;
+    ULONG Ipv6IfIndex;
+    ULONG ZoneIndices[16];
+    void* FirstPrefix;
+    ULONG64 TransmitLinkSpeed;
+    ULONG64 ReceiveLinkSpeed;
+    void* FirstWinsServerAddress;
+    IP_ADAPTER_GATEWAY_ADDRESS_LH* FirstGatewayAddress;
+    ULONG Ipv4Metric;
+    ULONG Ipv6Metric;
+    NET_LUID Luid;
+    SOCKET_ADDRESS Dhcpv4Server;
+    ULONG CompartmentId;
+    GUID NetworkGuid;
+    ULONG ConnectionType;
+    ULONG TunnelType;
+    SOCKET_ADDRESS Dhcpv6Server;
+    BYTE Dhcpv6ClientDuid[130];
+    ULONG Dhcpv6ClientDuidLength;
+    ULONG Dhcpv6Iaid;
+    void* FirstDnsSuffix;
+};
+using IP_ADAPTER_ADDRESSES = IP_ADAPTER_ADDRESSES_LH;
+using PIP_ADAPTER_ADDRESSES = IP_ADAPTER_ADDRESSES*;
+
+extern "C" {
+DWORD GetIfTable2(PMIB_IF_TABLE2* table);
+void FreeMibTable(PVOID memory);
+ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved,
+                           PIP_ADAPTER_ADDRESSES addresses, PULONG size);
+}

@@ -2,7 +2,9 @@
 // them: win::GetExtendedTcpTable(...) takes the arguments and answers as
 // ::GetExtendedTcpTable does, its address bound at each call. Each of these
 // calls answers a Win32 error code, so a call that cannot be bound answers
-// the binding's error as its own, as if the call had failed with it.
+// the binding's error as its own, as if the call had failed with it; a call
+// that answers nothing (one that frees what another call of its DLL gave)
+// does nothing when it cannot be bound.
 //
 // A new call is one line: LUDRA_SYSTEM32_CALL(dll, name), for a function
 // declared (by the system headers on Windows, by native_windows.h natively)
@@ -35,6 +37,24 @@ private:
     const char* name_;
 };
 
+// A call that answers nothing.
+template <typename... Params>
+class System32Call<void (*)(Params...)> {
+public:
+    constexpr System32Call(System32Dll dll, const char* name) : dll_(dll), name_(name) {}
+
+    void operator()(Params... params) const {
+        const FARPROC found = system32Function(dll_, name_);
+        if (found == nullptr) return;
+        using Function = void (*)(Params...);
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found))(params...);
+    }
+
+private:
+    System32Dll dll_;
+    const char* name_;
+};
+
 // decltype names the declaration without taking its address, so the
 // Windows build imports nothing of it.
 #define LUDRA_SYSTEM32_CALL(dll, name) \
@@ -44,6 +64,9 @@ LUDRA_SYSTEM32_CALL(IpHelper, GetExtendedTcpTable)
 LUDRA_SYSTEM32_CALL(IpHelper, GetExtendedUdpTable)
 LUDRA_SYSTEM32_CALL(NetworkManagement, NetWkstaGetInfo)
 LUDRA_SYSTEM32_CALL(NetworkManagement, NetApiBufferFree)
+LUDRA_SYSTEM32_CALL(IpHelper, GetIfTable2)
+LUDRA_SYSTEM32_CALL(IpHelper, FreeMibTable)
+LUDRA_SYSTEM32_CALL(IpHelper, GetAdaptersAddresses)
 
 #undef LUDRA_SYSTEM32_CALL
 

@@ -17,7 +17,7 @@
 namespace ludra::win {
 
 enum class System32Dll : int {
-    IpHelper,           // iphlpapi.dll: the TCP and UDP endpoint tables
+    IpHelper,           // iphlpapi.dll: the endpoint tables, interfaces and adapters
     NetworkManagement,  // netapi32.dll: the workstation's version
     Count,
 };

@@ -138,9 +138,11 @@ constexpr NTSTATUS kStatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
 }  // namespace ludra::win
 
 // The IP Helper: the TCP and UDP endpoint tables with their owning
-// processes. Winsock's definitions come first for the address families.
+// processes. Winsock's definitions come first for the address families,
+// and its IP definitions for the interface table's header (below).
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2ipdef.h>
 #include <iphlpapi.h>
 #endif
 static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24);
@@ -193,3 +195,32 @@ constexpr int kSystemPageFileInformation = 18;
 constexpr ULONG kPageFileRecordBytes = 32;
 
 }  // namespace ludra::win
+// The IP Helper's interfaces and adapters: GetIfTable2's rows with their
+// 64-bit counters, GetAdaptersAddresses' records (iphlpapi.h above). The
+// library copies each record out of the answer and reads the fields by
+// name, so these are the offsets it relies on. iphlpapi.h brings
+// GetIfTable2's header only for an NTDDI_VERSION the build does not set.
+#ifdef _WIN32
+#include <netioapi.h>
+#endif
+static_assert(sizeof(MIB_IF_ROW2) == 1352);
+static_assert(offsetof(MIB_IF_TABLE2, Table) == 8);
+static_assert(offsetof(MIB_IF_ROW2, Alias) == 28);
+static_assert(offsetof(MIB_IF_ROW2, PhysicalAddressLength) == 1056);
+static_assert(offsetof(MIB_IF_ROW2, Mtu) == 1124);
+static_assert(offsetof(MIB_IF_ROW2, OperStatus) == 1156);
+static_assert(offsetof(MIB_IF_ROW2, TransmitLinkSpeed) == 1192);
+static_assert(offsetof(MIB_IF_ROW2, InOctets) == 1208);
+static_assert(offsetof(MIB_IF_ROW2, OutOctets) == 1280);
+static_assert(sizeof(IP_ADAPTER_ADDRESSES) == 448);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FriendlyName) == 72);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Flags) == 92);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, TransmitLinkSpeed) == 184);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstGatewayAddress) == 208);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Luid) == 224);
+static_assert(sizeof(IP_ADAPTER_UNICAST_ADDRESS_LH) == 64);
+static_assert(offsetof(IP_ADAPTER_UNICAST_ADDRESS_LH, OnLinkPrefixLength) == 56);
+static_assert(sizeof(IP_ADAPTER_GATEWAY_ADDRESS_LH) == 32);
+static_assert(sizeof(IP_ADAPTER_DNS_SERVER_ADDRESS_XP) == 32);
+static_assert(sizeof(SOCKET_ADDRESS) == 16);
+static_assert(AF_UNSPEC == 0 && ERROR_BUFFER_OVERFLOW == 111 && GAA_FLAG_INCLUDE_GATEWAYS == 0x80);

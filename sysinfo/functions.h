@@ -21,6 +21,7 @@ void endProcess(const ScriptCall& call, ScriptResult& result);
 void controlService(const ScriptCall& call, ScriptResult& result);
 void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
+void getNetworkAdapters(const ScriptCall& call, ScriptResult& result);
 void getProcessorUsage(const ScriptCall& call, ScriptResult& result);
 void getMemoryInfo(const ScriptCall& call, ScriptResult& result);
 void setProcessPriority(const ScriptCall& call, ScriptResult& result);

@@ -1,10 +1,12 @@
 // Frees what the library keeps from one call to the next: the samples of the
 // functions that measure over time, and the system DLLs bound at first use.
 // Called when the library is unloaded. A function that keeps a sample adds
-// its slot's release here.
+// its slot's release here; the DLLs bound from System32 go last, after every
+// function is done.
 #include "platform/system32_dlls.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/machine/kept_processor_sample.h"
+#include "sysinfo/network/traffic_sample.h"
 #include "sysinfo/processes/kept_usage_sample.h"
 
 namespace ludra {
@@ -12,6 +14,7 @@ namespace ludra {
 void releaseKeptState() noexcept {
     keptUsageSample.release();
     keptProcessorSample.release();
+    keptTrafficSample.release();
     win::freeSystem32Dlls();
 }
 

@@ -14,6 +14,7 @@
 //   ludra_windows_connections_bench.exe [rounds [runs]]     (default 7 30)
 #include <winsock2.h>
 #include <windows.h>
+#include <ws2ipdef.h>  // before iphlpapi.h, for the interface table (platform/win_api.h)
 #include <iphlpapi.h>
 
 #include <cstdio>

@@ -72,8 +72,11 @@ private:
 };
 
 // `calls` calls in a row of a listing with a new list and `integers` after
-// it (a function that measures over an interval), on one host made before
-// the run; what the last list got is read back after it.
+// it (a function that measures over an interval: $getprocessusage,
+// $getprocessorusage, $getnetworkadapters), on one host made before the
+// run; what the last list got, the host's breaches and the library's
+// reports are read back after it. A run of many calls, because a thread's
+// CPU time moves in clock ticks.
 class RepeatedListing {
 public:
     RepeatedListing(refhost::EntryProcedure entry, std::int32_t functionId, int calls,
@@ -100,6 +103,9 @@ public:
     void check() {
         rows = host_->readListOf(list_).rows.size();
         problems += host_->breaches().size() + host_->errorReports().size();
+        for (const auto& report : host_->errorReports()) {
+            std::fprintf(stderr, "%d %s\n", int(report.code), refhost::toUtf8(report.text).c_str());
+        }
         host_.reset();
     }
 

@@ -60,6 +60,9 @@ FARPROC procAddressInLoaded(HMODULE module, const char* name) {
         {kDlls[0].module, "GetExtendedUdpTable", addressOf(&GetExtendedUdpTable)},
         {kDlls[1].module, "NetWkstaGetInfo", addressOf(&NetWkstaGetInfo)},
         {kDlls[1].module, "NetApiBufferFree", addressOf(&NetApiBufferFree)},
+        {kDlls[0].module, "GetIfTable2", addressOf(&GetIfTable2)},
+        {kDlls[0].module, "FreeMibTable", addressOf(&FreeMibTable)},
+        {kDlls[0].module, "GetAdaptersAddresses", addressOf(&GetAdaptersAddresses)},
     };
     for (const FakeExport& entry : exports) {
         if (entry.module == module && std::strcmp(entry.name, name) == 0) return entry.address;

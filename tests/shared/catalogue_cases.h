@@ -108,6 +108,11 @@ inline const Rows kFunctionRows = {
      "UDP endpoints of IPv4 and IPv6 with protocol, local and remote address and port, state "
      "and owning process. processId<>0: only that process's endpoints",
      "26", "0", "0", "<list 2 x 4>"},
+    {"1013",
+     "$getnetworkadapters:$getnetworkadapters(list, [integer intervalMs, string name]) Returns a "
+     "list of the network interfaces with addresses, gateways, DNS servers, link speeds, byte "
+     "counts and KB/s over intervalMs (10-10000; 0: since the last call)",
+     "26", "0", "0", "<list 3 x 4>"},
     {"1014",
      "$getprocessorusage:$getprocessorusage(list, [integer intervalMs]) Returns each "
      "processor's busy, user, kernel, interrupt, DPC and idle share (10000: one processor) and "
@@ -175,6 +180,13 @@ inline const std::vector<Rows> kParamRows = {
     {{"List: The list returned containing network connections", "29", "2097152", "0"},
      {"Integer: Optional, the id of the one process whose endpoints are listed; 0 lists all", "26",
       "0", "0"}},
+    {{"List: The list returned containing network interfaces, their addresses and traffic", "29",
+      "2097152", "0"},
+     {"Integer: Optional, the ms to measure the rates over, 10 to 10000; 0 measures since the "
+      "previous call without waiting",
+      "26", "0", "0"},
+     {"String: Optional, The name of the one interface to be listed (as Name gives it)", "21", "0",
+      "0"}},
     {{"List: The list returned containing each processor's use", "29", "2097152", "0"},
      {"Integer: Optional, the ms to measure over, 10 to 10000; 0 measures since the previous "
       "call without waiting",

@@ -10,6 +10,7 @@
 // of the bytes and the scope the table holds.
 #include <winsock2.h>
 #include <windows.h>
+#include <ws2ipdef.h>  // before iphlpapi.h, for the interface table (platform/win_api.h)
 #include <iphlpapi.h>
 
 #include <gtest/gtest.h>

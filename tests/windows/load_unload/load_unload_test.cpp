@@ -53,9 +53,9 @@ long long busyHeapBytes() {
 
 // One host's life with a freshly loaded library: the library captures the
 // tables anew, and a real script call goes through them (with `measureUsage`
-// also $getprocessusage and $getprocessorusage over 10 ms, each of which
-// keeps a sample until the library is unloaded). Empty when all went as it must, else what went
-// wrong.
+// also $getprocessusage, $getprocessorusage and $getnetworkadapters over
+// 10 ms, each of which keeps a sample until the library is unloaded). Empty
+// when all went as it must, else what went wrong.
 std::string loadCallAndFree(bool measureUsage = false) {
     const HMODULE module = LoadLibraryW(testing::ludraDllPath().c_str());
     if (module == nullptr) return "LoadLibraryW failed with " + std::to_string(GetLastError());
@@ -74,6 +74,12 @@ std::string loadCallAndFree(bool measureUsage = false) {
                 host.call(1008, {host.makeList(), host.makeInteger(10)});
             if (usage.reply != 1 || usage.result != refhost::Cell{std::int32_t{0}}) {
                 problem = "$getprocessusage(list, 10): " + describe(usage);
+            }
+            const refhost::CallResult traffic =
+                host.call(1013, {host.makeList(), host.makeInteger(10)});
+            if (problem.empty() &&
+                (traffic.reply != 1 || traffic.result != refhost::Cell{std::int32_t{0}})) {
+                problem = "$getnetworkadapters(list, 10): " + describe(traffic);
             }
         }
         if (problem.empty() && measureUsage) {
@@ -139,7 +145,10 @@ TEST(LoadUnloadTest, MemoryAndHandlesStayFlatOverTwoThousandReloads) {
 
 // The sample $getprocessusage keeps between calls (some 56 bytes a process)
 // and its system answer's block (256 KB) go back at every unload, and so
-// does $getprocessorusage's (some 3 KB a processor group). The
+// do $getprocessorusage's (some 3 KB a processor group) and the table
+// $getnetworkadapters keeps (24 bytes an interface: too small for this bound
+// alone; the native tests see it freed) with the IP Helper DLL it binds from
+// System32. The
 // sample's size follows the number of processes, which other tests change,
 // so the heap is weighed as a whole: a sample lost at every unload would
 // pass the bound within 300 cycles.

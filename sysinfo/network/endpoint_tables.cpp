@@ -1,4 +1,4 @@
-#include "sysinfo/machine/endpoint_tables.h"
+#include "sysinfo/network/endpoint_tables.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sysinfo/machine/address_text.h"
+#include "sysinfo/network/address_text.h"
 
 namespace ludra {
 namespace {

@@ -1,4 +1,4 @@
-#include "sysinfo/machine/address_text.h"
+#include "sysinfo/network/address_text.h"
 
 #include "sysinfo/decimal_format.h"
 

@@ -34,8 +34,8 @@
 #include "sysinfo/decimal_format.h"
 #include "sysinfo/functions.h"
 #include "sysinfo/list_parameter.h"
-#include "sysinfo/machine/address_text.h"
-#include "sysinfo/machine/endpoint_tables.h"
+#include "sysinfo/network/address_text.h"
+#include "sysinfo/network/endpoint_tables.h"
 
 namespace ludra {
 namespace {

@@ -1,6 +1,6 @@
 // The fake endpoint tables: GetExtendedTcpTable and GetExtendedUdpTable from
 // machine().network.
-#include "fakewin/machine/fake_network.h"
+#include "fakewin/network/fake_network.h"
 
 #include <cstring>
 

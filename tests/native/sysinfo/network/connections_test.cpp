@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fakewin/fake_machine.h"
-#include "fakewin/machine/fake_network.h"
+#include "fakewin/network/fake_network.h"
 #include "tests/native/host_fixture.h"
 #include "tests/native/walks/fault_walk_scenario.h"
 #include "tests/shared/message_cases.h"
