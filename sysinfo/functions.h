@@ -23,7 +23,8 @@ void getVolumes(const ScriptCall& call, ScriptResult& result);
 void getConnections(const ScriptCall& call, ScriptResult& result);
 
 // Frees what the functions keep between calls (the last usage sample of
-// $getprocessusage): when the library is unloaded.
+// $getprocessusage, the sizes the last answers needed): when the library is
+// unloaded.
 void releaseKeptState() noexcept;
 
 }  // namespace ludra
