@@ -27,9 +27,10 @@
 // time in the same system answer as the rows (GetSystemTimes, busy = kernel
 // + user - idle, only on a system that lists no idle process: Wine). No
 // answer says how the machine split its busy time between kernel and user
-// mode, so it is split as the processes that lived through the interval
-// split theirs, busy time no process was charged (interrupts) counting as
-// kernel time: KernelPercent + UserPercent is CpuPercent, give or take a
+// mode; user-mode time is always some thread's, so UserPercent is the user
+// time of the processes that lived through the interval and KernelPercent
+// the rest of the busy time (interrupts and deferred calls, which Windows
+// charges to no process): they add up to CpuPercent, give or take a
 // rounding. Its memory and I/O are the sums over the processes. No figure
 // wraps: one beyond 32 bits reads 2147483647; a percent reads at most
 // 10000. When the machine's times cannot be read, _Total's CPU cells stay
@@ -135,14 +136,13 @@ double machineCapacity(const UsageSample& earlier, const UsageSample& later, DWO
     return seconds * 10'000'000.0 * processors;
 }
 
-// The processes' memory, I/O and CPU times (the idle process's aside),
+// The processes' memory, I/O and user time (the idle process has none),
 // summed for _Total.
 struct Sums {
     std::uint64_t workingSetBytes = 0;
     std::uint64_t readBytes = 0;
     std::uint64_t writeBytes = 0;
     std::uint64_t otherBytes = 0;
-    std::uint64_t kernelTicks = 0;
     std::uint64_t userTicks = 0;
 };
 
@@ -162,20 +162,20 @@ struct BusyTime {
 };
 
 // From the idle process: busy is the capacity less the idle time. No answer
-// says how the machine split its busy time, so it is split as the processes
-// split theirs; busy time no process was charged (interrupts and deferred
-// calls, which Windows counts as kernel time) is kernel time.
+// says how the machine split its busy time, but user-mode time is always a
+// thread's, so the user time is what the processes were charged and the
+// rest kernel time: interrupts and deferred calls, which Windows charges to
+// no process (and the time of a process that ended meanwhile).
 BusyTime busyFromIdle(std::uint64_t idle, double capacity, const Sums& sums) {
     BusyTime busy;
-    if (!(capacity > 0)) return busy;
+    if (capacity < 0) return busy;  // the number of processors is not known
     busy.known = true;
     busy.whole = capacity;
-    const double busyTicks = std::max(0.0, capacity - static_cast<double>(idle));
-    const double charged = static_cast<double>(sums.kernelTicks) + static_cast<double>(sums.userTicks);
-    const double userTicks =
-        charged > 0 ? std::min(busyTicks, busyTicks * static_cast<double>(sums.userTicks) / charged) : 0;
-    busy.user = static_cast<std::uint64_t>(std::llround(userTicks));
-    busy.kernel = static_cast<std::uint64_t>(std::llround(busyTicks - userTicks));
+    const double idleTicks = static_cast<double>(idle);
+    const auto busyTicks =
+        static_cast<std::uint64_t>(std::llround(idleTicks < capacity ? capacity - idleTicks : 0));
+    busy.user = std::min(busyTicks, sums.userTicks);
+    busy.kernel = busyTicks - busy.user;
     return busy;
 }
 
@@ -260,8 +260,6 @@ Sums sumsOf(SystemProcessSnapshot& snapshot, const UsageSample& earlier) {
             sumWithoutWrap(sums.writeBytes, growth(before->writeBytes, facts.writeTransferBytes));
         sums.otherBytes =
             sumWithoutWrap(sums.otherBytes, growth(before->otherBytes, facts.otherTransferBytes));
-        if (facts.processId == kIdleProcessId) continue;
-        sums.kernelTicks = sumWithoutWrap(sums.kernelTicks, growth(before->kernelTime, facts.kernelTime));
         sums.userTicks = sumWithoutWrap(sums.userTicks, growth(before->userTime, facts.userTime));
     }
     return sums;
