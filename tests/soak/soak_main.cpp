@@ -8,7 +8,9 @@
 // of the run, when the reference host records any breach or finds a library
 // value or list handle left over, when a reply is not the one the case
 // gives, or when what the host sees of a message stops being what it was in
-// the first cycle.
+// the first cycle. A message that takes longer than kWatchBound names
+// itself, from a watchdog thread while it goes on and once it has ended, so
+// that a run that hangs says where.
 //
 //   ludra_soak [--cycles N] [--minutes M | --seconds S]
 //
@@ -34,6 +36,7 @@
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/shared/message_cases.h"
+#include "tests/soak/message_watch.h"
 #include "tests/windows/ludra_dll.h"
 #include "tests/windows/process_figures.h"
 
@@ -45,6 +48,7 @@ using ludra::refhost::ReferenceHost;
 using ludra::testing::committedMemory;
 using ludra::testing::handleCount;
 using ludra::testing::MessageCase;
+using ludra::testing::MessageWatch;
 
 constexpr long kDefaultCycles = 5000;
 constexpr long kDefaultSeconds = 60;
@@ -58,6 +62,10 @@ constexpr double kHeavySeconds = 0.02;
 // a message passes this within the default run).
 constexpr long kHandleTolerance = 4;
 constexpr std::uint64_t kMemoryTolerance = 256 * 1024;
+// Far beyond any message's time under Wine (a module listing takes some
+// 70 ms, a first $getprocessusage its 1 s wait), and far within ctest's
+// timeout, so that a hang names itself before the run is ended.
+constexpr std::chrono::seconds kWatchBound{10};
 
 // --- The message set -------------------------------------------------------
 
@@ -144,11 +152,13 @@ bool sensible(const MessageCase& c, const Digest& digest) {
 
 // One pass over the message set, on a host of its own so that the host's
 // logs and values do not pile up across the run. Cycle 0 sends everything.
-void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems) {
+void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems,
+              MessageWatch& watch) {
     ReferenceHost host(ludra::testing::ludraProc());
     for (Exchange& exchange : exchanges) {
         if (cycle % exchange.every != 0) continue;
         const MessageCase& c = exchange.message;
+        watch.entering(c.name);
         const auto started = std::chrono::steady_clock::now();
         host.resetChain();
         host.clearReports();
@@ -168,6 +178,12 @@ void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems) 
         host.send(ludra::MSG_RELEASE_RECORDS);
         exchange.lastSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        watch.left();
+        if (exchange.lastSeconds >= double(watch.bound().count())) {
+            std::printf("ludra_soak: %s took %.1f s in cycle %ld\n", c.name.c_str(),
+                        exchange.lastSeconds, cycle);
+            std::fflush(stdout);
+        }
         if (host.liveLibraryValues() != 0 || host.openListHandles() != 0) {
             problems.note(problems.leftOver,
                           c.name + ": " + std::to_string(host.liveLibraryValues()) + " values, " +
@@ -254,8 +270,11 @@ struct Figures {
     bool readable() const { return handles >= 0 && memory != 0; }
 };
 
-Figures printFigures(const std::string& when, long cycles, double seconds) {
+Figures printFigures(const std::string& when, long cycles, double seconds, MessageWatch& watch) {
+    static const std::string kReading = "the reading of the handle count and the memory";
+    watch.entering(kReading);
     const Figures figures = Figures::now();
+    watch.left();
     std::printf("ludra_soak: %-5s cycle %7ld, %8.1f s: handles %ld, memory %llu KB\n", when.c_str(),
                 cycles, seconds, figures.handles,
                 static_cast<unsigned long long>(figures.memory / 1024));
@@ -280,9 +299,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     Problems problems;
+    MessageWatch watch(kWatchBound);
 
     // The first cycles fill the caches of Windows, the runtime and the heap.
-    for (int i = 0; i < kWarmUpCycles; ++i) runCycle(exchanges, 0, problems);
+    for (int i = 0; i < kWarmUpCycles; ++i) runCycle(exchanges, 0, problems, watch);
     // What took long in the last of them is sent in every kHeavyEvery-th cycle only.
     long heavy = 0;
     for (Exchange& exchange : exchanges) {
@@ -293,7 +313,7 @@ int main(int argc, char** argv) {
     }
     std::printf("ludra_soak: bounds: handles may grow by %ld, memory by %llu KB\n",
                 kHandleTolerance, static_cast<unsigned long long>(kMemoryTolerance / 1024));
-    const Figures atStart = printFigures("start", 0, 0);
+    const Figures atStart = printFigures("start", 0, 0, watch);
     // The most either figure reached at a tenth of the run or at its end.
     Figures most = atStart;
     auto note = [&most](const Figures& figures) {
@@ -309,16 +329,16 @@ int main(int argc, char** argv) {
     int tenthsShown = 0;
     while (progress(*limits, cycles, elapsed()) < 1) {
         ++cycles;
-        runCycle(exchanges, cycles, problems);
+        runCycle(exchanges, cycles, problems, watch);
         const double seconds = elapsed();
         const int tenths = static_cast<int>(progress(*limits, cycles, seconds) * 10);
         if (tenths > tenthsShown && tenths < 10) {
             tenthsShown = tenths;
-            note(printFigures(std::to_string(tenths * 10) + "%", cycles, seconds));
+            note(printFigures(std::to_string(tenths * 10) + "%", cycles, seconds, watch));
         }
     }
     const double seconds = elapsed();
-    const Figures atEnd = printFigures("end", cycles, seconds);
+    const Figures atEnd = printFigures("end", cycles, seconds, watch);
     note(atEnd);
 
     std::printf(

@@ -277,8 +277,8 @@ TEST_F(ConnectionsTest, LaterListingsAskEachTableOnceWhateverItsSize) {
         releaseKeptState();
         growTcp4(rows, 0, 0);
         for (std::size_t i = 0; i < rows; ++i) {
-            network().tcp6.push_back(fakewin::tcp6Row({}, 0, std::uint16_t(i), {}, 0, 443,
-                                                      kEstablished, kHostPid));
+            network().tcp6.push_back(
+                fakewin::tcp6Row({}, 0, std::uint16_t(i), {}, 0, 443, kEstablished, kHostPid));
         }
         EXPECT_EQ(rowsListed().size(), 9 + 2 * rows);
         for (int listing = 0; listing < 2; ++listing) {

@@ -329,8 +329,16 @@ TEST_F(ProcessUsageTest, TheMachinesBusyTimeIsSplitAsTheProcessesSplitTheirs) {
         std::int64_t workerUserMs;
         std::vector<Cell> total;  // CPU, kernel, user, CPU time
     } cases[] = {
-        {"a process in both modes", 2000, 500, 1500, {number(5000), number(1250), number(3750), number(2000)}},
-        {"interrupts beside it", 1000, 500, 1500, {number(7500), number(3750), number(3750), number(3000)}},
+        {"a process in both modes",
+         2000,
+         500,
+         1500,
+         {number(5000), number(1250), number(3750), number(2000)}},
+        {"interrupts beside it",
+         1000,
+         500,
+         1500,
+         {number(7500), number(3750), number(3750), number(3000)}},
         {"interrupts alone", 3000, 0, 0, {number(2500), number(2500), number(0), number(1000)}},
         {"idle a tick beyond", 4016, 0, 0, {number(0), number(0), number(0), number(0)}},
     };
