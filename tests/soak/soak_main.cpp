@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +54,14 @@ using ludra::testing::MessageWatch;
 constexpr long kDefaultCycles = 5000;
 constexpr long kDefaultSeconds = 60;
 constexpr int kWarmUpCycles = 20;
+// The warm-up ends after this long too, whatever it reached, so that a
+// machine where a message is slow cannot make it last.
+constexpr double kWarmUpSeconds = 15;
 constexpr long kHeavyEvery = 10;
 // A message taking longer than this (a module listing under Wine) is heavy.
 constexpr double kHeavySeconds = 0.02;
+// A light message that takes this long in the run is heavy from then on.
+constexpr double kTurnedSlowSeconds = 1;
 // What the process may gain over the run without counting as a leak: a few
 // handles Wine itself opens on the way (thread pool, caches), and memory the
 // heap keeps around (some 20 KB over a minute under Wine; a leak of 10 bytes
@@ -110,7 +116,13 @@ struct Exchange {
     std::optional<Digest> first;
     // Sent in every cycle whose number this divides. Under Wine a module
     // listing takes some 70 ms, ten times the rest of the set together, so
-    // sending it every cycle would let a minute hold only a few hundred.
+    // sending it every cycle would let a minute hold only a few hundred. A
+    // heavier one is sent more rarely still: every lastSeconds /
+    // kHeavySeconds cycles, so that each heavy message takes about the
+    // time of one light one over the run (under Wine $getconnections
+    // costs the rows of the machine's whole network times the descriptors
+    // of every process of the prefix: 25 s a call was measured, with 1000
+    // sockets of another program open and 100 processes in the prefix).
     long every = 1;
     double lastSeconds = 0;  // how long the last sending took
 };
@@ -150,13 +162,22 @@ bool sensible(const MessageCase& c, const Digest& digest) {
     return typed && (!c.givesList() || (digest.paramChanged && (narrowed || digest.listRows != 0)));
 }
 
+// How often a heavy message that last took `seconds` is sent.
+long heavyEvery(double seconds) {
+    const double cycles = std::ceil(seconds / kHeavySeconds);
+    return cycles > kHeavyEvery ? static_cast<long>(std::min(cycles, 1e9)) : kHeavyEvery;
+}
+
 // One pass over the message set, on a host of its own so that the host's
 // logs and values do not pile up across the run. Cycle 0 sends everything.
-void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems,
-              MessageWatch& watch) {
+// Ends early, false, once `timeUp` says the run's time is up.
+template <class TimeUp>
+bool runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems, MessageWatch& watch,
+              const TimeUp& timeUp) {
     ReferenceHost host(ludra::testing::ludraProc());
     for (Exchange& exchange : exchanges) {
         if (cycle % exchange.every != 0) continue;
+        if (timeUp()) return false;
         const MessageCase& c = exchange.message;
         watch.entering(c.name);
         const auto started = std::chrono::steady_clock::now();
@@ -184,6 +205,10 @@ void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems,
                         exchange.lastSeconds, cycle);
             std::fflush(stdout);
         }
+        // A message that turned slow meanwhile becomes a heavy one.
+        if (exchange.every != 1 || exchange.lastSeconds >= kTurnedSlowSeconds) {
+            exchange.every = heavyEvery(exchange.lastSeconds);
+        }
         if (host.liveLibraryValues() != 0 || host.openListHandles() != 0) {
             problems.note(problems.leftOver,
                           c.name + ": " + std::to_string(host.liveLibraryValues()) + " values, " +
@@ -195,6 +220,7 @@ void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems,
         }
         host.clearCalls();
     }
+    return true;
 }
 
 // The message set for the loaded library: its functions as its
@@ -302,12 +328,23 @@ int main(int argc, char** argv) {
     MessageWatch watch(kWatchBound);
 
     // The first cycles fill the caches of Windows, the runtime and the heap.
-    for (int i = 0; i < kWarmUpCycles; ++i) runCycle(exchanges, 0, problems, watch);
-    // What took long in the last of them is sent in every kHeavyEvery-th cycle only.
+    const auto warmUpStart = std::chrono::steady_clock::now();
+    const auto warmUpOver = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - warmUpStart)
+                   .count() >= kWarmUpSeconds;
+    };
+    // A message the warm-up did not reach takes its digest when the run
+    // first sends it.
+    int warmUps = 0;
+    for (; warmUps < kWarmUpCycles && !warmUpOver(); ++warmUps) {
+        runCycle(exchanges, 0, problems, watch, warmUpOver);
+    }
+    // What took long in the last of them is sent in every kHeavyEvery-th
+    // cycle only, or more rarely still.
     long heavy = 0;
     for (Exchange& exchange : exchanges) {
         if (exchange.lastSeconds > kHeavySeconds) {
-            exchange.every = kHeavyEvery;
+            exchange.every = heavyEvery(exchange.lastSeconds);
             ++heavy;
         }
     }
@@ -327,9 +364,12 @@ int main(int argc, char** argv) {
     };
     long cycles = 0;
     int tenthsShown = 0;
+    // The time limit is also checked between messages, so that a slow one
+    // overruns it by its own time only.
+    const auto timeUp = [&] { return limits->seconds > 0 && elapsed() >= double(limits->seconds); };
     while (progress(*limits, cycles, elapsed()) < 1) {
         ++cycles;
-        runCycle(exchanges, cycles, problems, watch);
+        if (!runCycle(exchanges, cycles, problems, watch, timeUp)) break;
         const double seconds = elapsed();
         const int tenths = static_cast<int>(progress(*limits, cycles, seconds) * 10);
         if (tenths > tenthsShown && tenths < 10) {
@@ -342,9 +382,9 @@ int main(int argc, char** argv) {
     note(atEnd);
 
     std::printf(
-        "ludra_soak: %ld cycles of %zu messages (%ld of them, the slow ones, in every %ldth) in "
-        "%.1f s, after %d warm-up cycles\n",
-        cycles, exchanges.size(), heavy, kHeavyEvery, seconds, kWarmUpCycles);
+        "ludra_soak: %ld cycles of %zu messages (%ld of them, the slow ones, in every %ldth or "
+        "more rarely) in %.1f s, after %d warm-up cycles\n",
+        cycles, exchanges.size(), heavy, kHeavyEvery, seconds, warmUps);
     std::printf("ludra_soak: handles %ld at start, %ld at end, %ld at most\n", atStart.handles,
                 atEnd.handles, most.handles);
     std::printf(
