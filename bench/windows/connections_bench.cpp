@@ -16,13 +16,16 @@
 // The runs of a round are fewer for more endpoints (runs * 80 / endpoints),
 // a listing of 5000 taking seconds under Wine.
 //
-//   ludra_windows_connections_bench.exe [rounds [runs]]     (default 7 30)
+//   ludra_windows_connections_bench.exe [rounds [runs [most]]]   (default 7 30 5000)
+//
+// `most` ends the sizes at that many endpoints (scripts/bench --smoke: 1000).
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -168,7 +171,9 @@ int main(int argc, char** argv) {
     std::size_t breaches = 0;
     std::size_t reports = 0;
     bool listed = true;
+    const int most = argc > 3 ? std::atoi(argv[3]) : 5000;
     for (const int endpoints : {80, 1000, 5000}) {
+        if (endpoints > most) break;
         const testing::LoopbackEndpoints opened(endpoints / 5);
         if (!opened.opened()) {
             std::fprintf(stderr, "the bench's %d endpoints could not be opened\n", endpoints);

@@ -85,9 +85,10 @@ TEST_F(ProcessUsageTest, ASpinningChildTakesOneProcessorsShareAndASleepingOneNon
 
     // The margin: the spinner may lose its processor to other programs of
     // the machine part of the time (seen here: 58 % of it kept, with the
-    // machine 93 % busy; the test takes down to 25 %), and Windows (Wine:
+    // machine 93 % busy, and 22 % with the tests pinned to two processors
+    // beside a benchmark; the test takes down to 10 %), and Windows (Wine:
     // Linux) adds CPU time at clock ticks, up to 16 ms over the 500.
-    EXPECT_GE(integerIn(*spun, kCpu), share / 4);
+    EXPECT_GE(integerIn(*spun, kCpu), share / 10);
     EXPECT_LE(integerIn(*spun, kCpu), share * 516 / 500 + 1);
     EXPECT_LE(integerIn(*slept, kCpu), share / 50);  // 2 % of one processor
     // Kernel and user shares are rounded apart.
