@@ -2,11 +2,12 @@
 // $getprocessusage of the real LUDRA.dll over its shortest interval (10 ms),
 // the interval's sleep aside (a sleeping thread spends none), on machines
 // whose system process answer is that of 15, 150, 500 and 750 processes
-// (357 KB, past the 256 KB a first block of the library holds): the first two with processes (sleepers of the tests' own), the
-// larger ones with 150 processes and waiting threads of the bench's own
-// that make the answer as large as that many processes' (Wine gives a
-// thread an 80-byte record, as Windows does; the bytes a process takes are
-// those of the 150-process answer), side by side in one run with
+// (357 KB, past the 256 KB a first block of the library holds): the first
+// two with processes (sleepers of the tests' own), the larger ones with 150
+// processes and waiting threads of the bench's own that make the answer as
+// large as that many processes' (Wine gives a thread an 80-byte record, as
+// Windows does; the bytes a process takes are those of the 150-process
+// answer), side by side in one run with
 //   (p) a plain loop of the same Windows calls: a system process answer and
 //       GetSystemTimes, Sleep(10), both again, into a block taken for the
 //       call as large as the answer needs, so asked once each;
@@ -204,8 +205,7 @@ int main(int argc, char** argv) {
             // Wine processes, are the most one process can start.
             if (wanted > now.bytes &&
                 !threads.add(std::size_t((wanted - now.bytes) / kThreadRecord))) {
-                std::fprintf(stderr, "a thread could not be started after %zu\n",
-                             threads.count());
+                std::fprintf(stderr, "a thread could not be started after %zu\n", threads.count());
                 return 1;
             }
             now = answerSize(query);
