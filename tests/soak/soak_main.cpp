@@ -65,9 +65,16 @@ constexpr double kTurnedSlowSeconds = 1;
 // What the process may gain over the run without counting as a leak: a few
 // handles Wine itself opens on the way (thread pool, caches), and memory the
 // heap keeps around (some 20 KB over a minute under Wine; a leak of 10 bytes
-// a message passes this within the default run).
+// a message passes this within the default run). The memory is held as the
+// middle of the last three figures against the middle of the first three:
+// Wine's heap gives back and takes again the room of a 256 KB block between
+// two figures (seen: -256 KB at a tenth, +492 KB at the next, the start's
+// figure at the end, the tests pinned to two processors), which a leak's
+// steady growth outlasts. No single figure may pass the first ones by
+// kMemorySpikeTolerance.
 constexpr long kHandleTolerance = 4;
 constexpr std::uint64_t kMemoryTolerance = 256 * 1024;
+constexpr std::uint64_t kMemorySpikeTolerance = 1024 * 1024;
 // Far beyond any message's time under Wine (a module listing takes some
 // 70 ms, a first $getprocessusage its 1 s wait), and far within ctest's
 // timeout, so that a hang names itself before the run is ended.
@@ -287,6 +294,12 @@ double progress(const Limits& limits, long cycles, double seconds) {
     return std::max(byCycles, bySeconds);
 }
 
+// The middle of three figures (of fewer, the middle or the lower).
+std::uint64_t middleOf(std::vector<std::uint64_t> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures.empty() ? 0 : figures[(figures.size() - 1) / 2];
+}
+
 // The handles and the memory of the process at one moment of the run.
 struct Figures {
     long handles = -1;
@@ -353,9 +366,11 @@ int main(int argc, char** argv) {
     const Figures atStart = printFigures("start", 0, 0, watch);
     // The most either figure reached at a tenth of the run or at its end.
     Figures most = atStart;
-    auto note = [&most](const Figures& figures) {
+    std::vector<std::uint64_t> memories{atStart.memory};
+    auto note = [&most, &memories](const Figures& figures) {
         most.handles = std::max(most.handles, figures.handles);
         most.memory = std::max(most.memory, figures.memory);
+        memories.push_back(figures.memory);
     };
 
     const auto start = std::chrono::steady_clock::now();
@@ -407,9 +422,22 @@ int main(int argc, char** argv) {
         std::printf("ludra_soak: the handle count grew by %ld\n", most.handles - atStart.handles);
         failed = true;
     }
-    if (most.memory > atStart.memory + kMemoryTolerance) {
+    const std::size_t three = std::min<std::size_t>(3, memories.size());
+    const std::uint64_t first = middleOf({memories.begin(), memories.begin() + long(three)});
+    const std::uint64_t last = middleOf({memories.end() - long(three), memories.end()});
+    std::printf(
+        "ludra_soak: memory %llu KB in the middle of the first three figures, %llu KB of "
+        "the last three\n",
+        static_cast<unsigned long long>(first / 1024),
+        static_cast<unsigned long long>(last / 1024));
+    if (last > first + kMemoryTolerance) {
         std::printf("ludra_soak: memory grew by %llu KB\n",
-                    static_cast<unsigned long long>((most.memory - atStart.memory) / 1024));
+                    static_cast<unsigned long long>((last - first) / 1024));
+        failed = true;
+    }
+    if (most.memory > first + kMemorySpikeTolerance) {
+        std::printf("ludra_soak: memory reached %llu KB above the first figures\n",
+                    static_cast<unsigned long long>((most.memory - first) / 1024));
         failed = true;
     }
     std::printf("ludra_soak: %s\n", failed ? "FAILED" : "passed");
