@@ -185,26 +185,30 @@ def report(series):
     r.ratio("$getsysteminfo / its calls alone", "system_info_library", "system_info_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "system_info_library",
             "system_info_plain_calls_and_host")
-    for extra in (10, 150):
-        r.ratio(f"$getprocessusage(list, 10), thread CPU / its Windows calls, {extra} extra",
-                f"usage_{extra}_library", f"usage_{extra}_plain_calls")
-        r.ratio("  / those calls and the host's share of the listing", f"usage_{extra}_library",
-                f"usage_{extra}_plain_calls_and_host")
-        r.ratio("  filtered to one process / its Windows calls", f"usage_{extra}_library_one",
-                f"usage_{extra}_plain_calls")
-    r.ratio("  thread CPU growth, 150 / 10 extra processes: $getprocessusage",
-            "usage_150_library", "usage_10_library")
-    r.ratio("    the plain loop", "usage_150_plain_calls", "usage_10_plain_calls")
+    for processes in (15, 150, 500, 750):
+        r.ratio(f"$getprocessusage(list, 10), thread CPU / its Windows calls, answer of {processes}"
+                " processes", f"usage_{processes}_library", f"usage_{processes}_plain_calls")
+        r.ratio("  / those calls and the host's share of the listing",
+                f"usage_{processes}_library", f"usage_{processes}_plain_calls_and_host")
+        r.ratio("  filtered to one process / its Windows calls",
+                f"usage_{processes}_library_one", f"usage_{processes}_plain_calls")
+    r.ratio("  thread CPU growth, answer of 750 / 15 processes: $getprocessusage",
+            "usage_750_library", "usage_15_library")
+    r.ratio("    the plain loop", "usage_750_plain_calls", "usage_15_plain_calls")
     r.ratio("$getvolumes, network drives too / a plain loop of its calls", "volumes_library",
             "volumes_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "volumes_library",
             "volumes_plain_calls_and_host")
-    r.ratio("$getconnections / a plain loop of its four table calls", "connections_library",
-            "connections_plain_calls")
-    r.ratio("  / those calls and the host's share of the listing", "connections_library",
-            "connections_plain_calls_and_host")
-    r.ratio("  / the calls with each table's size asked first", "connections_library",
-            "connections_size_then_read")
+    for endpoints in (80, 1000, 5000):
+        size = f"connections_{endpoints}"
+        r.ratio(f"$getconnections, {endpoints} endpoints / a plain loop of its four table calls",
+                f"{size}_library", f"{size}_plain_calls")
+        r.ratio("  / those calls and the host's share of the listing", f"{size}_library",
+                f"{size}_plain_calls_and_host")
+        r.ratio("  / the calls with each table's size asked first", f"{size}_library",
+                f"{size}_size_then_read")
+        r.ratio("  / one answer of each table and the host's share", f"{size}_library",
+                f"{size}_one_answer_and_host")
     r.ratio("$getprocessorusage(list, 10), thread CPU / its Windows calls",
             "processor_usage_library", "processor_usage_plain_calls")
     r.ratio("  / those calls and the host's share of the listing", "processor_usage_library",

@@ -29,8 +29,9 @@ void suspendProcess(const ScriptCall& call, ScriptResult& result);
 void resumeProcess(const ScriptCall& call, ScriptResult& result);
 
 // Frees what the functions keep between calls (the last samples of
-// $getprocessusage and $getprocessorusage, the System32 DLLs loaded): when
-// the library is unloaded.
+// $getprocessusage, $getprocessorusage and $getnetworkadapters, the sizes
+// the last answers needed, the System32 DLLs loaded): when the library is
+// unloaded.
 void releaseKeptState() noexcept;
 
 }  // namespace ludra

@@ -135,8 +135,11 @@ NTSTATUS querySystem(SYSTEM_INFORMATION_CLASS informationClass, void* informatio
         writeEntry(block + at, process, i + 1 == machine().processes.size());
         at += entryBytes(process);
     }
-    if (returnLength != nullptr) *returnLength = static_cast<ULONG>(total);
-    if (state.tamper) state.tamper(block, static_cast<ULONG>(total));
+    // The padding stands for a larger machine's entries: written, as Windows
+    // writes what it said it needs.
+    std::memset(block + total, 0, needed - total);
+    if (returnLength != nullptr) *returnLength = static_cast<ULONG>(needed);
+    if (state.tamper) state.tamper(block, static_cast<ULONG>(needed));
     return 0;
 }
 

@@ -118,9 +118,9 @@ struct ProcessDetailsState {
     bool knowsThreadBreakOnTerminationClass = true;
     NTSTATUS threadClassStatus = static_cast<NTSTATUS>(0xC0000003);
 
-    // The system answer needs answerPadding bytes beyond its entries, and
-    // after each answer "too small" paddingGrowth more: processes starting
-    // between two calls.
+    // The system answer needs (and writes, zeroed) answerPadding bytes
+    // beyond its entries, a larger machine's, and after each answer "too
+    // small" paddingGrowth more: processes starting between two calls.
     ULONG answerPadding = 0;
     ULONG paddingGrowth = 0;
     // Called on every answer written into the caller's block (with what the

@@ -1,5 +1,6 @@
 // $getvolumes(list, [bool bNetworkSizes]) -> integer: fills `list` with one
-// row per drive letter and per mounted volume without one, each volume once:
+// row per drive letter (a volume with two letters has a row under each) and
+// one per volume without a letter:
 //
 //   column 1  "Root"         text     the drive's root ("C:\"); for a volume
 //                                     without a letter its first mount folder

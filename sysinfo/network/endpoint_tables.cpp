@@ -50,6 +50,12 @@ DWORD nextBlockSize(DWORD size, DWORD needed) {
     return next <= kLargestBlock ? static_cast<DWORD>(next) : 0;
 }
 
+}  // namespace
+
+constinit RememberedSize endpointTableSize{kFirstGuess, 0};
+
+namespace {
+
 // A port's DWORD holds it in network order in its first two bytes.
 std::uint16_t hostOrderPort(DWORD port) {
     return static_cast<std::uint16_t>(((port & 0xFF) << 8) | ((port >> 8) & 0xFF));
@@ -78,7 +84,7 @@ FillOutcome EndpointTableReader::read(EndpointTable table) {
     const TableKind& kind = kindOf(table);
     table_ = table;
     rows_ = 0;
-    DWORD size = block_ ? static_cast<DWORD>(block_.size()) : kFirstGuess;
+    DWORD size = block_ ? static_cast<DWORD>(block_.size()) : endpointTableSize.firstBlock();
     for (int call = 1;; ++call) {
         if (block_.size() < size) {
             block_ = HeapArray<unsigned char>(size);
@@ -94,6 +100,9 @@ FillOutcome EndpointTableReader::read(EndpointTable table) {
                                                             kind.family, UDP_TABLE_OWNER_PID, 0);
         if (status == NO_ERROR) {
             rows_ = trustedRows(block_.get(), answered < asked ? answered : asked, kind.rowSize);
+            const std::size_t used = kRowsOffset + std::size_t{rows_} * kind.rowSize;
+            if (used > largestTable_) largestTable_ = static_cast<std::uint32_t>(used);
+            endpointTableSize.remember(largestTable_);
             return FillOutcome::Filled;
         }
         const DWORD next = nextBlockSize(asked, answered);

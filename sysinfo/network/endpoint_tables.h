@@ -13,6 +13,7 @@
 
 #include "glue/heap_block.h"
 #include "sysinfo/list_parameter.h"
+#include "sysinfo/remembered_size.h"
 
 namespace ludra {
 
@@ -42,8 +43,14 @@ struct Endpoint {
     std::uint32_t processId;
 };
 
+// The size of the largest table of the last listing, for the next listing's
+// first block: past the first guess (16 KB, some 680 IPv4 or 290 IPv6 TCP
+// rows) every listing would otherwise ask that table once too small.
+extern constinit RememberedSize endpointTableSize;
+
 // Reads one table after the other into one block of its own, which it keeps
-// and grows from one table to the next.
+// and grows from one table to the next; its first block is the size of the
+// last listing's largest table, with room to spare (endpointTableSize).
 class EndpointTableReader {
 public:
     // Reads `table`. Filled: its rows can be had; CouldNotList after
@@ -60,6 +67,7 @@ private:
     HeapArray<unsigned char> block_;
     EndpointTable table_ = EndpointTable::Tcp4;
     std::uint32_t rows_ = 0;
+    std::uint32_t largestTable_ = 0;  // bytes, of the tables read so far
 };
 
 }  // namespace ludra

@@ -109,7 +109,6 @@ enum DetailColumn : std::int32_t {
 
 // The idle process is no process one can open. Windows gives it no name in
 // the system answer; it is shown with the one Tool Help gives it.
-constexpr std::uint64_t kIdleProcessId = 0;
 constexpr char16_t kIdleProcessName[] = u"[System Process]";
 
 // What one listing works in: too large for a host's stack, so it is taken

@@ -41,6 +41,12 @@ constexpr ULONG kLargestBlock = 256u * 1024 * 1024;
 // each answer can be outgrown by the time of the next call.
 constexpr int kMostCalls = 5;
 
+}  // namespace
+
+constinit RememberedSize processAnswerSize{kFirstGuess, kSlack};
+
+namespace {
+
 template <typename T>
 T readAt(const unsigned char* entry, std::size_t offset) {
     T value;
@@ -64,7 +70,7 @@ SystemProcessSnapshot::~SystemProcessSnapshot() {
 }
 
 FillOutcome SystemProcessSnapshot::take() {
-    ULONG size = capacity_ != 0 ? capacity_ : kFirstGuess;
+    ULONG size = capacity_ != 0 ? capacity_ : processAnswerSize.firstBlock();
     written_ = 0;
     ended_ = true;
     for (int call = 1;; ++call) {
@@ -80,6 +86,7 @@ FillOutcome SystemProcessSnapshot::take() {
             NtQuerySystemInformation(SystemProcessInformation, block_, size, &needed);
         if (win::ntSucceeded(status)) {
             written_ = needed <= size ? needed : size;
+            processAnswerSize.remember(static_cast<std::uint32_t>(written_));
             restart();
             return FillOutcome::Filled;
         }

@@ -15,8 +15,12 @@
 
 #include "platform/win_api.h"
 #include "sysinfo/list_parameter.h"
+#include "sysinfo/remembered_size.h"
 
 namespace ludra {
+
+// The id of the idle process, whose threads are the processors' idle time.
+inline constexpr std::uint64_t kIdleProcessId = 0;
 
 // One process's entry, as the walk read it. Times are in 100 ns units, the
 // creation time since 1601-01-01 UTC (0 when Windows gives none).
@@ -40,6 +44,12 @@ struct ProcessFacts {
     std::uint64_t otherTransferBytes = 0;
 };
 
+// The size of the last system process answer, for the next call's first
+// block: past the first guess (256 KB, some 400 processes of a few threads,
+// or 300 processes and 4,500 threads) every call would otherwise ask once too
+// small.
+extern constinit RememberedSize processAnswerSize;
+
 class SystemProcessSnapshot {
 public:
     SystemProcessSnapshot() = default;
@@ -47,10 +57,11 @@ public:
     SystemProcessSnapshot(const SystemProcessSnapshot&) = delete;
     SystemProcessSnapshot& operator=(const SystemProcessSnapshot&) = delete;
 
-    // Asks Windows once into a block of a first guess, and again into a block
-    // of the size it said it needs (with room for processes started
-    // meanwhile) while it answers that the block is too small, a bounded
-    // number of times. CouldNotList after reporting NtQuerySystemInformation;
+    // Asks Windows once into a block of a first guess (what the last answer
+    // of any call needed, with room to spare: processAnswerSize), and again
+    // into a block of the size it said it needs (with room for processes
+    // started meanwhile) while it answers that the block is too small, a
+    // bounded number of times. CouldNotList after reporting NtQuerySystemInformation;
     // OutOfMemory when a block cannot be had. Taken again, it asks into the
     // block it has, so that a caller comparing two answers allocates once.
     FillOutcome take();

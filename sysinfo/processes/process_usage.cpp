@@ -22,19 +22,31 @@
 //   9 IoWriteKB      integer  KB written during the interval
 //  10 IoOtherKB      integer  KB of other I/O (neither read nor write)
 //
-// _Total's CPU figures are the machine's own (busy = kernel + user - idle,
-// from GetSystemTimes), its memory and I/O the sums over the processes. No
-// figure wraps: one beyond 32 bits reads 2147483647; a percent reads at most
+// _Total's CPU figures are the machine's own: busy is the whole machine's
+// processor time less what its processors spent idle, the idle process's
+// time in the same system answer as the rows (GetSystemTimes, busy = kernel
+// + user - idle, only on a system that lists no idle process: Wine). No
+// answer says how the machine split its busy time between kernel and user
+// mode; user-mode time is always some thread's, so UserPercent is the user
+// time of the processes that lived through the interval and KernelPercent
+// the rest of the busy time (interrupts and deferred calls, which Windows
+// charges to no process): they add up to CpuPercent, give or take a
+// rounding. Its memory and I/O are the sums over the processes. No figure
+// wraps: one beyond 32 bits reads 2147483647; a percent reads at most
 // 10000. When the machine's times cannot be read, _Total's CPU cells stay
-// empty; when the number of processors cannot, the processes' percents do
-// (both reported).
+// empty; when the number of processors cannot, the processes' percents and
+// _Total's CPU cells do (both reported).
 //
 // The interval: intervalMs from 10 to 10000 waits that long on the calling
 // thread between two answers. Absent or 0, the call measures from the
-// previous call of this function in the host's process, without waiting, so
-// that a script polling from a timer never blocks its host; the first such
-// call (or one made while another thread's call holds the earlier answer)
-// waits 1000 ms, so no call answers 0 for lack of an earlier answer.
+// answer the previous call of this function in the host's process kept.
+// Windows adds CPU time a clock tick (15.625 ms) at a time, so a
+// measurement spans at least the shortest span, 250 ms (16 ticks): a call
+// that comes sooner after the previous one waits out the rest, and one that
+// comes later does not wait at all, so that a script polling from a timer
+// of a quarter second or more never blocks its host. The first such call
+// (or one made while another thread's call holds the earlier answer) waits
+// 1000 ms, so no call answers 0 for lack of an earlier answer.
 //
 //   $getprocessusage(lUse, 500)        -> 0, what happened in the next 500 ms
 //   $getprocessusage(lUse)             -> 0, what happened since the last call
@@ -45,9 +57,11 @@
 // processes could not be listed (reported; the list holds its columns and no
 // rows); else 0, also when parameter 1 holds no list (nothing is done then).
 //
-// Its cost is two system process answers, two GetSystemTimes and the wait:
-// every figure comes from those answers, no process is opened, and the two
-// answers share one block.
+// Its cost is two system process answers and the wait (and two
+// GetSystemTimes on Wine): every figure comes from those answers, no
+// process is opened, and the two answers share one block.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "glue/list_handle.h"
@@ -100,12 +114,14 @@ double machineCapacity(const UsageSample& earlier, const UsageSample& later, DWO
     return seconds * 10'000'000.0 * processors;
 }
 
-// The processes' memory and I/O, summed for _Total.
+// The processes' memory, I/O and user time (the idle process has none),
+// summed for _Total.
 struct Sums {
     std::uint64_t workingSetBytes = 0;
     std::uint64_t readBytes = 0;
     std::uint64_t writeBytes = 0;
     std::uint64_t otherBytes = 0;
+    std::uint64_t userTicks = 0;
 };
 
 void writeIo(RowWriter& row, std::uint64_t read, std::uint64_t write, std::uint64_t other) {
@@ -114,20 +130,64 @@ void writeIo(RowWriter& row, std::uint64_t read, std::uint64_t write, std::uint6
     row.setLong(kIoOther, kilobytes(other));
 }
 
-void writeTotal(RowWriter& row, const MachineTimes& earlier, const MachineTimes& later,
+// The machine's busy time in the interval, split into kernel and user mode,
+// in 100 ns units, and the whole it is a share of.
+struct BusyTime {
+    bool known = false;
+    double whole = 0;
+    std::uint64_t kernel = 0;
+    std::uint64_t user = 0;
+};
+
+// From the idle process: busy is the capacity less the idle time. No answer
+// says how the machine split its busy time, but user-mode time is always a
+// thread's, so the user time is what the processes were charged and the
+// rest kernel time: interrupts and deferred calls, which Windows charges to
+// no process (and the time of a process that ended meanwhile).
+BusyTime busyFromIdle(std::uint64_t idle, double capacity, const Sums& sums) {
+    BusyTime busy;
+    if (capacity < 0) return busy;  // the number of processors is not known
+    busy.known = true;
+    busy.whole = capacity;
+    const double idleTicks = static_cast<double>(idle);
+    const auto busyTicks =
+        static_cast<std::uint64_t>(std::llround(idleTicks < capacity ? capacity - idleTicks : 0));
+    busy.user = std::min(busyTicks, sums.userTicks);
+    busy.kernel = busyTicks - busy.user;
+    return busy;
+}
+
+// From GetSystemTimes: busy is kernel + user - idle, of kernel + user.
+BusyTime busyFromSystemTimes(const MachineTimes& earlier, const MachineTimes& later) {
+    const std::uint64_t idle = growth(earlier.idle, later.idle);
+    const std::uint64_t kernel = growth(earlier.kernel, later.kernel);
+    BusyTime busy;
+    busy.known = true;
+    busy.user = growth(earlier.user, later.user);
+    busy.whole = static_cast<double>(kernel) + static_cast<double>(busy.user);
+    busy.kernel = kernel > idle ? kernel - idle : 0;
+    return busy;
+}
+
+BusyTime busyOf(const MachineTimes& earlier, const MachineTimes& later, double capacity,
                 const Sums& sums) {
+    using Source = MachineTimes::Source;
+    if (earlier.source != later.source) return {};
+    if (later.source == Source::IdleProcess) {
+        return busyFromIdle(growth(earlier.idle, later.idle), capacity, sums);
+    }
+    if (later.source == Source::SystemTimes) return busyFromSystemTimes(earlier, later);
+    return {};
+}
+
+void writeTotal(RowWriter& row, const BusyTime& busy, const Sums& sums) {
     row.setText(kName, u"_Total");
-    if (earlier.read && later.read) {
-        const std::uint64_t idle = growth(earlier.idle, later.idle);
-        const std::uint64_t kernel = growth(earlier.kernel, later.kernel);
-        const std::uint64_t user = growth(earlier.user, later.user);
-        const auto whole = static_cast<double>(kernel) + static_cast<double>(user);
-        const std::uint64_t kernelBusy = kernel > idle ? kernel - idle : 0;
-        const std::uint64_t busy = sumWithoutWrap(kernelBusy, user);
-        row.setLong(kCpuPercent, hundredths(static_cast<double>(busy), whole));
-        row.setLong(kKernelPercent, hundredths(static_cast<double>(kernelBusy), whole));
-        row.setLong(kUserPercent, hundredths(static_cast<double>(user), whole));
-        row.setLong(kCpuTime, capped(busy / kTicksPerMillisecond));
+    if (busy.known) {
+        const std::uint64_t both = sumWithoutWrap(busy.kernel, busy.user);
+        row.setLong(kCpuPercent, hundredths(static_cast<double>(both), busy.whole));
+        row.setLong(kKernelPercent, hundredths(static_cast<double>(busy.kernel), busy.whole));
+        row.setLong(kUserPercent, hundredths(static_cast<double>(busy.user), busy.whole));
+        row.setLong(kCpuTime, capped(both / kTicksPerMillisecond));
     }
     row.setLong(kWorkingSet, kilobytes(sums.workingSetBytes));
     writeIo(row, sums.readBytes, sums.writeBytes, sums.otherBytes);
@@ -178,6 +238,7 @@ Sums sumsOf(SystemProcessSnapshot& snapshot, const UsageSample& earlier) {
             sumWithoutWrap(sums.writeBytes, growth(before->writeBytes, facts.writeTransferBytes));
         sums.otherBytes =
             sumWithoutWrap(sums.otherBytes, growth(before->otherBytes, facts.otherTransferBytes));
+        sums.userTicks = sumWithoutWrap(sums.userTicks, growth(before->userTime, facts.userTime));
     }
     return sums;
 }
@@ -200,7 +261,8 @@ void writeRows(ListHandle& list, SystemProcessSnapshot& snapshot, const UsageSam
     {
         RowWriter total(list, cell);
         if (!total.added()) return;
-        writeTotal(total, earlier.machine, later.machine, sumsOf(snapshot, earlier));
+        const Sums sums = sumsOf(snapshot, earlier);
+        writeTotal(total, busyOf(earlier.machine, later.machine, capacity, sums), sums);
     }
     ProcessFacts facts;
     snapshot.restart();

@@ -22,6 +22,21 @@ ProcessSample sampleOf(const ProcessFacts& facts) {
             facts.otherTransferBytes};
 }
 
+// The machine's times from GetSystemTimes; a failure is reported.
+MachineTimes systemTimes() {
+    FILETIME idle{}, kernel{}, user{};
+    MachineTimes times;
+    if (!GetSystemTimes(&idle, &kernel, &user)) {
+        reportSystemError(u"GetSystemTimes");
+        return times;
+    }
+    times.source = MachineTimes::Source::SystemTimes;
+    times.idle = ticksOf(idle);
+    times.kernel = ticksOf(kernel);
+    times.user = ticksOf(user);
+    return times;
+}
+
 }  // namespace
 
 const ProcessSample* UsageSample::find(std::uint64_t processId, std::int64_t creationTime) const {
@@ -38,29 +53,22 @@ void UsageSampleRelease::operator()(UsageSample* sample) const noexcept {
     freeBlock(sample);
 }
 
-MachineTimes readMachineTimes() {
-    FILETIME idle{}, kernel{}, user{};
-    MachineTimes times;
-    if (!GetSystemTimes(&idle, &kernel, &user)) {
-        reportSystemError(u"GetSystemTimes");
-        return times;
-    }
-    times.read = true;
-    times.idle = ticksOf(idle);
-    times.kernel = ticksOf(kernel);
-    times.user = ticksOf(user);
-    return times;
-}
-
 UsageSampleOwner sampleUsage(SystemProcessSnapshot& snapshot) {
-    // Read next to the answer, so that the three describe one moment.
+    // Read next to the answer, so that both describe one moment.
     const SampleMoment taken = SampleMoment::now();
-    const MachineTimes machine = readMachineTimes();
 
     std::size_t count = 0;
+    MachineTimes machine;
     ProcessFacts facts;
     snapshot.restart();
-    while (snapshot.next(facts)) ++count;
+    while (snapshot.next(facts)) {
+        ++count;
+        if (facts.processId == kIdleProcessId && facts.kernelTime >= 0) {
+            machine.source = MachineTimes::Source::IdleProcess;
+            machine.idle = static_cast<std::uint64_t>(facts.kernelTime);
+        }
+    }
+    if (machine.source == MachineTimes::Source::None) machine = systemTimes();
     if (count > (static_cast<std::size_t>(-1) - sizeof(UsageSample)) / sizeof(ProcessSample)) {
         return nullptr;
     }

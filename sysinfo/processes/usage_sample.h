@@ -15,13 +15,19 @@
 
 namespace ludra {
 
-// GetSystemTimes' answer, in 100 ns units summed over the processors; the
-// kernel time includes the idle time. `read` is false when the call failed.
+// The time the machine's processors spent idle, in 100 ns units summed over
+// the processors. Windows lists an idle process (id 0) in the same system
+// answer as the others, its kernel time the idle time of every processor of
+// every group; GetSystemTimes covers only the calling thread's processor
+// group on a machine of more than 64 logical processors, so it is asked
+// only of a system that lists no idle process (Wine), and then gives the
+// kernel (idle included) and user times too.
 struct MachineTimes {
-    bool read = false;
+    enum class Source { None, IdleProcess, SystemTimes };
+    Source source = Source::None;  // None when GetSystemTimes failed
     std::uint64_t idle = 0;
-    std::uint64_t kernel = 0;
-    std::uint64_t user = 0;
+    std::uint64_t kernel = 0;  // GetSystemTimes only
+    std::uint64_t user = 0;    // GetSystemTimes only
 };
 
 struct ProcessSample {
@@ -53,12 +59,10 @@ struct UsageSampleRelease {
 };
 using UsageSampleOwner = std::unique_ptr<UsageSample, UsageSampleRelease>;
 
-// The machine's times now; a failure of GetSystemTimes is reported.
-MachineTimes readMachineTimes();
-
 // A sample of every process `snapshot` holds (walked from its first entry),
-// with the machine's times and the performance counter read now; null when
-// its memory cannot be had.
+// with the machine's times (from its idle process, else GetSystemTimes read
+// now, a failure reported) and the performance counter; null when its
+// memory cannot be had.
 UsageSampleOwner sampleUsage(SystemProcessSnapshot& snapshot);
 
 }  // namespace ludra

@@ -12,12 +12,14 @@
 #include "bridge/entry_procedure.h"
 #include "bridge/messages.h"
 #include "refhost/reference_host.h"
+#include "sysinfo/functions.h"
 
 namespace ludra::testing {
 
 class HostTest : public ::testing::Test {
 protected:
     HostTest() : host(&LudraProc) {
+        releaseKeptState();  // as a fresh load of the library finds it
         host.primeLibrary();
         host.clearCalls();
     }

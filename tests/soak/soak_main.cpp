@@ -8,7 +8,9 @@
 // of the run, when the reference host records any breach or finds a library
 // value or list handle left over, when a reply is not the one the case
 // gives, or when what the host sees of a message stops being what it was in
-// the first cycle.
+// the first cycle. A message that takes longer than kWatchBound names
+// itself, from a watchdog thread while it goes on and once it has ended, so
+// that a run that hangs says where.
 //
 //   ludra_soak [--cycles N] [--minutes M | --seconds S]
 //
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "bridge/host_records.h"
 #include "bridge/messages.h"
 #include "tests/shared/message_cases.h"
+#include "tests/soak/message_watch.h"
 #include "tests/windows/ludra_dll.h"
 #include "tests/windows/process_figures.h"
 
@@ -45,19 +49,36 @@ using ludra::refhost::ReferenceHost;
 using ludra::testing::committedMemory;
 using ludra::testing::handleCount;
 using ludra::testing::MessageCase;
+using ludra::testing::MessageWatch;
 
 constexpr long kDefaultCycles = 5000;
 constexpr long kDefaultSeconds = 60;
 constexpr int kWarmUpCycles = 20;
+// The warm-up ends after this long too, whatever it reached, so that a
+// machine where a message is slow cannot make it last.
+constexpr double kWarmUpSeconds = 15;
 constexpr long kHeavyEvery = 10;
 // A message taking longer than this (a module listing under Wine) is heavy.
 constexpr double kHeavySeconds = 0.02;
+// A light message that takes this long in the run is heavy from then on.
+constexpr double kTurnedSlowSeconds = 1;
 // What the process may gain over the run without counting as a leak: a few
 // handles Wine itself opens on the way (thread pool, caches), and memory the
 // heap keeps around (some 20 KB over a minute under Wine; a leak of 10 bytes
-// a message passes this within the default run).
+// a message passes this within the default run). The memory is held as the
+// middle of the last three figures against the middle of the first three:
+// Wine's heap gives back and takes again the room of a 256 KB block between
+// two figures (seen: -256 KB at a tenth, +492 KB at the next, the start's
+// figure at the end, the tests pinned to two processors), which a leak's
+// steady growth outlasts. No single figure may pass the first ones by
+// kMemorySpikeTolerance.
 constexpr long kHandleTolerance = 4;
 constexpr std::uint64_t kMemoryTolerance = 256 * 1024;
+constexpr std::uint64_t kMemorySpikeTolerance = 1024 * 1024;
+// Far beyond any message's time under Wine (a module listing takes some
+// 70 ms, a first $getprocessusage its 1 s wait), and far within ctest's
+// timeout, so that a hang names itself before the run is ended.
+constexpr std::chrono::seconds kWatchBound{10};
 
 // --- The message set -------------------------------------------------------
 
@@ -102,7 +123,13 @@ struct Exchange {
     std::optional<Digest> first;
     // Sent in every cycle whose number this divides. Under Wine a module
     // listing takes some 70 ms, ten times the rest of the set together, so
-    // sending it every cycle would let a minute hold only a few hundred.
+    // sending it every cycle would let a minute hold only a few hundred. A
+    // heavier one is sent more rarely still: every lastSeconds /
+    // kHeavySeconds cycles, so that each heavy message takes about the
+    // time of one light one over the run (under Wine $getconnections
+    // costs the rows of the machine's whole network times the descriptors
+    // of every process of the prefix: 25 s a call was measured, with 1000
+    // sockets of another program open and 100 processes in the prefix).
     long every = 1;
     double lastSeconds = 0;  // how long the last sending took
 };
@@ -142,13 +169,24 @@ bool sensible(const MessageCase& c, const Digest& digest) {
     return typed && (!c.givesList() || (digest.paramChanged && (narrowed || digest.listRows != 0)));
 }
 
+// How often a heavy message that last took `seconds` is sent.
+long heavyEvery(double seconds) {
+    const double cycles = std::ceil(seconds / kHeavySeconds);
+    return cycles > kHeavyEvery ? static_cast<long>(std::min(cycles, 1e9)) : kHeavyEvery;
+}
+
 // One pass over the message set, on a host of its own so that the host's
 // logs and values do not pile up across the run. Cycle 0 sends everything.
-void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems) {
+// Ends early, false, once `timeUp` says the run's time is up.
+template <class TimeUp>
+bool runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems, MessageWatch& watch,
+              const TimeUp& timeUp) {
     ReferenceHost host(ludra::testing::ludraProc());
     for (Exchange& exchange : exchanges) {
         if (cycle % exchange.every != 0) continue;
+        if (timeUp()) return false;
         const MessageCase& c = exchange.message;
+        watch.entering(c.name);
         const auto started = std::chrono::steady_clock::now();
         host.resetChain();
         host.clearReports();
@@ -168,6 +206,16 @@ void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems) 
         host.send(ludra::MSG_RELEASE_RECORDS);
         exchange.lastSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        watch.left();
+        if (exchange.lastSeconds >= double(watch.bound().count())) {
+            std::printf("ludra_soak: %s took %.1f s in cycle %ld\n", c.name.c_str(),
+                        exchange.lastSeconds, cycle);
+            std::fflush(stdout);
+        }
+        // A message that turned slow meanwhile becomes a heavy one.
+        if (exchange.every != 1 || exchange.lastSeconds >= kTurnedSlowSeconds) {
+            exchange.every = heavyEvery(exchange.lastSeconds);
+        }
         if (host.liveLibraryValues() != 0 || host.openListHandles() != 0) {
             problems.note(problems.leftOver,
                           c.name + ": " + std::to_string(host.liveLibraryValues()) + " values, " +
@@ -179,6 +227,7 @@ void runCycle(std::vector<Exchange>& exchanges, long cycle, Problems& problems) 
         }
         host.clearCalls();
     }
+    return true;
 }
 
 // The message set for the loaded library: its functions as its
@@ -245,6 +294,12 @@ double progress(const Limits& limits, long cycles, double seconds) {
     return std::max(byCycles, bySeconds);
 }
 
+// The middle of three figures (of fewer, the middle or the lower).
+std::uint64_t middleOf(std::vector<std::uint64_t> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures.empty() ? 0 : figures[(figures.size() - 1) / 2];
+}
+
 // The handles and the memory of the process at one moment of the run.
 struct Figures {
     long handles = -1;
@@ -254,8 +309,11 @@ struct Figures {
     bool readable() const { return handles >= 0 && memory != 0; }
 };
 
-Figures printFigures(const std::string& when, long cycles, double seconds) {
+Figures printFigures(const std::string& when, long cycles, double seconds, MessageWatch& watch) {
+    static const std::string kReading = "the reading of the handle count and the memory";
+    watch.entering(kReading);
     const Figures figures = Figures::now();
+    watch.left();
     std::printf("ludra_soak: %-5s cycle %7ld, %8.1f s: handles %ld, memory %llu KB\n", when.c_str(),
                 cycles, seconds, figures.handles,
                 static_cast<unsigned long long>(figures.memory / 1024));
@@ -280,25 +338,39 @@ int main(int argc, char** argv) {
         return 1;
     }
     Problems problems;
+    MessageWatch watch(kWatchBound);
 
     // The first cycles fill the caches of Windows, the runtime and the heap.
-    for (int i = 0; i < kWarmUpCycles; ++i) runCycle(exchanges, 0, problems);
-    // What took long in the last of them is sent in every kHeavyEvery-th cycle only.
+    const auto warmUpStart = std::chrono::steady_clock::now();
+    const auto warmUpOver = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - warmUpStart)
+                   .count() >= kWarmUpSeconds;
+    };
+    // A message the warm-up did not reach takes its digest when the run
+    // first sends it.
+    int warmUps = 0;
+    for (; warmUps < kWarmUpCycles && !warmUpOver(); ++warmUps) {
+        runCycle(exchanges, 0, problems, watch, warmUpOver);
+    }
+    // What took long in the last of them is sent in every kHeavyEvery-th
+    // cycle only, or more rarely still.
     long heavy = 0;
     for (Exchange& exchange : exchanges) {
         if (exchange.lastSeconds > kHeavySeconds) {
-            exchange.every = kHeavyEvery;
+            exchange.every = heavyEvery(exchange.lastSeconds);
             ++heavy;
         }
     }
     std::printf("ludra_soak: bounds: handles may grow by %ld, memory by %llu KB\n",
                 kHandleTolerance, static_cast<unsigned long long>(kMemoryTolerance / 1024));
-    const Figures atStart = printFigures("start", 0, 0);
+    const Figures atStart = printFigures("start", 0, 0, watch);
     // The most either figure reached at a tenth of the run or at its end.
     Figures most = atStart;
-    auto note = [&most](const Figures& figures) {
+    std::vector<std::uint64_t> memories{atStart.memory};
+    auto note = [&most, &memories](const Figures& figures) {
         most.handles = std::max(most.handles, figures.handles);
         most.memory = std::max(most.memory, figures.memory);
+        memories.push_back(figures.memory);
     };
 
     const auto start = std::chrono::steady_clock::now();
@@ -307,24 +379,27 @@ int main(int argc, char** argv) {
     };
     long cycles = 0;
     int tenthsShown = 0;
+    // The time limit is also checked between messages, so that a slow one
+    // overruns it by its own time only.
+    const auto timeUp = [&] { return limits->seconds > 0 && elapsed() >= double(limits->seconds); };
     while (progress(*limits, cycles, elapsed()) < 1) {
         ++cycles;
-        runCycle(exchanges, cycles, problems);
+        if (!runCycle(exchanges, cycles, problems, watch, timeUp)) break;
         const double seconds = elapsed();
         const int tenths = static_cast<int>(progress(*limits, cycles, seconds) * 10);
         if (tenths > tenthsShown && tenths < 10) {
             tenthsShown = tenths;
-            note(printFigures(std::to_string(tenths * 10) + "%", cycles, seconds));
+            note(printFigures(std::to_string(tenths * 10) + "%", cycles, seconds, watch));
         }
     }
     const double seconds = elapsed();
-    const Figures atEnd = printFigures("end", cycles, seconds);
+    const Figures atEnd = printFigures("end", cycles, seconds, watch);
     note(atEnd);
 
     std::printf(
-        "ludra_soak: %ld cycles of %zu messages (%ld of them, the slow ones, in every %ldth) in "
-        "%.1f s, after %d warm-up cycles\n",
-        cycles, exchanges.size(), heavy, kHeavyEvery, seconds, kWarmUpCycles);
+        "ludra_soak: %ld cycles of %zu messages (%ld of them, the slow ones, in every %ldth or "
+        "more rarely) in %.1f s, after %d warm-up cycles\n",
+        cycles, exchanges.size(), heavy, kHeavyEvery, seconds, warmUps);
     std::printf("ludra_soak: handles %ld at start, %ld at end, %ld at most\n", atStart.handles,
                 atEnd.handles, most.handles);
     std::printf(
@@ -347,12 +422,22 @@ int main(int argc, char** argv) {
         std::printf("ludra_soak: the handle count grew by %ld\n", most.handles - atStart.handles);
         failed = true;
     }
-    // Memory is judged at the end: a leak keeps what it took, while the heap
-    // may hold more for a while in the middle (larger answers while the tests
-    // beside the soak start processes: 384 KB seen, back to the start by the end).
-    if (atEnd.memory > atStart.memory + kMemoryTolerance) {
+    const std::size_t three = std::min<std::size_t>(3, memories.size());
+    const std::uint64_t first = middleOf({memories.begin(), memories.begin() + long(three)});
+    const std::uint64_t last = middleOf({memories.end() - long(three), memories.end()});
+    std::printf(
+        "ludra_soak: memory %llu KB in the middle of the first three figures, %llu KB of "
+        "the last three\n",
+        static_cast<unsigned long long>(first / 1024),
+        static_cast<unsigned long long>(last / 1024));
+    if (last > first + kMemoryTolerance) {
         std::printf("ludra_soak: memory grew by %llu KB\n",
-                    static_cast<unsigned long long>((atEnd.memory - atStart.memory) / 1024));
+                    static_cast<unsigned long long>((last - first) / 1024));
+        failed = true;
+    }
+    if (most.memory > first + kMemorySpikeTolerance) {
+        std::printf("ludra_soak: memory reached %llu KB above the first figures\n",
+                    static_cast<unsigned long long>((most.memory - first) / 1024));
         failed = true;
     }
     std::printf("ludra_soak: %s\n", failed ? "FAILED" : "passed");

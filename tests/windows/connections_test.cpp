@@ -3,9 +3,10 @@
 // each side, a bound UDP socket and an IPv6 listener on ::1 appear with their
 // addresses, ports and states.
 //
-// Wine 8 gives every endpoint the owning process id 0 (measured), so under
-// Wine the process ids are checked to be 0 and the filter gives no rows;
-// the native tests check the ids through the fake. Wine also gives ::1 a
+// Wine 8 gives every endpoint of the four tables the owning process id 0
+// (measured: IPv6 ones bound to ::1 and to :: too), so under Wine the
+// process ids are checked to be 0 and the filter gives no rows; the native
+// tests check the ids through the fake. Wine also gives ::1 a
 // scope id (4096 here): the IPv6 address is held against ntdll's own text
 // of the bytes and the scope the table holds.
 #include <winsock2.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -141,6 +143,43 @@ TEST_F(WindowsConnectionsTest, AnIpv6ListenerIsWrittenAsNtdllWritesItsAddressAnd
     EXPECT_EQ(rows[0][kLocal], Cell{toUtf32(std::wstring(expected))});
     EXPECT_EQ(rows[0][kRemote], text(U"::"));
     EXPECT_EQ(rows[0][kState], text(U"LISTENING"));
+}
+
+// The owning process id of an endpoint of each table, IPv6 ones bound to
+// ::1 and to ::. Windows gives the owner's id in every table; Wine 8
+// (measured here: wine-8.0, every row of the four tables) gives 0 in every
+// one, the IPv6 UDP table included.
+TEST_F(WindowsConnectionsTest, EachTableGivesTheOwningProcessIdAsTheSystemKnowsIt) {
+    ASSERT_TRUE(winsock_.started());
+    Socket tcp4(AF_INET, SOCK_STREAM);
+    Socket tcp6(AF_INET6, SOCK_STREAM);
+    Socket tcp6Any(AF_INET6, SOCK_STREAM);
+    Socket udp4(AF_INET, SOCK_DGRAM);
+    Socket udp6(AF_INET6, SOCK_DGRAM);
+    Socket udp6Any(AF_INET6, SOCK_DGRAM);
+    const struct {
+        const char32_t* protocol;
+        std::uint16_t port;
+    } endpoints[] = {
+        {U"TCP", tcp4.bindLoopback4()},  {U"TCP6", tcp6.bindLoopback6()},
+        {U"TCP6", tcp6Any.bindAny6()},   {U"UDP", udp4.bindLoopback4()},
+        {U"UDP6", udp6.bindLoopback6()}, {U"UDP6", udp6Any.bindAny6()},
+    };
+    for (const Socket* listener : {&tcp4, &tcp6, &tcp6Any}) {
+        ASSERT_EQ(listen(listener->get(), 1), 0);
+    }
+    const ListSnapshot listed = list();
+    const auto self = std::int32_t(GetCurrentProcessId());
+    for (const auto& endpoint : endpoints) {
+        SCOPED_TRACE(refhost::toUtf8(endpoint.protocol) + " " + std::to_string(endpoint.port));
+        ASSERT_NE(endpoint.port, 0);
+        const std::vector<Row> rows = rowsAt(listed, endpoint.protocol, endpoint.port);
+        ASSERT_EQ(rows.size(), 1u);
+        std::printf("%s port %u: process id %s (this process %d)\n",
+                    refhost::toUtf8(endpoint.protocol).c_str(), unsigned(endpoint.port),
+                    refhost::printCell(rows[0][kPid]).c_str(), self);
+        EXPECT_EQ(rows[0][kPid], ownProcessId());
+    }
 }
 
 TEST_F(WindowsConnectionsTest, TheFilterGivesTheProcesssOwnEndpointsOnly) {

@@ -54,6 +54,13 @@ public:
         address.sin6_addr = in6addr_loopback;
         return bindAndName(reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
+    // Binds to :: (every IPv6 address) at a port Windows picks; the port, or 0.
+    std::uint16_t bindAny6() {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        return bindAndName(reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
     // Connects to 127.0.0.1 at `port`.
     bool connectLoopback4(std::uint16_t port) {
         sockaddr_in server{};

@@ -131,6 +131,9 @@ const char* serviceOf(Fault fault) {
 // release; checks what must hold whatever the fault.
 FaultyRun send(const MessageCase& c, const std::optional<FaultSetting>& fault) {
     describeMachine();
+    // Each run as a fresh load finds the library: the machine's clock starts
+    // afresh, and a sample kept from another run would be from its future.
+    releaseKeptState();
     ReferenceHost host(&LudraProc);
     host.primeLibrary();
     const HostValue list = c.setUp(host);

@@ -85,9 +85,10 @@ TEST_F(ProcessUsageTest, ASpinningChildTakesOneProcessorsShareAndASleepingOneNon
 
     // The margin: the spinner may lose its processor to other programs of
     // the machine part of the time (seen here: 58 % of it kept, with the
-    // machine 93 % busy; the test takes down to 25 %), and Windows (Wine:
+    // machine 93 % busy, and 22 % with the tests pinned to two processors
+    // beside a benchmark; the test takes down to 10 %), and Windows (Wine:
     // Linux) adds CPU time at clock ticks, up to 16 ms over the 500.
-    EXPECT_GE(integerIn(*spun, kCpu), share / 4);
+    EXPECT_GE(integerIn(*spun, kCpu), share / 10);
     EXPECT_LE(integerIn(*spun, kCpu), share * 516 / 500 + 1);
     EXPECT_LE(integerIn(*slept, kCpu), share / 50);  // 2 % of one processor
     // Kernel and user shares are rounded apart.
@@ -100,25 +101,44 @@ TEST_F(ProcessUsageTest, ASpinningChildTakesOneProcessorsShareAndASleepingOneNon
     EXPECT_GE(integerIn(*spun, kCpuTime), spunAfter - spunBefore - 100);
 }
 
-// A call without an interval measures from the previous call and returns at
-// once: a script polling from a timer never blocks its host.
-TEST_F(ProcessUsageTest, ACallWithoutAnIntervalMeasuresSinceThePreviousOneWithoutWaiting) {
+// A call without an interval measures from the previous call: once the
+// shortest span (250 ms) has passed since it, at once, so that a script
+// polling from a timer never blocks its host; made back to back, after
+// waiting out the rest of the span, so that its figures span 16 clock ticks
+// rather than the tick or none of the few ms between the calls. Either way
+// the spinner's CPU time is what it read of itself.
+TEST_F(ProcessUsageTest, ACallWithoutAnIntervalMeasuresSinceThePreviousOneOverTheShortestSpan) {
     Sleepers children;
     const DWORD spinner = children.start(kChildMilliseconds, true);
     ASSERT_NE(spinner, 0u);
     ASSERT_TRUE(children.waitUp(1, 30000)) << children.whyNotUp();
-    usage({10});
-    const std::int64_t spunBefore = spinnerCpuMilliseconds(spinner);
-    Sleep(300);
-    const ULONGLONG started = GetTickCount64();
-    const std::vector<Row> rows = usage({});
-    const ULONGLONG took = GetTickCount64() - started;
-    const std::int64_t spunAfter = spinnerCpuMilliseconds(spinner);
-    EXPECT_LT(took, 500u) << "the call waited";
-    const std::optional<Row> spun = rowOf(rows, spinner);
-    ASSERT_TRUE(spun);
-    EXPECT_LE(integerIn(*spun, kCpuTime), spunAfter - spunBefore + 16);
-    EXPECT_GE(integerIn(*spun, kCpuTime), spunAfter - spunBefore - 100);
+    for (const DWORD pause : {300u, 0u}) {
+        SCOPED_TRACE(pause);
+        usage({10});
+        const std::int64_t spunBefore = spinnerCpuMilliseconds(spinner);
+        Sleep(pause);
+        const ULONGLONG started = GetTickCount64();
+        const std::vector<Row> rows = usage({});
+        const ULONGLONG took = GetTickCount64() - started;
+        const std::int64_t spunAfter = spinnerCpuMilliseconds(spinner);
+        const std::optional<Row> spun = rowOf(rows, spinner);
+        ASSERT_TRUE(spun);
+        std::printf(
+            "after %lu ms the call took %llu ms; spinner %d of 10000, %d ms "
+            "(GetProcessTimes %lld ms)\n",
+            static_cast<unsigned long>(pause), static_cast<unsigned long long>(took),
+            integerIn(*spun, kCpu), integerIn(*spun, kCpuTime),
+            static_cast<long long>(spunAfter - spunBefore));
+        if (pause != 0) {
+            EXPECT_LT(took, 500u) << "the call waited";
+        } else {
+            // The span began as the first call ended, a moment before
+            // `started`; GetTickCount64 moves by its own ticks.
+            EXPECT_GE(took, 200u) << "the call did not wait out the span";
+        }
+        EXPECT_LE(integerIn(*spun, kCpuTime), spunAfter - spunBefore + 16);
+        EXPECT_GE(integerIn(*spun, kCpuTime), spunAfter - spunBefore - 100);
+    }
 }
 
 }  // namespace

@@ -151,8 +151,8 @@ TEST_F(VolumesTest, EveryColumnOfEveryKindOfDrive) {
     EXPECT_TRUE(takeReports().empty());
 }
 
-// Each volume once: under its letter when it has one, else under its first
-// mount folder, else with no root.
+// A volume with a letter and mount folders once, under its letter; one
+// without a letter under its first mount folder, else with no root.
 TEST_F(VolumesTest, LettersAndMountFoldersOfOneVolumeGiveOneRow) {
     addVolume(u"C:\\", volumeName(1)).mountFolders = {u"C:\\mirror\\"};
     addVolume(u"", volumeName(2)).mountFolders = {u"C:\\mnt\\data\\", u"C:\\mnt\\again\\"};
@@ -178,6 +178,18 @@ TEST_F(VolumesTest, LettersAndMountFoldersOfOneVolumeGiveOneRow) {
     EXPECT_EQ(mediaPaths(), asked);
     // Only the volumes no letter named were asked for their paths.
     EXPECT_EQ(fakewin::callCount(Call::GetVolumePathNamesForVolumeName), 3);
+}
+
+// A row is a drive letter's: a volume with two letters (the fake lists it
+// as two letters of one volume name) has a row under each, and is not
+// listed again among the volumes without one.
+TEST_F(VolumesTest, AVolumeWithTwoLettersHasARowUnderEach) {
+    addVolume(u"D:\\", volumeName(5));
+    addVolume(u"E:\\", volumeName(5));
+    for (FakeVolume& volume : volumes()) volume.label = u"System";
+    EXPECT_EQ(rows(), (std::vector<Row>{fixedRow(u"D:\\", volumeName(5)),
+                                        fixedRow(u"E:\\", volumeName(5))}));
+    EXPECT_TRUE(takeReports().empty());
 }
 
 // No media, or media Windows cannot read: Ready 0, nothing else asked, no

@@ -260,9 +260,44 @@ TEST_F(ConnectionsTest, ATableThatGrowsBetweenItsSizeAndItsReadIsAskedForAgain) 
     EXPECT_EQ(rows[1003], tcp6Rows()[0]);
 
     describeMachine();
+    releaseKeptState();  // a fresh load, which remembers no table's size
     growTcp4(700, 300, 2);
     EXPECT_EQ(rowsListed().size(), 3 + 1300 + 6u);
     EXPECT_EQ(callsOf(Call::GetExtendedTcpTable4), 4);
+}
+
+// A listing starts where the last one's largest table ended, with room to
+// spare: past the first block, every later listing asks each table once,
+// also when a few connections opened meanwhile, and a machine that shrinks
+// is asked into smaller blocks again.
+TEST_F(ConnectionsTest, LaterListingsAskEachTableOnceWhateverItsSize) {
+    for (const std::size_t rows : {700u, 2000u}) {
+        SCOPED_TRACE(rows);
+        describeMachine();
+        releaseKeptState();
+        growTcp4(rows, 0, 0);
+        for (std::size_t i = 0; i < rows; ++i) {
+            network().tcp6.push_back(
+                fakewin::tcp6Row({}, 0, std::uint16_t(i), {}, 0, 443, kEstablished, kHostPid));
+        }
+        EXPECT_EQ(rowsListed().size(), 9 + 2 * rows);
+        for (int listing = 0; listing < 2; ++listing) {
+            network().calls.clear();
+            growTcp4(rows / 20, 0, 0);
+            EXPECT_EQ(rowsListed().size(), 9 + 2 * rows + std::size_t(listing + 1) * (rows / 20));
+            EXPECT_EQ(network().calls.size(), 4u);
+            for (const fakewin::TableCall& call : network().calls) {
+                EXPECT_EQ(call.answer, NO_ERROR) << fakewin::callName(call.kind);
+            }
+        }
+    }
+    const DWORD large = network().calls[0].sizeGiven;
+    describeMachine();
+    EXPECT_EQ(rowsListed().size(), 9u);
+    network().calls.clear();
+    EXPECT_EQ(rowsListed().size(), 9u);
+    EXPECT_LT(network().calls[0].sizeGiven, large);
+    EXPECT_TRUE(takeReports().empty());
 }
 
 TEST_F(ConnectionsTest, ATableThatKeepsOutgrowingItsBlockIsReportedAndTheOthersListed) {

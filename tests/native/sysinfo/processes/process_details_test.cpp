@@ -260,6 +260,33 @@ TEST_F(ProcessDetailsTest, AnAnswerTooLargeForTheFirstBlockIsAskedForAgainBigger
     EXPECT_TRUE(reports().empty());
 }
 
+// A call asks first for what the last answer needed, with room to spare:
+// past the first block, every later call asks once, also when a few
+// processes started meanwhile, and a machine that shrinks is asked into the
+// first block again.
+TEST_F(ProcessDetailsTest, LaterCallsAskOnceWhateverTheAnswersSize) {
+    auto& details = fakewin::machine().details;
+    for (const ULONG padding : {1024u * 1024, 20u * 1024 * 1024}) {
+        SCOPED_TRACE(padding);
+        details.answerPadding = padding;
+        EXPECT_EQ(rowsListed().size(), 4u);
+        for (int call = 0; call < 2; ++call) {
+            details.systemQuerySizes.clear();
+            details.answerPadding += padding / 20;
+            EXPECT_EQ(rowsListed().size(), 4u);
+            EXPECT_EQ(details.systemQuerySizes.size(), 1u);
+        }
+    }
+    const ULONG large = details.systemQuerySizes[0];
+    details.answerPadding = 0;
+    EXPECT_EQ(rowsListed().size(), 4u);
+    details.systemQuerySizes.clear();
+    EXPECT_EQ(rowsListed().size(), 4u);
+    ASSERT_EQ(details.systemQuerySizes.size(), 1u);
+    EXPECT_LT(details.systemQuerySizes[0], large);
+    EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(ProcessDetailsTest, AnAnswerThatCannotBeHadGivesMinusTwoAndColumnsOnly) {
     struct Case {
         const char* name;

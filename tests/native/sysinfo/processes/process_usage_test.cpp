@@ -157,10 +157,24 @@ TEST_F(ProcessUsageTest, EveryColumnOfWhatHappenedDuringTheInterval) {
     EXPECT_EQ(rows({500}), expected);
     EXPECT_TRUE(changed_);
     EXPECT_EQ(fakewin::sleepsMade(), std::vector<DWORD>{500});
+    // The machine's times come from the idle process of the same answers.
     EXPECT_EQ(fakewin::callCount(Call::NtQuerySystemInformation), 2);
-    EXPECT_EQ(fakewin::callCount(Call::GetSystemTimes), 2);
+    EXPECT_EQ(fakewin::callCount(Call::GetSystemTimes), 0);
     EXPECT_EQ(fakewin::callCount(Call::OpenProcess), 0);
     EXPECT_TRUE(takeReports().empty());
+}
+
+// A system that lists no idle process (Wine) gives the machine's times
+// through GetSystemTimes, which there covers every processor: the same
+// _Total.
+TEST_F(ProcessUsageTest, WithoutAnIdleProcessTheMachinesTimesAreGetSystemTimes) {
+    auto& processes = fakewin::machine().processes;
+    processes.erase(processes.begin());
+    fakewin::atNextSleep([] { runFor(500); });
+    const std::vector<Row> listed = rows({500});
+    EXPECT_EQ(listed[0], (Row{kEmpty, text(U"_Total"), number(2813), number(938), number(1875),
+                              number(562), number(4000 + 5000), number(0), number(0), number(0)}));
+    EXPECT_EQ(fakewin::callCount(Call::GetSystemTimes), 2);
 }
 
 // Only a process present at both ends, with the same creation time, gets a
@@ -282,18 +296,64 @@ TEST_F(ProcessUsageTest, TheKeptSampleGoesWithTheLibrary) {
     EXPECT_EQ(fakewin::sleepsMade(), (std::vector<DWORD>{10, 1000}));
 }
 
+// On a machine of more than 64 logical processors GetSystemTimes covers the
+// calling thread's group only; the idle process covers every group, so
+// _Total is of the same whole as the rows: here a worker keeps two
+// processors of the second group busy, and GetSystemTimes (of the first,
+// all idle) would read 0 for the machine.
 TEST_F(ProcessUsageTest, TheWholeMachineIsEveryProcessorOfEveryGroup) {
-    facts().groupProcessors = {64, 64, 32};
+    facts().groupProcessors = {64, 64};
     fakewin::atNextSleep([] {
         detailsOf(kWorkerPid).userTime += 2 * 1000 * kMs;  // two processors for a second
-        facts().kernelTime += 158 * 1000 * kMs;
-        facts().idleTime += 158 * 1000 * kMs;
-        facts().userTime += 2 * 1000 * kMs;
+        detailsOf(0).kernelTime += 126 * 1000 * kMs;
+        facts().kernelTime += 64 * 1000 * kMs;
+        facts().idleTime += 64 * 1000 * kMs;
     });
     const std::vector<Row> listed = rows({1000});
-    EXPECT_EQ(listed[0][kCpu], number(125));
-    EXPECT_EQ(listed[4][kCpu], number(125));
+    EXPECT_EQ(listed[0][kCpu], number(156));
+    EXPECT_EQ(listed[0][kUser], number(156));
+    EXPECT_EQ(listed[0][kCpuTime], number(2000));
+    EXPECT_EQ(listed[4][kCpu], number(156));
     EXPECT_EQ(listed[4][kCpuTime], number(2000));
+}
+
+// The user time is what the processes were charged, the rest of the busy
+// time kernel time (interrupts are charged to no process), so the two add
+// up to the whole; an idle time a tick beyond the interval reads an idle
+// machine.
+TEST_F(ProcessUsageTest, TheMachinesBusyTimeIsSplitAsTheProcessesSplitTheirs) {
+    const struct {
+        const char* name;
+        std::int64_t idleMs;  // of the 4000 ms of four processors for a second
+        std::int64_t workerKernelMs;
+        std::int64_t workerUserMs;
+        std::vector<Cell> total;  // CPU, kernel, user, CPU time
+    } cases[] = {
+        {"a process in both modes",
+         2000,
+         500,
+         1500,
+         {number(5000), number(1250), number(3750), number(2000)}},
+        {"interrupts beside it",
+         1000,
+         500,
+         1500,
+         {number(7500), number(3750), number(3750), number(3000)}},
+        {"interrupts alone", 3000, 0, 0, {number(2500), number(2500), number(0), number(1000)}},
+        {"idle a tick beyond", 4016, 0, 0, {number(0), number(0), number(0), number(0)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        describeMachine();
+        fakewin::atNextSleep([&c] {
+            detailsOf(0).kernelTime += c.idleMs * kMs;
+            detailsOf(kWorkerPid).kernelTime += c.workerKernelMs * kMs;
+            detailsOf(kWorkerPid).userTime += c.workerUserMs * kMs;
+        });
+        const Row total = rows({1000})[0];
+        EXPECT_EQ((std::vector<Cell>{total[kCpu], total[kKernel], total[kUser], total[kCpuTime]}),
+                  c.total);
+    }
 }
 
 // Counts beyond 32 bits are subtracted whole, and a figure too large for an
@@ -309,6 +369,7 @@ TEST_F(ProcessUsageTest, FiguresBeyond32BitsAreNeitherCutNorWrapped) {
     worker.readTransferBytes = std::uint64_t{5} << 40;
     fakewin::FakeProcessDetails& hostProcess = detailsOf(kHostPid);
     hostProcess.kernelTime = std::int64_t{1} << 45;
+    detailsOf(0).kernelTime = std::int64_t{7} << 40;
     rows({10});
 
     const std::int64_t month = std::int64_t{30} * 24 * 3600 * 1000;
@@ -317,6 +378,7 @@ TEST_F(ProcessUsageTest, FiguresBeyond32BitsAreNeitherCutNorWrapped) {
     facts().kernelTime += static_cast<ULONGLONG>(month * kMs) * 63;
     facts().idleTime += static_cast<ULONGLONG>(month * kMs) * 63;
     facts().userTime += static_cast<ULONGLONG>(month * kMs);
+    detailsOf(0).kernelTime += month * kMs * 63;
     worker.userTime += month * kMs;
     worker.readTransferBytes += std::uint64_t{3} << 40;  // 3 TB
     worker.workingSetBytes = std::uint64_t{4} << 40;     // 4 TB
@@ -371,8 +433,9 @@ TEST_F(ProcessUsageTest, AWrongCallGivesMinusOneAndNoListZero) {
 }
 
 // Each call failing in turn: a process answer gives -2 (the first one
-// before any wait), the machine's times empty _Total's CPU cells, the count
-// of processors the processes' percents; each is reported.
+// before any wait), GetSystemTimes (on a system that lists no idle process)
+// empties _Total's CPU cells, the count of processors the processes'
+// percents and _Total's CPU cells; each is reported.
 TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
     const struct {
         Call call;
@@ -391,13 +454,18 @@ TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
          1,
          0,
          {50},
-         {},
+         {kCpu, kKernel, kUser, kCpuTime},
          {kCpu, kKernel, kUser},
          "GetActiveProcessorCount"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(fakewin::callName(c.call)) + " #" + std::to_string(c.occurrence));
         describeMachine();
+        const bool idleProcess = c.call != Call::GetSystemTimes;
+        if (!idleProcess) {
+            auto& processes = fakewin::machine().processes;
+            processes.erase(processes.begin());
+        }
         fakewin::atNextSleep([] { runFor(50); });
         fakewin::failCall(c.call, ERROR_ACCESS_DENIED, c.occurrence);
         const HostValue list = host.makeList(kOldList);
@@ -411,7 +479,8 @@ TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
             EXPECT_TRUE(listed.rows.empty());
             continue;
         }
-        ASSERT_EQ(listed.rows.size(), 5u);
+        ASSERT_EQ(listed.rows.size(), idleProcess ? 5u : 4u);
+        const Row& worker = listed.rows.back();
         for (const Column column : {kCpu, kKernel, kUser, kCpuTime}) {
             const bool empty = std::find(c.emptyInTotal.begin(), c.emptyInTotal.end(), column) !=
                                c.emptyInTotal.end();
@@ -420,9 +489,9 @@ TEST_F(ProcessUsageTest, EachCallFailingInTurn) {
         for (const Column column : {kCpu, kKernel, kUser}) {
             const bool empty = std::find(c.emptyInRows.begin(), c.emptyInRows.end(), column) !=
                                c.emptyInRows.end();
-            EXPECT_EQ(listed.rows[4][column] == kEmpty, empty) << column;
+            EXPECT_EQ(worker[column] == kEmpty, empty) << column;
         }
-        EXPECT_EQ(listed.rows[4][kCpuTime], number(50));
+        EXPECT_EQ(worker[kCpuTime], number(50));
     }
 }
 
@@ -441,11 +510,12 @@ TEST_F(ProcessUsageTest, AFailedCallLeavesTheKeptSampleForTheNext) {
 
 // --- Windows-fault walk ----------------------------------------------------
 
-// The model's machine: nothing runs, so every figure but the working sets is 0.
+// The model's machine: nothing runs, so every figure but the working sets
+// is 0. It lists no idle process, as Wine does, so that the machine's times
+// are GetSystemTimes', whose failure the walk makes too.
 void describeUsageWalkMachine() {
     resetFakes();
     keptUsageSample.release();
-    fakewin::addProcess(0, u"");
     fakewin::addProcess(kSystemPid, u"System");
     fakewin::addProcess(kHostPid, u"host.exe");
     detailsOf(kHostPid).workingSetBytes = 3 << 20;
@@ -494,7 +564,7 @@ Expected expectUsage(const std::optional<Injection>& injection, bool everyProces
     if (everyProcess) {
         const Cell percent = processors ? number(0) : kEmpty;
         for (const auto& [pid, name, kb] :
-             {std::tuple{0, U"", 0}, {4, U"System", 0}, {4000, U"host.exe", 3072}}) {
+             {std::tuple{4, U"System", 0}, {4000, U"host.exe", 3072}}) {
             expected.outcome.list.rows.push_back({number(pid), *name ? text(name) : kEmpty, percent,
                                                   percent, percent, number(0), number(kb),
                                                   number(0), number(0), number(0)});
