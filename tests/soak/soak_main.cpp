@@ -64,17 +64,18 @@ constexpr double kHeavySeconds = 0.02;
 constexpr double kTurnedSlowSeconds = 1;
 // What the process may gain over the run without counting as a leak: a few
 // handles Wine itself opens on the way (thread pool, caches), and memory the
-// heap keeps around (some 20 KB over a minute under Wine; a leak of 10 bytes
-// a message passes this within the default run). The memory is held as the
-// middle of the last three figures against the middle of the first three:
-// Wine's heap gives back and takes again the room of a 256 KB block between
-// two figures (seen: -256 KB at a tenth, +492 KB at the next, the start's
-// figure at the end, the tests pinned to two processors), which a leak's
-// steady growth outlasts. No single figure may pass the first ones by
-// kMemorySpikeTolerance.
+// heap keeps around. Memory is judged by its floor: the least figure of the
+// run's second half against the least of its first half (the start's
+// included). Wine's heap gives back and takes again a few hundred KB
+// between two figures, with no trend (seen: 6,908, 6,356, 6,880, 6,344 and
+// 6,728 KB at successive tenths, the network listings and the tests pinned
+// to two processors), which lifts single figures and even the middle of
+// three, while a leak lifts the floor: one of 16 bytes a message, some
+// 500 KB over the default run, passes the bound. No single figure may pass
+// the first half's floor by kMemorySpikeTolerance.
 constexpr long kHandleTolerance = 4;
 constexpr std::uint64_t kMemoryTolerance = 256 * 1024;
-constexpr std::uint64_t kMemorySpikeTolerance = 1024 * 1024;
+constexpr std::uint64_t kMemorySpikeTolerance = 2 * 1024 * 1024;
 // Far beyond any message's time under Wine (a module listing takes some
 // 70 ms, a first $getprocessusage its 1 s wait), and far within ctest's
 // timeout, so that a hang names itself before the run is ended.
@@ -294,10 +295,11 @@ double progress(const Limits& limits, long cycles, double seconds) {
     return std::max(byCycles, bySeconds);
 }
 
-// The middle of three figures (of fewer, the middle or the lower).
-std::uint64_t middleOf(std::vector<std::uint64_t> figures) {
-    std::sort(figures.begin(), figures.end());
-    return figures.empty() ? 0 : figures[(figures.size() - 1) / 2];
+// The least of `figures` from `first` to `last` (not included); 0 for none.
+std::uint64_t floorOf(const std::vector<std::uint64_t>& figures, std::size_t first,
+                      std::size_t last) {
+    if (first >= last || last > figures.size()) return 0;
+    return *std::min_element(figures.begin() + long(first), figures.begin() + long(last));
 }
 
 // The handles and the memory of the process at one moment of the run.
@@ -422,21 +424,21 @@ int main(int argc, char** argv) {
         std::printf("ludra_soak: the handle count grew by %ld\n", most.handles - atStart.handles);
         failed = true;
     }
-    const std::size_t three = std::min<std::size_t>(3, memories.size());
-    const std::uint64_t first = middleOf({memories.begin(), memories.begin() + long(three)});
-    const std::uint64_t last = middleOf({memories.end() - long(three), memories.end()});
-    std::printf(
-        "ludra_soak: memory %llu KB in the middle of the first three figures, %llu KB of "
-        "the last three\n",
-        static_cast<unsigned long long>(first / 1024),
-        static_cast<unsigned long long>(last / 1024));
+    // The start and the tenths up to the middle, then the rest to the end.
+    const std::size_t half = (memories.size() + 1) / 2;
+    const std::uint64_t first = floorOf(memories, 0, half);
+    const std::uint64_t last =
+        half < memories.size() ? floorOf(memories, half, memories.size()) : memories.back();
+    std::printf("ludra_soak: memory at least %llu KB in the first half, %llu KB in the second\n",
+                static_cast<unsigned long long>(first / 1024),
+                static_cast<unsigned long long>(last / 1024));
     if (last > first + kMemoryTolerance) {
         std::printf("ludra_soak: memory grew by %llu KB\n",
                     static_cast<unsigned long long>((last - first) / 1024));
         failed = true;
     }
     if (most.memory > first + kMemorySpikeTolerance) {
-        std::printf("ludra_soak: memory reached %llu KB above the first figures\n",
+        std::printf("ludra_soak: memory reached %llu KB above the first half's least\n",
                     static_cast<unsigned long long>((most.memory - first) / 1024));
         failed = true;
     }
