@@ -35,14 +35,28 @@ inline HANDLE newKillOnCloseJob() {
 // Starts `commandLine`, its executable named apart by `image` when not null,
 // with `flags` beside DETACHED_PROCESS; false, with the last error, when it
 // cannot be started. The caller owns the handles in `child`.
+//
+// Wine's CreateProcessW now and then fails with ERROR_INTERNAL_ERROR (1359)
+// while many processes start at once on a crowded machine (seen starting
+// the 34th of 150 sleepers, pinned to two processors beside other test
+// runs); the next try starts it. So that error is tried again, a few times.
 inline bool startDetached(const wchar_t* image, std::wstring commandLine, DWORD flags,
                           PROCESS_INFORMATION& child) {
+    constexpr int kTries = 5;
+    constexpr DWORD kPauseMilliseconds = 100;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    child = PROCESS_INFORMATION{};
-    return CreateProcessW(image, commandLine.data(), nullptr, nullptr, FALSE,
-                          DETACHED_PROCESS | flags, nullptr, nullptr, &startup, &child) != FALSE;
+    for (int attempt = 1;; ++attempt) {
+        child = PROCESS_INFORMATION{};
+        std::wstring line = commandLine;  // CreateProcessW may write into it
+        if (CreateProcessW(image, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS | flags,
+                           nullptr, nullptr, &startup, &child)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kTries) return false;
+        Sleep(kPauseMilliseconds);
+    }
 }
 
 }  // namespace ludra::testing
